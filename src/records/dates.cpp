@@ -1,0 +1,167 @@
+#include "dates.h"
+
+#include "store_error.h"
+
+#include <QRegularExpression>
+
+namespace dexil {
+
+namespace {
+
+const QString Source = QStringLiteral("Dexil.Dates");
+
+bool hasTwoDigitYear(const QString& format)
+{
+    return format.contains(QLatin1String("yy")) && !format.contains(QLatin1String("yyyy"));
+}
+
+// Qt reads a two-digit year as 19yy; move it into the hundred years that
+// end 20 years after today, so "12/22/26" typed in 2026 means 2026.
+QDate withCentury(const QDate& parsed, const QDate& today)
+{
+    const int twoDigits = parsed.year() % 100;
+    const int latest = today.year() + 20;
+    const int year = latest - (((latest - twoDigits) % 100) + 100) % 100;
+    return QDate(year, parsed.month(), parsed.day());
+}
+
+// Qt's "dd" and "MM" insist on two digits; a typed date often has one.
+QString relaxed(QString format)
+{
+    format.replace(QLatin1String("dd"), QLatin1String("d"));
+    format.replace(QLatin1String("MM"), QLatin1String("M"));
+    format.replace(QLatin1String("HH"), QLatin1String("H"));
+    format.replace(QLatin1String("hh"), QLatin1String("h"));
+    return format;
+}
+
+std::optional<QDateTime> parseWithFormat(const QString& text, const QString& format,
+                                         const QLocale& locale, const QDate& today)
+{
+    for (const QString& candidate : {format, relaxed(format)}) {
+        QDateTime parsed = locale.toDateTime(text, candidate);
+        if (!parsed.isValid())
+            continue;
+        if (hasTwoDigitYear(candidate)) {
+            const QDate date = withCentury(parsed.date(), today);
+            if (!date.isValid())
+                continue;
+            parsed = QDateTime(date, parsed.time());
+        }
+        return parsed;
+    }
+    return std::nullopt;
+}
+
+// The locale's long time without its time-zone name, for times with seconds.
+QString timeWithSeconds(const QLocale& locale)
+{
+    QString format = locale.timeFormat(QLocale::LongFormat);
+    format.remove(QLatin1Char('t'));
+    return format.trimmed();
+}
+
+int digits(QStringView text, qsizetype from, qsizetype count, bool& ok)
+{
+    int value = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const QChar c = text[i];
+        if (c < u'0' || c > u'9') {
+            ok = false;
+            return 0;
+        }
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+
+} // namespace
+
+QDateTime zeroDate()
+{
+    return QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+}
+
+QString Fmt_Date(const QDate& date)
+{
+    return QStringLiteral("%1/%2/%3").arg(date.month()).arg(date.day()).arg(date.year());
+}
+
+QString Fmt_Date(const QDateTime& date)
+{
+    return Fmt_Date(date.date());
+}
+
+QString shortDate(const QDate& date, const QLocale& locale)
+{
+    return locale.toString(date, QLocale::ShortFormat);
+}
+
+QString generalDate(const QDateTime& date, const QLocale& locale)
+{
+    if (date.time() == QTime(0, 0))
+        return shortDate(date.date(), locale);
+    return locale.toString(date, locale.dateTimeFormat(QLocale::ShortFormat));
+}
+
+QDateTime Parse_Date(const QString& text, const QLocale& locale, const QDate& today)
+{
+    const QString typed = text.trimmed();
+
+    // Exactly what Fmt_Date writes: no leading zeros, so a day-first short
+    // date such as "05/01/2001" is left to the locale's format.
+    static const QRegularExpression recordForm(
+        QStringLiteral("^([1-9]|1[0-2])/([1-9]|[12][0-9]|3[01])/([1-9][0-9]{3})$"));
+    if (const auto match = recordForm.match(typed); match.hasMatch()) {
+        const QDate date(match.captured(3).toInt(), match.captured(1).toInt(),
+                         match.captured(2).toInt());
+        if (date.isValid())
+            return QDateTime(date, QTime(0, 0));
+    }
+
+    if (!typed.isEmpty()) {
+        const QString shortFormat = locale.dateFormat(QLocale::ShortFormat);
+        const QString formats[] = {
+            shortFormat,
+            locale.dateTimeFormat(QLocale::ShortFormat),
+            shortFormat + QLatin1Char(' ') + timeWithSeconds(locale),
+        };
+        for (const QString& format : formats) {
+            if (auto parsed = parseWithFormat(typed, format, locale, today))
+                return *parsed;
+        }
+        if (auto iso = parseStoredDate(typed))
+            return *iso;
+    }
+    throw StoreError(ErrorNumber::TypeMismatch,
+                     QStringLiteral("Type mismatch: \"%1\" is not a date.").arg(text), Source);
+}
+
+QString storedDate(const QDateTime& date)
+{
+    const QDate d = date.date();
+    const QTime t = date.time();
+    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(), d.day(),
+                             t.hour(), t.minute(), t.second());
+}
+
+std::optional<QDateTime> parseStoredDate(QStringView text)
+{
+    if (text.size() != 10 && text.size() != 19)
+        return std::nullopt;
+    if (text[4] != u'-' || text[7] != u'-')
+        return std::nullopt;
+    bool ok = true;
+    const QDate date(digits(text, 0, 4, ok), digits(text, 5, 2, ok), digits(text, 8, 2, ok));
+    QTime time(0, 0);
+    if (text.size() == 19) {
+        if ((text[10] != u' ' && text[10] != u'T') || text[13] != u':' || text[16] != u':')
+            return std::nullopt;
+        time = QTime(digits(text, 11, 2, ok), digits(text, 14, 2, ok), digits(text, 17, 2, ok));
+    }
+    if (!ok || !date.isValid() || !time.isValid())
+        return std::nullopt;
+    return QDateTime(date, time);
+}
+
+} // namespace dexil

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+#include <optional>
+
+namespace dexil {
+
+// The zero date, December 30, 1899: what an empty date converts to.
+QDateTime zeroDate();
+
+// The record form of a date: month/day/year without leading zeros
+// (March 5, 1997 is "3/5/1997"), whatever the locale.
+QString Fmt_Date(const QDateTime& date);
+QString Fmt_Date(const QDate& date);
+
+// The system's short date format ("Short Date"), e.g. "12/22/26" for en_US.
+QString shortDate(const QDate& date, const QLocale& locale = QLocale());
+// The system's general date format ("General Date"): the short date and,
+// unless it is midnight, the short time.
+QString generalDate(const QDateTime& date, const QLocale& locale = QLocale());
+
+// Turns a typed date into a date. Accepted, in this order: the record form
+// (M/d/yyyy), the locale's short date, its short date and time, and ISO
+// yyyy-MM-dd[ HH:mm:ss]. Two-digit years fall in the hundred years that end
+// 20 years after `today`. Anything else, the empty text included, throws a
+// StoreError TypeMismatch (13).
+QDateTime Parse_Date(const QString& text, const QLocale& locale = QLocale(),
+                     const QDate& today = QDate::currentDate());
+
+// The form dates are stored in: "yyyy-MM-dd HH:mm:ss", local time.
+QString storedDate(const QDateTime& date);
+// Reads "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss" or "yyyy-MM-dd".
+std::optional<QDateTime> parseStoredDate(QStringView text);
+
+} // namespace dexil

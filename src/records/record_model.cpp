@@ -1,0 +1,79 @@
+#include "record_model.h"
+
+#include "dates.h"
+#include "platform/message_service.h"
+
+namespace dexil {
+
+void Repl_Char(const QString& find, const QString& repl, QString& text)
+{
+    if (find.size() != 1 || repl.isEmpty())
+        return;
+    const QChar target = find.front();
+    const QChar replacement = repl.front();
+    const qsizetype length = text.size();
+    for (qsizetype i = 0; i < length; ++i) {
+        if (text[i] == target)
+            text[i] = replacement;
+    }
+}
+
+void Conv_ShortDesc(QString& shortDesc)
+{
+    Repl_Char(QStringLiteral("'"), QStringLiteral("_"), shortDesc);
+    shortDesc.remove(QLatin1Char('"'));
+    shortDesc.remove(QLatin1Char('`'));
+}
+
+QString Fmt_Date(const QVariant& value)
+{
+    if (value.isNull() || !value.isValid()) {
+        throw StoreError(ErrorNumber::InvalidNull, QStringLiteral("Invalid use of Null."),
+                         QStringLiteral("Dexil.Dates"));
+    }
+    if (value.typeId() == QMetaType::QDate)
+        return Fmt_Date(value.toDate());
+    if (value.typeId() == QMetaType::QDateTime)
+        return Fmt_Date(value.toDateTime());
+    return Fmt_Date(Parse_Date(value.toString()));
+}
+
+bool isReportedError(int number)
+{
+    return number != 0 && number != ErrorNumber::Duplicate && number != ErrorNumber::InvalidNull;
+}
+
+QString errorReport(const StoreError& error, const QString& key)
+{
+    return QStringLiteral("Error: %1 %2\nKey: %3\n%4")
+        .arg(QString::number(error.number()), error.text(), key, error.source());
+}
+
+void Show_Error(MessageService& messages, const StoreError& error, const QString& key)
+{
+    if (isReportedError(error.number()))
+        messages.information(errorReport(error, key));
+}
+
+QString currentKey(const RecordSet& set) noexcept
+{
+    try {
+        if (set.isOpen() && (set.editMode() != RecordSet::EditMode::None || set.hasCurrentRecord()))
+            return set.text(u"ShortDesc");
+    } catch (...) {
+        // A key that cannot be read is reported as "", like a missing one.
+    }
+    return QString();
+}
+
+void Close_DB(RecordSet& noteSet, Table& noteTable, Database& currentDB)
+{
+    if (noteSet.isOpen())
+        noteSet.close();
+    if (noteTable.isOpen())
+        noteTable.close();
+    if (currentDB.isOpen())
+        currentDB.close();
+}
+
+} // namespace dexil

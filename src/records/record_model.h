@@ -1,0 +1,42 @@
+#pragma once
+
+#include "record_store.h"
+#include "store_error.h"
+
+#include <QString>
+#include <QVariant>
+
+namespace dexil {
+
+class MessageService;
+
+// Overwrites, in place, every character of text that equals find with the
+// first character of repl. The length of text never changes: a find that is
+// not exactly one character matches nothing, an empty repl changes nothing.
+void Repl_Char(const QString& find, const QString& repl, QString& text);
+
+// Cleans a short term before it is saved: apostrophes become "_" (so the
+// term can stand in a link), double quotes and grave accents are removed.
+// `say "hi"` becomes `say hi`.
+void Conv_ShortDesc(QString& shortDesc);
+
+// The record form of a date field's value; an empty value is an
+// InvalidNull (94) error, a value that is not a date a TypeMismatch (13).
+QString Fmt_Date(const QVariant& value);
+
+// Whether an error is shown to the user at all: duplicates (3022) and empty
+// values (94) are not, and number 0 means no error.
+bool isReportedError(int number);
+// "Error: <number> <text>", LF, "Key: <key>", LF, "<source>".
+QString errorReport(const StoreError& error, const QString& key);
+// Shows the report in a message box unless the error is one that stays silent.
+void Show_Error(MessageService& messages, const StoreError& error, const QString& key);
+
+// The current record's short term as the key of an error report; "" when
+// there is no current record or it cannot be read.
+QString currentKey(const RecordSet& set) noexcept;
+
+// Closes the record set, then the table, then the database, each only if open.
+void Close_DB(RecordSet& noteSet, Table& noteTable, Database& currentDB);
+
+} // namespace dexil

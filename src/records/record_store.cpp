@@ -1,0 +1,818 @@
+#include "record_store.h"
+
+#include "dates.h"
+#include "sqlite_connection.h"
+
+#include <algorithm>
+#include <string>
+
+namespace dexil {
+
+using detail::SqliteConnection;
+using detail::StatementGuard;
+
+namespace {
+
+const QString SetSource = QStringLiteral("Dexil.RecordSet");
+const QString DbSource = QStringLiteral("Dexil.Database");
+
+// The largest window of rows read in one query while walking a set in order.
+constexpr int MaxWindow = 256;
+constexpr int FirstWindow = 8;
+
+[[noreturn]] void throwNotSet()
+{
+    throw StoreError(ErrorNumber::ObjectNotSet, QStringLiteral("No glossary database is open."),
+                     SetSource);
+}
+
+[[noreturn]] void throwNoCurrentRecord()
+{
+    throw StoreError(ErrorNumber::NoCurrentRecord, QStringLiteral("No current record."), SetSource);
+}
+
+std::string columnList()
+{
+    std::string columns = "rowid";
+    for (Field field : AllFields)
+        columns += ", " + fieldName(field).toStdString();
+    return columns;
+}
+
+QVariant columnValue(sqlite3_stmt* stmt, int column)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(stmt, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, column));
+    case SQLITE_TEXT:
+        return QVariant(
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
+                              sqlite3_column_bytes(stmt, column)));
+    case SQLITE_BLOB:
+        return QVariant(
+            QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, column)),
+                       sqlite3_column_bytes(stmt, column)));
+    default:
+        return QVariant();
+    }
+}
+
+void bindValue(sqlite3_stmt* stmt, int index, const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::LongLong:
+        sqlite3_bind_int64(stmt, index, value.toLongLong());
+        break;
+    case QMetaType::Double:
+        sqlite3_bind_double(stmt, index, value.toDouble());
+        break;
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        sqlite3_bind_blob(stmt, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case QMetaType::QString: {
+        const QByteArray utf8 = value.toString().toUtf8();
+        sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default:
+        sqlite3_bind_null(stmt, index);
+        break;
+    }
+}
+
+void bindText(sqlite3_stmt* stmt, int index, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+[[noreturn]] void throwMismatch(Field field, const QVariant& stored, const char* expected)
+{
+    throw StoreError(ErrorNumber::TypeMismatch,
+                     QStringLiteral("Type mismatch: the field %1 holds \"%2\", which is not %3.")
+                         .arg(fieldName(field), stored.toString().left(40),
+                              QString::fromLatin1(expected)),
+                     SetSource);
+}
+
+// What a stored value means to the program: the kinds of its fields.
+QVariant typedValue(Field field, const QVariant& stored)
+{
+    if (stored.isNull())
+        return QVariant();
+    switch (fieldKind(field)) {
+    case FieldKind::Text:
+        if (stored.typeId() == QMetaType::QByteArray)
+            return QString::fromUtf8(stored.toByteArray());
+        return stored.toString();
+    case FieldKind::Flag:
+        switch (stored.typeId()) {
+        case QMetaType::LongLong:
+            return stored.toLongLong() != 0;
+        case QMetaType::Double:
+            return stored.toDouble() != 0.0;
+        case QMetaType::QString: {
+            const QString text = stored.toString().trimmed();
+            bool isNumber = false;
+            const double number = text.toDouble(&isNumber);
+            if (isNumber)
+                return number != 0.0;
+            if (text.compare(u"true", Qt::CaseInsensitive) == 0 ||
+                text.compare(u"yes", Qt::CaseInsensitive) == 0)
+                return true;
+            if (text.compare(u"false", Qt::CaseInsensitive) == 0 ||
+                text.compare(u"no", Qt::CaseInsensitive) == 0)
+                return false;
+            break;
+        }
+        default:
+            break;
+        }
+        throwMismatch(field, stored, "yes or no");
+    case FieldKind::Date:
+        if (stored.typeId() == QMetaType::QString) {
+            if (auto date = parseStoredDate(stored.toString()))
+                return *date;
+        }
+        throwMismatch(field, stored, "a date");
+    }
+    return QVariant();
+}
+
+// The form a value of the program takes in the table.
+QVariant storageValue(Field field, const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return QVariant();
+    switch (fieldKind(field)) {
+    case FieldKind::Text: {
+        if (!value.canConvert<QString>())
+            throwMismatch(field, value, "a text");
+        QString text = value.toString();
+        // A text field ends before its first NUL character.
+        if (const qsizetype nul = text.indexOf(QChar(0)); nul >= 0)
+            text.truncate(nul);
+        if (field == Field::ShortDesc && text.size() > ShortDescMaxLength) {
+            throw StoreError(ErrorNumber::TermTooLong,
+                             QStringLiteral("The short term \"%1...\" is longer than %2 "
+                                            "characters.")
+                                 .arg(text.left(20))
+                                 .arg(ShortDescMaxLength),
+                             SetSource);
+        }
+        return text;
+    }
+    case FieldKind::Flag:
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+            return qint64(value.toLongLong() != 0 ? 1 : 0);
+        default:
+            return qint64(typedValue(field, value.toString()).toBool() ? 1 : 0);
+        }
+    case FieldKind::Date:
+        if (value.typeId() == QMetaType::QDateTime && value.toDateTime().isValid())
+            return storedDate(value.toDateTime());
+        if (value.typeId() == QMetaType::QDate && value.toDate().isValid())
+            return storedDate(value.toDate().startOfDay());
+        if (value.typeId() == QMetaType::QString) {
+            if (auto date = parseStoredDate(value.toString()))
+                return storedDate(*date);
+        }
+        throwMismatch(field, value, "a date");
+    }
+    return QVariant();
+}
+
+using Values = std::array<QVariant, FieldCount>;
+
+struct Row {
+    qint64 rowid = 0;
+    bool found = false;
+    Values values;
+};
+
+Row readRow(sqlite3_stmt* stmt)
+{
+    Row row;
+    row.rowid = sqlite3_column_int64(stmt, 0);
+    row.found = true;
+    for (int i = 0; i < FieldCount; ++i)
+        row.values[i] = columnValue(stmt, i + 1);
+    return row;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+struct RecordSet::Impl {
+    std::shared_ptr<SqliteConnection> connection;
+    SortOrder order;
+    SortOrder sortForDerived;
+
+    std::vector<qint64> keys;
+    bool keysAscending = true;
+    qint64 position = -1;
+    bool onDeleted = false;
+    bool noMatch = false;
+    int direction = 1;
+
+    EditMode mode = EditMode::None;
+    Values buffer;
+    std::bitset<FieldCount> dirty;
+
+    std::vector<Row> window;
+    qint64 windowStart = 0;
+    quint64 windowWrites = 0;
+    int windowSize = FirstWindow;
+
+    // rowid -> position, for finds in sets that are not in rowid order.
+    std::vector<std::pair<qint64, qint64>> positions;
+    bool positionsValid = false;
+
+    SqliteConnection& db()
+    {
+        if (!connection->isOpen()) {
+            throw StoreError(ErrorNumber::ObjectClosed,
+                             QStringLiteral("The glossary database of this record set has been "
+                                            "closed."),
+                             SetSource);
+        }
+        return *connection;
+    }
+
+    qint64 size() const { return qint64(keys.size()); }
+    bool current() const { return !onDeleted && position >= 0 && position < size(); }
+
+    void loadKeys()
+    {
+        std::string sql = "SELECT rowid FROM TPNote";
+        if (!order.isNatural()) {
+            sql += " ORDER BY ";
+            for (Field field : order.fields())
+                sql += fieldName(field).toStdString() + " COLLATE " + detail::GlossaryCollation + ", ";
+            sql += "rowid";
+        }
+        sqlite3_stmt* stmt = db().statement(sql);
+        StatementGuard guard(stmt);
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            keys.push_back(sqlite3_column_int64(stmt, 0));
+        if (rc != SQLITE_DONE)
+            db().fail(rc, SetSource);
+        if (order.isNatural() && !std::is_sorted(keys.begin(), keys.end()))
+            std::sort(keys.begin(), keys.end());
+        keysAscending = order.isNatural();
+        position = keys.empty() ? -1 : 0;
+    }
+
+    void dropEdit() { mode = EditMode::None; }
+
+    void beforeMove()
+    {
+        db();
+        dropEdit();
+        if (keys.empty())
+            throwNoCurrentRecord();
+    }
+
+    bool windowValid() const { return windowWrites == connection->writeCount(); }
+
+    const Row& row(qint64 at)
+    {
+        const bool valid = windowValid();
+        if (valid && at >= windowStart && at < windowStart + qint64(window.size()))
+            return window[at - windowStart];
+        const bool sequential = valid && !window.empty() &&
+                                (at == windowStart + qint64(window.size()) || at == windowStart - 1);
+        windowSize = sequential ? std::min(MaxWindow, windowSize * 2) : FirstWindow;
+        fetchWindow(direction >= 0 ? at : std::max<qint64>(0, at - windowSize + 1));
+        return window[at - windowStart];
+    }
+
+    void fetchWindow(qint64 start)
+    {
+        const qint64 count = std::min<qint64>(windowSize, size() - start);
+        window.assign(count, Row());
+        windowStart = start;
+        for (qint64 i = 0; i < count; ++i)
+            window[i].rowid = keys[start + i];
+
+        sqlite3_stmt* stmt;
+        if (keysAscending) {
+            stmt = db().statement("SELECT " + columnList() +
+                                  " FROM TPNote WHERE rowid BETWEEN ?1 AND ?2");
+            sqlite3_bind_int64(stmt, 1, keys[start]);
+            sqlite3_bind_int64(stmt, 2, keys[start + count - 1]);
+        } else {
+            std::string sql = "SELECT " + columnList() + " FROM TPNote WHERE rowid IN (?1";
+            for (int i = 2; i <= MaxWindow; ++i)
+                sql += ", ?" + std::to_string(i);
+            sql += ")";
+            stmt = db().statement(sql);
+            for (qint64 i = 0; i < count; ++i)
+                sqlite3_bind_int64(stmt, int(i + 1), keys[start + i]);
+        }
+        StatementGuard guard(stmt);
+
+        std::vector<std::pair<qint64, qint64>> byRowid;
+        byRowid.reserve(count);
+        for (qint64 i = 0; i < count; ++i)
+            byRowid.emplace_back(keys[start + i], i);
+        std::sort(byRowid.begin(), byRowid.end());
+
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            const qint64 rowid = sqlite3_column_int64(stmt, 0);
+            auto entry = std::lower_bound(byRowid.begin(), byRowid.end(), std::make_pair(rowid, qint64(0)));
+            if (entry != byRowid.end() && entry->first == rowid)
+                window[entry->second] = readRow(stmt);
+        }
+        if (rc != SQLITE_DONE) {
+            window.clear();
+            db().fail(rc, SetSource);
+        }
+        windowWrites = connection->writeCount();
+    }
+
+    // Reads the current record afresh, as an edit must start from what is stored now.
+    Row freshRow()
+    {
+        sqlite3_stmt* stmt = db().statement("SELECT " + columnList() + " FROM TPNote WHERE rowid = ?1");
+        StatementGuard guard(stmt);
+        sqlite3_bind_int64(stmt, 1, keys[position]);
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW)
+            return readRow(stmt);
+        if (rc != SQLITE_DONE)
+            db().fail(rc, SetSource);
+        return Row();
+    }
+
+    const Values& currentValues()
+    {
+        if (mode != EditMode::None)
+            return buffer;
+        db();
+        if (!current())
+            throwNoCurrentRecord();
+        const Row& r = row(position);
+        if (!r.found)
+            throwDeletedElsewhere();
+        return r.values;
+    }
+
+    [[noreturn]] static void throwDeletedElsewhere()
+    {
+        throw StoreError(ErrorNumber::RecordDeleted,
+                         QStringLiteral("The record has been deleted by another program."),
+                         SetSource);
+    }
+
+    qint64 positionOf(qint64 rowid)
+    {
+        if (keysAscending) {
+            auto found = std::lower_bound(keys.begin(), keys.end(), rowid);
+            return found != keys.end() && *found == rowid ? qint64(found - keys.begin()) : -1;
+        }
+        if (!positionsValid) {
+            positions.clear();
+            positions.reserve(keys.size());
+            for (qint64 i = 0; i < size(); ++i)
+                positions.emplace_back(keys[i], i);
+            std::sort(positions.begin(), positions.end());
+            positionsValid = true;
+        }
+        auto found = std::lower_bound(positions.begin(), positions.end(), std::make_pair(rowid, qint64(0)));
+        return found != positions.end() && found->first == rowid ? found->second : -1;
+    }
+
+    void appendKey(qint64 rowid)
+    {
+        // A rowid freed by another program may come back; never list it twice.
+        if (positionOf(rowid) >= 0)
+            return;
+        if (keysAscending && !keys.empty() && rowid < keys.back())
+            keysAscending = false;
+        keys.push_back(rowid);
+        positionsValid = false;
+    }
+};
+
+// ---------------------------------------------------------------------------
+
+Database::Database() = default;
+Database::~Database() = default;
+Database::Database(Database&&) noexcept = default;
+Database& Database::operator=(Database&&) noexcept = default;
+
+Database Database::open(const QString& path, int busyTimeoutMs)
+{
+    Database db;
+    db.connection_ = std::make_shared<SqliteConnection>(path, busyTimeoutMs);
+    return db;
+}
+
+bool Database::isOpen() const
+{
+    return connection_ && connection_->isOpen();
+}
+
+QString Database::path() const
+{
+    return connection_ ? connection_->path() : QString();
+}
+
+void Database::close()
+{
+    if (connection_)
+        connection_->close();
+    connection_.reset();
+}
+
+namespace {
+SqliteConnection& openConnection(const std::shared_ptr<SqliteConnection>& connection)
+{
+    if (!connection || !connection->isOpen())
+        throwNotSet();
+    return *connection;
+}
+
+void checkTableName(const QString& name)
+{
+    if (name.compare(u"TPNote", Qt::CaseInsensitive) != 0) {
+        throw StoreError(ErrorNumber::NoSuchTable,
+                         QStringLiteral("The glossary database has no table named \"%1\".").arg(name),
+                         DbSource);
+    }
+}
+} // namespace
+
+Table Database::openTable(const QString& name) const
+{
+    openConnection(connection_);
+    checkTableName(name);
+    return Table(connection_);
+}
+
+RecordSet Database::openRecordSet(const QString& name, const SortOrder& order) const
+{
+    openConnection(connection_);
+    checkTableName(name);
+    return RecordSet(connection_, order);
+}
+
+void Database::beginTransaction()
+{
+    openConnection(connection_).exec("BEGIN IMMEDIATE");
+}
+
+void Database::commitTransaction()
+{
+    openConnection(connection_).exec("COMMIT");
+}
+
+void Database::rollbackTransaction()
+{
+    SqliteConnection& db = openConnection(connection_);
+    db.exec("ROLLBACK");
+    // Rows written in the transaction are gone again; cached rows must not show them.
+    db.noteWrite();
+}
+
+Table::Table(std::shared_ptr<detail::SqliteConnection> connection)
+    : connection_(std::move(connection))
+{
+}
+
+bool Table::isOpen() const
+{
+    return connection_ && connection_->isOpen();
+}
+
+RecordSet Table::openRecordSet() const
+{
+    openConnection(connection_);
+    return RecordSet(connection_, SortOrder());
+}
+
+// ---------------------------------------------------------------------------
+
+RecordSet::RecordSet() = default;
+RecordSet::~RecordSet() = default;
+RecordSet::RecordSet(RecordSet&&) noexcept = default;
+RecordSet& RecordSet::operator=(RecordSet&&) noexcept = default;
+
+RecordSet::RecordSet(std::shared_ptr<detail::SqliteConnection> connection, const SortOrder& order)
+    : impl_(std::make_unique<Impl>())
+{
+    impl_->connection = std::move(connection);
+    impl_->order = order;
+    impl_->sortForDerived = order;
+    impl_->loadKeys();
+}
+
+RecordSet::Impl& RecordSet::impl() const
+{
+    if (!impl_)
+        throwNotSet();
+    return *impl_;
+}
+
+bool RecordSet::isOpen() const
+{
+    return impl_ && impl_->connection->isOpen();
+}
+
+void RecordSet::close()
+{
+    impl_.reset();
+}
+
+void RecordSet::moveFirst()
+{
+    Impl& d = impl();
+    d.beforeMove();
+    d.position = 0;
+    d.onDeleted = false;
+    d.direction = 1;
+}
+
+void RecordSet::moveLast()
+{
+    Impl& d = impl();
+    d.beforeMove();
+    d.position = d.size() - 1;
+    d.onDeleted = false;
+    d.direction = -1;
+}
+
+void RecordSet::moveNext()
+{
+    Impl& d = impl();
+    d.beforeMove();
+    if (d.onDeleted)
+        d.onDeleted = false; // the position already names the record that followed
+    else if (d.position >= d.size())
+        throwNoCurrentRecord();
+    else
+        ++d.position;
+    d.direction = 1;
+}
+
+void RecordSet::movePrevious()
+{
+    Impl& d = impl();
+    d.beforeMove();
+    if (d.onDeleted) {
+        d.onDeleted = false;
+        --d.position;
+    } else if (d.position < 0) {
+        throwNoCurrentRecord();
+    } else {
+        --d.position;
+    }
+    d.direction = -1;
+}
+
+bool RecordSet::atStart() const
+{
+    Impl& d = impl();
+    d.db();
+    return d.keys.empty() || (!d.onDeleted && d.position < 0);
+}
+
+bool RecordSet::atEnd() const
+{
+    Impl& d = impl();
+    d.db();
+    return d.keys.empty() || (!d.onDeleted && d.position >= d.size());
+}
+
+bool RecordSet::hasCurrentRecord() const
+{
+    Impl& d = impl();
+    d.db();
+    return d.current();
+}
+
+void RecordSet::findFirst(QStringView fieldText, const QString& value)
+{
+    Impl& d = impl();
+    const Field field = fieldByName(fieldText);
+    d.db();
+    d.dropEdit();
+    sqlite3_stmt* stmt =
+        d.db().statement("SELECT rowid FROM TPNote WHERE " + fieldName(field).toStdString() + " = ?1");
+    StatementGuard guard(stmt);
+    bindText(stmt, 1, value);
+    qint64 best = -1;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const qint64 at = d.positionOf(sqlite3_column_int64(stmt, 0));
+        if (at >= 0 && (best < 0 || at < best))
+            best = at;
+    }
+    if (rc != SQLITE_DONE)
+        d.db().fail(rc, SetSource);
+    d.noMatch = best < 0;
+    if (best >= 0) {
+        d.position = best;
+        d.onDeleted = false;
+    }
+}
+
+bool RecordSet::noMatch() const
+{
+    return impl().noMatch;
+}
+
+qint64 RecordSet::recordCount() const
+{
+    Impl& d = impl();
+    d.db();
+    return d.size();
+}
+
+void RecordSet::startNew()
+{
+    Impl& d = impl();
+    d.db();
+    d.mode = EditMode::Adding;
+    d.buffer = Values();
+    d.dirty.reset();
+}
+
+void RecordSet::startEdit()
+{
+    Impl& d = impl();
+    d.db();
+    d.dropEdit();
+    if (!d.current())
+        throwNoCurrentRecord();
+    Row fresh = d.freshRow();
+    if (!fresh.found)
+        Impl::throwDeletedElsewhere();
+    if (d.windowValid() && d.position >= d.windowStart &&
+        d.position < d.windowStart + qint64(d.window.size()))
+        d.window[d.position - d.windowStart] = fresh;
+    d.buffer = fresh.values;
+    d.dirty.reset();
+    d.mode = EditMode::Editing;
+}
+
+void RecordSet::commit()
+{
+    Impl& d = impl();
+    SqliteConnection& db = d.db();
+    if (d.mode == EditMode::None) {
+        throw StoreError(ErrorNumber::NotEditing,
+                         QStringLiteral("There is no new or edited record to save."), SetSource);
+    }
+    std::vector<int> columns;
+    for (int i = 0; i < FieldCount; ++i) {
+        if (d.dirty.test(i))
+            columns.push_back(i);
+    }
+    if (d.mode == EditMode::Adding) {
+        std::string sql;
+        if (columns.empty()) {
+            sql = "INSERT INTO TPNote DEFAULT VALUES";
+        } else {
+            std::string names, marks;
+            for (int i : columns) {
+                names += (names.empty() ? "" : ", ") + fieldName(AllFields[i]).toStdString();
+                marks += marks.empty() ? "?" : ", ?";
+            }
+            sql = "INSERT INTO TPNote (" + names + ") VALUES (" + marks + ")";
+        }
+        sqlite3_stmt* stmt = db.statement(sql);
+        StatementGuard guard(stmt);
+        for (size_t i = 0; i < columns.size(); ++i)
+            bindValue(stmt, int(i + 1), d.buffer[columns[i]]);
+        const int rc = sqlite3_step(stmt);
+        if (rc != SQLITE_DONE)
+            db.fail(rc, SetSource);
+        db.noteWrite();
+        d.appendKey(db.lastInsertRowid());
+    } else {
+        if (!columns.empty()) {
+            std::string assignments;
+            for (int i : columns)
+                assignments += (assignments.empty() ? "" : ", ") +
+                               fieldName(AllFields[i]).toStdString() + " = ?";
+            sqlite3_stmt* stmt =
+                db.statement("UPDATE TPNote SET " + assignments + " WHERE rowid = ?");
+            StatementGuard guard(stmt);
+            for (size_t i = 0; i < columns.size(); ++i)
+                bindValue(stmt, int(i + 1), d.buffer[columns[i]]);
+            sqlite3_bind_int64(stmt, int(columns.size() + 1), d.keys[d.position]);
+            const int rc = sqlite3_step(stmt);
+            if (rc != SQLITE_DONE)
+                db.fail(rc, SetSource);
+            db.noteWrite();
+            if (db.changes() == 0)
+                Impl::throwDeletedElsewhere();
+        }
+    }
+    d.mode = EditMode::None;
+}
+
+void RecordSet::cancel()
+{
+    impl().dropEdit();
+}
+
+void RecordSet::deleteCurrent()
+{
+    Impl& d = impl();
+    SqliteConnection& db = d.db();
+    d.dropEdit();
+    if (!d.current())
+        throwNoCurrentRecord();
+    sqlite3_stmt* stmt = db.statement("DELETE FROM TPNote WHERE rowid = ?1");
+    StatementGuard guard(stmt);
+    sqlite3_bind_int64(stmt, 1, d.keys[d.position]);
+    const int rc = sqlite3_step(stmt);
+    if (rc != SQLITE_DONE)
+        db.fail(rc, SetSource);
+    db.noteWrite();
+    d.keys.erase(d.keys.begin() + d.position);
+    d.positionsValid = false;
+    d.onDeleted = true;
+}
+
+RecordSet::EditMode RecordSet::editMode() const
+{
+    return impl().mode;
+}
+
+QVariant RecordSet::value(QStringView field) const
+{
+    impl();
+    return value(fieldByName(field));
+}
+
+QVariant RecordSet::value(Field field) const
+{
+    return typedValue(field, impl().currentValues()[fieldIndex(field)]);
+}
+
+QString RecordSet::text(QStringView field) const
+{
+    const QVariant v = value(field);
+    return v.isNull() ? QString() : v.toString();
+}
+
+void RecordSet::setValue(QStringView field, const QVariant& value)
+{
+    impl();
+    setValue(fieldByName(field), value);
+}
+
+void RecordSet::setValue(Field field, const QVariant& value)
+{
+    Impl& d = impl();
+    d.db();
+    if (d.mode == EditMode::None) {
+        throw StoreError(ErrorNumber::NotEditing,
+                         QStringLiteral("The record is not being edited: start editing it or "
+                                        "start a new record first."),
+                         SetSource);
+    }
+    d.buffer[fieldIndex(field)] = storageValue(field, value);
+    d.dirty.set(fieldIndex(field));
+}
+
+void RecordSet::setSort(const SortOrder& order)
+{
+    impl().sortForDerived = order;
+}
+
+const SortOrder& RecordSet::sort() const
+{
+    return impl().sortForDerived;
+}
+
+const SortOrder& RecordSet::order() const
+{
+    return impl().order;
+}
+
+RecordSet RecordSet::openRecordSet() const
+{
+    Impl& d = impl();
+    d.db();
+    return RecordSet(d.connection, d.sortForDerived);
+}
+
+} // namespace dexil

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "fields.h"
+#include "store_error.h"
+
+#include <QString>
+#include <QVariant>
+#include <array>
+#include <bitset>
+#include <memory>
+#include <vector>
+
+namespace dexil {
+
+namespace detail {
+class SqliteConnection;
+}
+
+class Table;
+class RecordSet;
+
+// An open glossary database file (the program's CurrentDB). Opened for
+// reading and writing, shared with other programs. A default-constructed
+// Database is closed; every operation on it fails with ObjectNotSet.
+class Database {
+public:
+    static constexpr int DefaultBusyTimeoutMs = 5000;
+
+    Database();
+    ~Database();
+    Database(Database&&) noexcept;
+    Database& operator=(Database&&) noexcept;
+
+    // Opens an existing glossary file. Throws StoreError: FileNotFound,
+    // ReadOnly, NotAGlossary (not SQLite, empty, truncated, no TPNote or a
+    // TPNote without its columns), Locked (after the busy timeout).
+    static Database open(const QString& path, int busyTimeoutMs = DefaultBusyTimeoutMs);
+
+    // The glossary table; "TPNote" is the only table (letter case ignored).
+    Table openTable(const QString& name) const;
+    // A dynamic record set over "TPNote" in the given order, on its first record.
+    RecordSet openRecordSet(const QString& name, const SortOrder& order = {}) const;
+
+    // Groups many writes into one transaction (one sync to disk instead of one each).
+    void beginTransaction();
+    void commitTransaction();
+    void rollbackTransaction();
+
+    bool isOpen() const;
+    QString path() const;
+    void close();
+
+private:
+    std::shared_ptr<detail::SqliteConnection> connection_;
+};
+
+// The table TPNote opened as a table (NoteTable): used to derive record sets.
+class Table {
+public:
+    Table() = default;
+
+    // A fresh dynamic record set over every record, in natural order, on its first record.
+    RecordSet openRecordSet() const;
+
+    bool isOpen() const;
+    void close() { connection_.reset(); }
+
+private:
+    friend class Database;
+    explicit Table(std::shared_ptr<detail::SqliteConnection> connection);
+    std::shared_ptr<detail::SqliteConnection> connection_;
+};
+
+// A dynamic record set (NoteSet): the keys of its records are taken when it
+// opens; the records themselves are read when a field is asked for, a small
+// window of rows at a time. Moving drops an uncommitted edit or new record.
+// Positions run from before-first (at start) to after-last (at end); both
+// flags are true on an empty set. A default-constructed set is not open and
+// every operation fails with ObjectNotSet.
+class RecordSet {
+public:
+    enum class EditMode { None, Editing, Adding };
+
+    RecordSet();
+    ~RecordSet();
+    RecordSet(RecordSet&&) noexcept;
+    RecordSet& operator=(RecordSet&&) noexcept;
+
+    void moveFirst();
+    void moveLast();
+    void moveNext();
+    void movePrevious();
+    bool atStart() const;
+    bool atEnd() const;
+    bool hasCurrentRecord() const;
+
+    // Moves to the first record, in the set's order, whose field equals the
+    // text exactly; the text is bound as a value. Without a match the
+    // position stays and noMatch() is true.
+    void findFirst(QStringView field, const QString& value);
+    bool noMatch() const;
+
+    qint64 recordCount() const;
+
+    void startNew();
+    void startEdit();
+    // Writes the pending new record (appended to the set; the position goes
+    // back to the record current before startNew) or the edited record.
+    void commit();
+    // Drops a pending new record or edit; harmless when none is pending.
+    void cancel();
+    // Removes the current record; the set then has no current record until the next move.
+    void deleteCurrent();
+    EditMode editMode() const;
+
+    // A field of the current record (or of the pending one) by name, letter
+    // case ignored: a QString for texts, bool for flags, QDateTime for dates,
+    // a null QVariant for an empty field. A stored value of the wrong kind is
+    // a TypeMismatch.
+    QVariant value(QStringView field) const;
+    QVariant value(Field field) const;
+    // The value as text, "" for an empty field.
+    QString text(QStringView field) const;
+    void setValue(QStringView field, const QVariant& value);
+    void setValue(Field field, const QVariant& value);
+
+    // Kept with the set; takes effect only for sets opened from it later.
+    void setSort(const SortOrder& order);
+    void setSort(QStringView orderText) { setSort(SortOrder::parse(orderText)); }
+    const SortOrder& sort() const;
+    const SortOrder& order() const;
+    RecordSet openRecordSet() const;
+
+    bool isOpen() const;
+    void close();
+
+private:
+    friend class Database;
+    friend class Table;
+    struct Impl;
+    RecordSet(std::shared_ptr<detail::SqliteConnection> connection, const SortOrder& order);
+    Impl& impl() const;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace dexil

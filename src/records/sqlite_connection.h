@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <sqlite3.h>
+#include <unordered_map>
+
+class QCollator;
+
+namespace dexil::detail {
+
+// One open SQLite connection of the store, shared by the database, table and
+// record-set objects made from it. Internal to the records module: nothing
+// outside it sees a sqlite3 handle.
+class SqliteConnection {
+public:
+    // Opens an existing glossary database for reading and writing and checks
+    // that it is one. Throws StoreError with a plain reason otherwise.
+    explicit SqliteConnection(const QString& path, int busyTimeoutMs);
+    ~SqliteConnection();
+    SqliteConnection(const SqliteConnection&) = delete;
+    SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+    bool isOpen() const { return db_ != nullptr; }
+    void close();
+    const QString& path() const { return path_; }
+
+    // A prepared statement, kept for reuse; reset and cleared by the guard.
+    sqlite3_stmt* statement(const std::string& sql);
+    void exec(const char* sql);
+
+    // Turns a SQLite result code into the store's error and throws it.
+    [[noreturn]] void fail(int rc, const QString& source) const;
+
+    // Counts the writes made through this connection, so record sets know
+    // when their cached rows may be stale.
+    quint64 writeCount() const { return writeCount_; }
+    void noteWrite() { ++writeCount_; }
+
+    void setBusyTimeout(int ms);
+
+    qint64 lastInsertRowid() const { return sqlite3_last_insert_rowid(db_); }
+    int changes() const { return sqlite3_changes(db_); }
+
+private:
+    void checkIsGlossary();
+
+    sqlite3* db_ = nullptr;
+    QString path_;
+    std::unique_ptr<QCollator> collator_;
+    std::unordered_map<std::string, sqlite3_stmt*> statements_;
+    quint64 writeCount_ = 0;
+};
+
+// Resets a cached statement and clears its bindings when the scope ends.
+class StatementGuard {
+public:
+    explicit StatementGuard(sqlite3_stmt* stmt) : stmt_(stmt) {}
+    ~StatementGuard()
+    {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
+    StatementGuard(const StatementGuard&) = delete;
+    StatementGuard& operator=(const StatementGuard&) = delete;
+    sqlite3_stmt* get() const { return stmt_; }
+
+private:
+    sqlite3_stmt* stmt_;
+};
+
+// The collation of sorted record sets: letter case ignored, the user's locale followed.
+inline constexpr const char* GlossaryCollation = "GLOSSARY";
+
+// A database error number and plain text for a SQLite result code.
+int storeErrorNumber(int sqliteCode);
+
+} // namespace dexil::detail

@@ -1,0 +1,117 @@
+#include "records/dates.h"
+#include "records/store_error.h"
+
+#include <gtest/gtest.h>
+
+using namespace dexil;
+
+namespace {
+
+const QDate Today(2026, 12, 22);
+
+QDateTime at(int y, int m, int d, int h = 0, int min = 0, int s = 0)
+{
+    return QDateTime(QDate(y, m, d), QTime(h, min, s));
+}
+
+TEST(FmtDate, WritesMonthDayAndFullYearWithoutLeadingZeros)
+{
+    EXPECT_EQ(Fmt_Date(QDate(2001, 1, 5)), "1/5/2001");
+    EXPECT_EQ(Fmt_Date(QDate(1999, 12, 31)), "12/31/1999");
+    EXPECT_EQ(Fmt_Date(zeroDate()), "12/30/1899");
+    EXPECT_EQ(Fmt_Date(at(1997, 3, 5, 23, 59)), "3/5/1997");
+}
+
+struct ParseCase {
+    const char* locale;
+    const char* text;
+    QDateTime expected;
+};
+
+TEST(ParseDate, AcceptsTheRecordFormTheLocaleFormsAndIso)
+{
+    const ParseCase cases[] = {
+        // The record form whatever the locale.
+        {"C", "3/5/1997", at(1997, 3, 5)},
+        {"de_DE", "3/5/1997", at(1997, 3, 5)},
+        {"en_US", " 12/30/1899 ", zeroDate()},
+        // The locale's short date, with two-digit years near today.
+        {"en_US", "12/22/26", at(2026, 12, 22)},
+        {"en_US", "3/22/27", at(2027, 3, 22)},
+        {"en_US", "1/1/46", at(2046, 1, 1)},
+        {"en_US", "1/1/47", at(1947, 1, 1)},
+        {"C", "22 Dec 2026", at(2026, 12, 22)},
+        {"de_DE", "05.03.97", at(1997, 3, 5)},
+        {"de_DE", "5.3.97", at(1997, 3, 5)},
+        {"en_GB", "05/03/1997", at(1997, 3, 5)},
+        // Where both read the text, the record form wins: it is what the window shows.
+        {"en_GB", "11/12/2026", at(2026, 11, 12)},
+        // The general date: short date and time.
+        {"en_US", "5/30/97 2:15 PM", at(1997, 5, 30, 14, 15)},
+        {"C", "22 Dec 2026 08:09:10", at(2026, 12, 22, 8, 9, 10)},
+        // ISO.
+        {"en_US", "1997-03-05", at(1997, 3, 5)},
+        {"C", "1997-03-05 14:30:00", at(1997, 3, 5, 14, 30)},
+    };
+    for (const ParseCase& c : cases) {
+        EXPECT_EQ(Parse_Date(QString::fromUtf8(c.text), QLocale(QString::fromLatin1(c.locale)), Today),
+                  c.expected)
+            << c.locale << " " << c.text;
+    }
+}
+
+TEST(ParseDate, RejectsEmptyAndNonDateTextsWithTypeMismatch)
+{
+    for (const char* text : {"", "   ", "abacus", "13/45/1997", "2/30/2001", "1997-13-01", "12/22",
+                             "22 Foo 2026"}) {
+        for (const char* locale : {"C", "en_US"}) {
+            try {
+                Parse_Date(QString::fromLatin1(text), QLocale(QString::fromLatin1(locale)), Today);
+                ADD_FAILURE() << "accepted " << text << " in " << locale;
+            } catch (const StoreError& error) {
+                EXPECT_EQ(error.number(), ErrorNumber::TypeMismatch) << text;
+                EXPECT_TRUE(error.text().contains(QLatin1String("not a date")));
+            }
+        }
+    }
+}
+
+TEST(ParseDate, RoundTripsEveryFormThisProgramWrites)
+{
+    const QDateTime dates[] = {at(2026, 12, 22), at(2027, 3, 22), at(1997, 5, 30), at(2001, 1, 5),
+                               at(1999, 12, 31, 17, 45), at(2040, 2, 29, 6, 5)};
+    for (const char* name : {"C", "en_US", "de_DE", "en_GB"}) {
+        const QLocale locale{QString::fromLatin1(name)};
+        for (const QDateTime& date : dates) {
+            EXPECT_EQ(Parse_Date(Fmt_Date(date), locale, Today), QDateTime(date.date(), QTime(0, 0)))
+                << name;
+            EXPECT_EQ(Parse_Date(shortDate(date.date(), locale), locale, Today).date(), date.date())
+                << name << " " << shortDate(date.date(), locale).toStdString();
+            EXPECT_EQ(Parse_Date(generalDate(date, locale), locale, Today),
+                      QDateTime(date.date(), QTime(date.time().hour(), date.time().minute())))
+                << name << " " << generalDate(date, locale).toStdString();
+        }
+    }
+}
+
+TEST(GeneralDate, LeavesOutTheTimeAtMidnight)
+{
+    const QLocale us(QStringLiteral("en_US"));
+    EXPECT_EQ(generalDate(at(1997, 5, 30), us), "5/30/97");
+    EXPECT_TRUE(generalDate(at(1997, 5, 30, 14, 15), us).startsWith("5/30/97 2:15"));
+    EXPECT_EQ(shortDate(QDate(2026, 12, 22), QLocale::c()), "22 Dec 2026");
+}
+
+TEST(StoredDate, ReadsOnlyWellFormedStoredTexts)
+{
+    EXPECT_EQ(storedDate(at(1997, 3, 5, 4, 5, 6)), "1997-03-05 04:05:06");
+    EXPECT_EQ(parseStoredDate(u"1997-03-05 04:05:06"), at(1997, 3, 5, 4, 5, 6));
+    EXPECT_EQ(parseStoredDate(u"1997-03-05T04:05:06"), at(1997, 3, 5, 4, 5, 6));
+    EXPECT_EQ(parseStoredDate(u"1997-03-05"), at(1997, 3, 5));
+    for (const char16_t* bad : {u"", u"1997-3-5", u"1997-02-30", u"1997-03-05 25:00:00",
+                                u"1997/03/05", u"abcd-ef-gh", u"1997-03-05 04:05"}) {
+        EXPECT_FALSE(parseStoredDate(bad).has_value()) << QString::fromUtf16(bad).toStdString();
+    }
+}
+
+} // namespace

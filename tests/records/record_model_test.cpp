@@ -1,0 +1,96 @@
+#include "fake_message_service.h"
+#include "glossary_fixture.h"
+#include "records/record_model.h"
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+using namespace dexil;
+
+namespace {
+
+TEST(ReplChar, OverwritesSingleCharactersInPlaceAndNeverChangesTheLength)
+{
+    struct Case {
+        QString find, repl, text, expected;
+    } cases[] = {
+        {"'", "_", "O'Brien's", "O_Brien_s"},
+        {"ab", "_", "about a bag", "about a bag"},
+        {"", "_", "text", "text"},
+        {"a", "", "banana", "banana"},
+        {"a", "xyz", "banana", "bxnxnx"},
+        {"x", "_", "", ""},
+    };
+    for (Case& c : cases) {
+        Repl_Char(c.find, c.repl, c.text);
+        EXPECT_EQ(c.text, c.expected);
+    }
+    QString withNul = QStringLiteral("a\"b");
+    Repl_Char(QStringLiteral("\""), QString(QChar(0)), withNul);
+    EXPECT_EQ(withNul.size(), 3);
+    EXPECT_EQ(withNul[1], QChar(0));
+}
+
+TEST(ConvShortDesc, TurnsApostrophesIntoUnderscoresAndRemovesQuotesAndGraves)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"O'Brien", "O_Brien"},
+        {"say \"hi\"", "say hi"},
+        {"He's \"the\" best", "He_s the best"},
+        {"`backtick", "backtick"},
+        {"plain term", "plain term"},
+        {"\"\"``", ""},
+    };
+    for (auto [text, expected] : cases) {
+        Conv_ShortDesc(text);
+        EXPECT_EQ(text, expected);
+        EXPECT_FALSE(text.contains(QChar(0)));
+    }
+}
+
+TEST(ShowError, BuildsTheThreeLineReportAndStaysSilentForDuplicatesAndEmptyValues)
+{
+    const StoreError mismatch(13, "Type mismatch", "Dexil.Dates");
+    EXPECT_EQ(errorReport(mismatch, "abacus"), "Error: 13 Type mismatch\nKey: abacus\nDexil.Dates");
+
+    test::FakeMessageService messages;
+    Show_Error(messages, mismatch, "abacus");
+    for (int silent : {0, ErrorNumber::Duplicate, ErrorNumber::InvalidNull})
+        Show_Error(messages, StoreError(silent, "quiet", "x"), "k");
+    ASSERT_EQ(messages.messages().size(), 1u);
+    EXPECT_EQ(messages.messages()[0].text, "Error: 13 Type mismatch\nKey: abacus\nDexil.Dates");
+}
+
+TEST(FmtDateOfAField, AnEmptyValueIsTheSilentEmptyValueError)
+{
+    try {
+        Fmt_Date(QVariant());
+        FAIL();
+    } catch (const StoreError& error) {
+        EXPECT_EQ(error.number(), ErrorNumber::InvalidNull);
+        EXPECT_FALSE(isReportedError(error.number()));
+    }
+    EXPECT_EQ(Fmt_Date(QVariant(QDateTime(QDate(2001, 1, 5), QTime(9, 0)))), "1/5/2001");
+}
+
+TEST(CurrentKeyAndCloseDb, ReportTheShownTermAndCloseInOrder)
+{
+    test::TempFolder folder;
+    const QString path = folder.file("k.mdb");
+    test::makeGlossary(path, std::vector<QString>{"abacus"});
+    Database db = Database::open(path);
+    Table table = db.openTable("TPNote");
+    RecordSet set = table.openRecordSet();
+    EXPECT_EQ(currentKey(set), "abacus");
+    set.moveNext();
+    EXPECT_EQ(currentKey(set), "");
+    EXPECT_EQ(currentKey(RecordSet()), "");
+
+    Close_DB(set, table, db);
+    EXPECT_FALSE(set.isOpen());
+    EXPECT_FALSE(table.isOpen());
+    EXPECT_FALSE(db.isOpen());
+    EXPECT_NO_THROW(Close_DB(set, table, db));
+}
+
+} // namespace

@@ -1,0 +1,452 @@
+#include "glossary_fixture.h"
+#include "records/dates.h"
+#include "records/record_store.h"
+#include "temp_folder.h"
+
+#include <QLocale>
+#include <gtest/gtest.h>
+
+using namespace dexil;
+using dexil::test::execSql;
+using dexil::test::makeGlossary;
+using dexil::test::querySql;
+using dexil::test::RawRecord;
+
+namespace {
+
+int errorOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const StoreError& error) {
+        return error.number();
+    }
+    return 0;
+}
+
+class RecordSetTest : public ::testing::Test {
+protected:
+    void open(const std::vector<QString>& terms)
+    {
+        makeGlossary(path, terms);
+        reopen();
+    }
+    void reopen()
+    {
+        db = Database::open(path);
+        set = db.openRecordSet(QStringLiteral("TPNote"));
+    }
+    QString term() const { return set.text(u"ShortDesc"); }
+    // Every term of the set in its order, walking forward from the first.
+    std::vector<QString> walk(RecordSet& s) const
+    {
+        std::vector<QString> terms;
+        if (s.recordCount() == 0)
+            return terms;
+        for (s.moveFirst(); !s.atEnd(); s.moveNext())
+            terms.push_back(s.text(u"ShortDesc"));
+        return terms;
+    }
+
+    test::TempFolder folder;
+    QString path = folder.file(QStringLiteral("terms.mdb"));
+    Database db;
+    RecordSet set;
+};
+
+TEST_F(RecordSetTest, AnEmptySetIsAtStartAndAtEndAndHasNoCurrentRecord)
+{
+    open({});
+    EXPECT_TRUE(set.atStart());
+    EXPECT_TRUE(set.atEnd());
+    EXPECT_EQ(set.recordCount(), 0);
+    EXPECT_FALSE(set.hasCurrentRecord());
+    for (auto move : {&RecordSet::moveFirst, &RecordSet::moveLast, &RecordSet::moveNext,
+                      &RecordSet::movePrevious}) {
+        EXPECT_EQ(errorOf([&] { (set.*move)(); }), ErrorNumber::NoCurrentRecord);
+    }
+    EXPECT_EQ(errorOf([&] { set.value(u"ShortDesc"); }), ErrorNumber::NoCurrentRecord);
+    EXPECT_EQ(errorOf([&] { set.deleteCurrent(); }), ErrorNumber::NoCurrentRecord);
+    set.findFirst(u"ShortDesc", QStringLiteral("x"));
+    EXPECT_TRUE(set.noMatch());
+}
+
+TEST_F(RecordSetTest, OneRecordSetMovesOffBothEndsAndThenRefusesToGoFurther)
+{
+    open({QStringLiteral("only")});
+    EXPECT_FALSE(set.atStart());
+    EXPECT_FALSE(set.atEnd());
+    EXPECT_EQ(term(), "only");
+
+    set.moveNext();
+    EXPECT_TRUE(set.atEnd());
+    EXPECT_FALSE(set.atStart());
+    EXPECT_EQ(errorOf([&] { set.value(u"ShortDesc"); }), ErrorNumber::NoCurrentRecord);
+    EXPECT_EQ(errorOf([&] { set.moveNext(); }), ErrorNumber::NoCurrentRecord);
+
+    set.movePrevious();
+    EXPECT_EQ(term(), "only");
+    set.movePrevious();
+    EXPECT_TRUE(set.atStart());
+    EXPECT_EQ(errorOf([&] { set.movePrevious(); }), ErrorNumber::NoCurrentRecord);
+    set.moveLast();
+    EXPECT_EQ(term(), "only");
+}
+
+TEST_F(RecordSetTest, NaturalOrderIsTheOrderRecordsWereAdded)
+{
+    open({QStringLiteral("pear"), QStringLiteral("apple"), QStringLiteral("fig"),
+          QStringLiteral("date")});
+    execSql(path, QStringLiteral("DELETE FROM TPNote WHERE ShortDesc = 'fig'"));
+    reopen();
+    EXPECT_EQ(walk(set), (std::vector<QString>{"pear", "apple", "date"}));
+    set.moveLast();
+    EXPECT_EQ(term(), "date");
+    set.movePrevious();
+    EXPECT_EQ(term(), "apple");
+}
+
+TEST_F(RecordSetTest, WalkingALargeSetBothWaysReadsEveryRecordOnce)
+{
+    std::vector<QString> terms;
+    for (int i = 0; i < 1000; ++i)
+        terms.push_back(QStringLiteral("term %1").arg(i, 4, 10, QLatin1Char('0')));
+    open(terms);
+    EXPECT_EQ(walk(set), terms);
+
+    std::vector<QString> backwards;
+    for (set.moveLast(); !set.atStart(); set.movePrevious())
+        backwards.push_back(term());
+    EXPECT_EQ(backwards, std::vector<QString>(terms.rbegin(), terms.rend()));
+
+    // A sorted set reads its rows by key lists rather than ranges.
+    RecordSet sorted = db.openRecordSet(QStringLiteral("TPNote"), SortOrder::parse(u"ShortDesc"));
+    EXPECT_EQ(walk(sorted), terms);
+    set.moveFirst();
+    for (int i = 0; i < 700; ++i)
+        set.moveNext();
+    EXPECT_EQ(term(), terms[700]);
+}
+
+TEST_F(RecordSetTest, AnEditIsWrittenByCommitAndKeepsOtherColumns)
+{
+    open({QStringLiteral("alpha"), QStringLiteral("beta")});
+    execSql(path, QStringLiteral("ALTER TABLE TPNote ADD COLUMN Extra TEXT DEFAULT 'kept';"
+                                 "UPDATE TPNote SET Extra = 'mine-' || ShortDesc"));
+    reopen();
+    set.moveNext();
+    set.startEdit();
+    EXPECT_EQ(set.editMode(), RecordSet::EditMode::Editing);
+    set.setValue(u"Note830", QStringLiteral("second letter"));
+    set.setValue(u"PubFlag", true);
+    set.setValue(u"EntryDate", QDateTime(QDate(1997, 3, 5), QTime(14, 30, 0)));
+    set.commit();
+
+    EXPECT_EQ(set.editMode(), RecordSet::EditMode::None);
+    EXPECT_EQ(term(), "beta");
+    EXPECT_EQ(set.text(u"Note830"), "second letter");
+    EXPECT_EQ(querySql(path, "SELECT Note830 FROM TPNote WHERE ShortDesc = 'beta'"), "second letter");
+    EXPECT_EQ(querySql(path, "SELECT PubFlag FROM TPNote WHERE ShortDesc = 'beta'"), "1");
+    EXPECT_EQ(querySql(path, "SELECT EntryDate FROM TPNote WHERE ShortDesc = 'beta'"),
+              "1997-03-05 14:30:00");
+    EXPECT_EQ(querySql(path, "SELECT Extra FROM TPNote WHERE ShortDesc = 'beta'"), "mine-beta");
+    EXPECT_EQ(querySql(path, "SELECT Log FROM TPNote WHERE ShortDesc = 'beta'"), "<null>");
+}
+
+TEST_F(RecordSetTest, MovingOrCancellingDropsAnUncommittedEdit)
+{
+    open({QStringLiteral("alpha"), QStringLiteral("beta")});
+    set.startEdit();
+    set.setValue(u"ShortDesc", QStringLiteral("changed"));
+    EXPECT_EQ(term(), "changed");
+    set.moveNext();
+    set.movePrevious();
+    EXPECT_EQ(term(), "alpha");
+
+    set.startEdit();
+    set.setValue(u"ShortDesc", QStringLiteral("changed"));
+    set.cancel();
+    EXPECT_EQ(term(), "alpha");
+    EXPECT_EQ(querySql(path, "SELECT count(*) FROM TPNote WHERE ShortDesc = 'changed'"), "0");
+    EXPECT_EQ(errorOf([&] { set.commit(); }), ErrorNumber::NotEditing);
+}
+
+TEST_F(RecordSetTest, WritingAFieldNeedsAnEditOrANewRecord)
+{
+    open({QStringLiteral("alpha")});
+    EXPECT_EQ(errorOf([&] { set.setValue(u"ShortDesc", QStringLiteral("x")); }),
+              ErrorNumber::NotEditing);
+    set.startEdit();
+    set.commit();
+    EXPECT_EQ(errorOf([&] { set.setValue(u"ShortDesc", QStringLiteral("x")); }),
+              ErrorNumber::NotEditing);
+}
+
+TEST_F(RecordSetTest, ANewRecordJoinsTheSetAtItsEndAndThePositionReturns)
+{
+    open({QStringLiteral("alpha"), QStringLiteral("beta")});
+    execSql(path, QStringLiteral("ALTER TABLE TPNote ADD COLUMN Extra TEXT DEFAULT 'kept'"));
+    reopen();
+    set.moveNext();
+    set.startNew();
+    EXPECT_EQ(set.editMode(), RecordSet::EditMode::Adding);
+    EXPECT_TRUE(set.value(u"ShortDesc").isNull());
+    set.setValue(u"ShortDesc", QStringLiteral("gamma"));
+    set.setValue(u"NewFlag", 1);
+    set.commit();
+
+    EXPECT_EQ(set.recordCount(), 3);
+    EXPECT_EQ(term(), "beta");
+    set.moveLast();
+    EXPECT_EQ(term(), "gamma");
+    EXPECT_EQ(set.value(u"NewFlag"), QVariant(true));
+    EXPECT_TRUE(set.value(u"PubFlag").isNull());
+    EXPECT_EQ(querySql(path, "SELECT Extra FROM TPNote WHERE ShortDesc = 'gamma'"), "kept");
+
+    set.startNew();
+    set.setValue(u"ShortDesc", QStringLiteral("dropped"));
+    set.moveFirst();
+    EXPECT_EQ(set.recordCount(), 3);
+    EXPECT_EQ(querySql(path, "SELECT count(*) FROM TPNote"), "3");
+}
+
+TEST_F(RecordSetTest, ADeletedRecordLeavesNoCurrentRecordUntilTheNextMove)
+{
+    open({"a", "b", "c", "d", "e"});
+    set.moveNext();
+    set.moveNext();
+    set.deleteCurrent();
+    EXPECT_EQ(set.recordCount(), 4);
+    EXPECT_FALSE(set.hasCurrentRecord());
+    EXPECT_FALSE(set.atStart());
+    EXPECT_FALSE(set.atEnd());
+    EXPECT_EQ(errorOf([&] { set.value(u"ShortDesc"); }), ErrorNumber::NoCurrentRecord);
+    EXPECT_EQ(errorOf([&] { set.deleteCurrent(); }), ErrorNumber::NoCurrentRecord);
+    set.movePrevious();
+    EXPECT_EQ(term(), "b");
+    EXPECT_EQ(querySql(path, "SELECT count(*) FROM TPNote WHERE ShortDesc = 'c'"), "0");
+
+    set.deleteCurrent();
+    set.moveNext();
+    EXPECT_EQ(term(), "d");
+    EXPECT_EQ(walk(set), (std::vector<QString>{"a", "d", "e"}));
+
+    set.moveLast();
+    set.deleteCurrent();
+    set.moveNext();
+    EXPECT_TRUE(set.atEnd());
+}
+
+TEST_F(RecordSetTest, DeletingTheOnlyRecordEmptiesTheSet)
+{
+    open({QStringLiteral("only")});
+    set.deleteCurrent();
+    EXPECT_TRUE(set.atStart());
+    EXPECT_TRUE(set.atEnd());
+    EXPECT_EQ(set.recordCount(), 0);
+    EXPECT_EQ(errorOf([&] { set.moveLast(); }), ErrorNumber::NoCurrentRecord);
+}
+
+TEST_F(RecordSetTest, FindFirstMatchesTheExactTextAsAValue)
+{
+    open({"plain", "O'Brien", "say \"hi\"", "x' OR '1'='1", "dup", "Dup", "dup", "back`tick"});
+    struct Case {
+        QString value;
+        bool found;
+        int position; // how many moveNext from the first record
+    } cases[] = {
+        {"O'Brien", true, 1},    {"say \"hi\"", true, 2}, {"x' OR '1'='1", true, 3},
+        {"dup", true, 4},        {"Dup", true, 5},        {"back`tick", true, 7},
+        {"' OR 1=1 --", false, 0}, {"o'brien", false, 0}, {"", false, 0},
+    };
+    for (const Case& c : cases) {
+        set.moveLast();
+        set.findFirst(u"ShortDesc", c.value);
+        EXPECT_EQ(!set.noMatch(), c.found) << c.value.toStdString();
+        if (!c.found) {
+            EXPECT_EQ(term(), "back`tick") << "a failed find keeps the position";
+            continue;
+        }
+        EXPECT_EQ(term(), c.value);
+        RecordSet probe = db.openRecordSet(QStringLiteral("TPNote"));
+        for (int i = 0; i < c.position; ++i)
+            probe.moveNext();
+        EXPECT_EQ(probe.text(u"ShortDesc"), c.value);
+    }
+    EXPECT_EQ(querySql(path, "SELECT count(*) FROM TPNote"), "8");
+    EXPECT_EQ(errorOf([&] { set.findFirst(u"NoSuchField", QStringLiteral("x")); }),
+              ErrorNumber::UnknownField);
+}
+
+TEST_F(RecordSetTest, FindFirstInASortedSetTakesTheFirstInThatOrder)
+{
+    makeGlossary(path, std::vector<RawRecord>{
+                           {"same", "zebra", {}, "b", {}, {}, {}, {}, {}},
+                           {"same", "apple", {}, "a", {}, {}, {}, {}, {}},
+                       });
+    db = Database::open(path);
+    RecordSet byCategory =
+        db.openRecordSet(QStringLiteral("TPNote"), SortOrder::parse(u"Category, ShortDesc"));
+    byCategory.findFirst(u"shortdesc", QStringLiteral("same"));
+    EXPECT_EQ(byCategory.text(u"Note830"), "apple");
+    set = db.openRecordSet(QStringLiteral("TPNote"));
+    set.findFirst(u"ShortDesc", QStringLiteral("same"));
+    EXPECT_EQ(set.text(u"Note830"), "zebra");
+}
+
+TEST_F(RecordSetTest, FieldNamesIgnoreLetterCaseAndUnknownNamesFail)
+{
+    open({QStringLiteral("alpha")});
+    EXPECT_EQ(set.text(u"shortdesc"), "alpha");
+    EXPECT_EQ(set.text(u"SHORTDESC"), "alpha");
+    set.startEdit();
+    set.setValue(u"CATEGORY", QStringLiteral("fruit"));
+    set.commit();
+    EXPECT_EQ(set.text(u"Category"), "fruit");
+    EXPECT_EQ(errorOf([&] { set.value(u"Colour"); }), ErrorNumber::UnknownField);
+    EXPECT_EQ(errorOf([&] { set.setSort(u"Category, Colour"); }), ErrorNumber::UnknownField);
+}
+
+TEST_F(RecordSetTest, StoredValuesOfEveryKindReadAsTheProgramExpects)
+{
+    makeGlossary(path,
+                 std::vector<RawRecord>{
+                     {{}, {}, {}, {}, {}, {}, {}, {}, {}},
+                     {"t", "n", "l", "c", "s", -1, 2, "1997-03-05", "2001-01-05 08:09:10"},
+                     {"t", 42, {}, {}, {}, 0, "1", "1997-03-05T23:59:59", {}},
+                     {"bad", {}, {}, {}, {}, "maybe", {}, "yesterday", 3.5},
+                 });
+    db = Database::open(path);
+    set = db.openRecordSet(QStringLiteral("TPNote"));
+    for (Field f : AllFields) {
+        EXPECT_TRUE(set.value(f).isNull()) << fieldName(f).toStdString();
+        EXPECT_EQ(set.text(fieldName(f)), QString());
+    }
+    set.moveNext();
+    EXPECT_EQ(set.value(u"PubFlag"), QVariant(true));
+    EXPECT_EQ(set.value(u"NewFlag"), QVariant(true));
+    EXPECT_EQ(set.value(u"EntryDate").toDateTime(), QDateTime(QDate(1997, 3, 5), QTime(0, 0)));
+    EXPECT_EQ(set.value(u"ExpireDate").toDateTime(), QDateTime(QDate(2001, 1, 5), QTime(8, 9, 10)));
+    set.moveNext();
+    EXPECT_EQ(set.text(u"Note830"), "42");
+    EXPECT_EQ(set.value(u"PubFlag"), QVariant(false));
+    EXPECT_EQ(set.value(u"NewFlag"), QVariant(true));
+    EXPECT_EQ(set.value(u"EntryDate").toDateTime(), QDateTime(QDate(1997, 3, 5), QTime(23, 59, 59)));
+    set.moveNext();
+    EXPECT_EQ(errorOf([&] { set.value(u"PubFlag"); }), ErrorNumber::TypeMismatch);
+    EXPECT_EQ(errorOf([&] { set.value(u"EntryDate"); }), ErrorNumber::TypeMismatch);
+    EXPECT_EQ(errorOf([&] { set.value(u"ExpireDate"); }), ErrorNumber::TypeMismatch);
+    // A record with unreadable values can still be edited and mended.
+    set.startEdit();
+    set.setValue(u"EntryDate", QDate(2020, 2, 29));
+    set.commit();
+    EXPECT_EQ(set.value(u"EntryDate").toDateTime(), QDateTime(QDate(2020, 2, 29), QTime(0, 0)));
+}
+
+TEST_F(RecordSetTest, TheShortTermHoldsAtMostFiftyCharactersAndNoNul)
+{
+    open({QStringLiteral("alpha")});
+    set.startEdit();
+    set.setValue(u"ShortDesc", QString(50, QLatin1Char('x')));
+    EXPECT_EQ(errorOf([&] { set.setValue(u"ShortDesc", QString(51, QLatin1Char('x'))); }),
+              ErrorNumber::TermTooLong);
+    set.setValue(u"Note830", QString(QStringLiteral("before")) + QChar(0) + QStringLiteral("after"));
+    set.commit();
+    EXPECT_EQ(term(), QString(50, QLatin1Char('x')));
+    EXPECT_EQ(set.text(u"Note830"), "before");
+    EXPECT_EQ(errorOf([&] {
+                  set.startEdit();
+                  set.setValue(u"EntryDate", QStringLiteral("not a date"));
+              }),
+              ErrorNumber::TypeMismatch);
+}
+
+TEST_F(RecordSetTest, ASortOrderAppliesToSetsOpenedFromItLater)
+{
+    makeGlossary(path, std::vector<RawRecord>{
+                           {"pear", {}, {}, "fruit", "green", {}, {}, {}, {}},
+                           {"kale", {}, {}, "Vegetable", {}, {}, {}, {}, {}},
+                           {"apple", {}, {}, "Fruit", "green", {}, {}, {}, {}},
+                           {"nocat", {}, {}, {}, {}, {}, {}, {}, {}},
+                           {"cherry", {}, {}, "fruit", "Red", {}, {}, {}, {}},
+                           {"banana", {}, {}, "fruit", "green", {}, {}, {}, {}},
+                       });
+    db = Database::open(path);
+    set = db.openRecordSet(QStringLiteral("TPNote"));
+    set.setSort(u"Category, Subcategory, ShortDesc");
+    EXPECT_EQ(set.sort().text(), "category, subcategory, ShortDesc");
+    const std::vector<QString> natural = {"pear", "kale", "apple", "nocat", "cherry", "banana"};
+    EXPECT_EQ(walk(set), natural);
+
+    RecordSet sorted = set.openRecordSet();
+    EXPECT_EQ(walk(sorted), (std::vector<QString>{"nocat", "apple", "banana", "pear", "cherry", "kale"}));
+    EXPECT_EQ(walk(set), natural);
+
+    RecordSet fromTable = db.openTable(QStringLiteral("tpnote")).openRecordSet();
+    EXPECT_EQ(walk(fromTable), natural);
+}
+
+TEST_F(RecordSetTest, UnsetAndClosedObjectsFailWithTheirOwnNumbers)
+{
+    RecordSet unset;
+    EXPECT_FALSE(unset.isOpen());
+    EXPECT_EQ(errorOf([&] { unset.moveFirst(); }), ErrorNumber::ObjectNotSet);
+    EXPECT_EQ(errorOf([&] { unset.atEnd(); }), ErrorNumber::ObjectNotSet);
+    EXPECT_EQ(errorOf([&] { unset.startNew(); }), ErrorNumber::ObjectNotSet);
+    EXPECT_EQ(errorOf([&] { Database().openTable(QStringLiteral("TPNote")); }),
+              ErrorNumber::ObjectNotSet);
+
+    open({QStringLiteral("alpha")});
+    EXPECT_EQ(errorOf([&] { db.openTable(QStringLiteral("Other")); }), ErrorNumber::NoSuchTable);
+    db.close();
+    EXPECT_FALSE(set.isOpen());
+    EXPECT_EQ(errorOf([&] { set.moveFirst(); }), ErrorNumber::ObjectClosed);
+    EXPECT_EQ(errorOf([&] { set.value(u"ShortDesc"); }), ErrorNumber::ObjectClosed);
+}
+
+TEST_F(RecordSetTest, ChangesByAnotherProgramAreSeenWhenEditingStarts)
+{
+    open({"a", "b", "c"});
+    EXPECT_EQ(set.text(u"Note830"), "");
+    execSql(path, QStringLiteral("UPDATE TPNote SET Note830 = 'theirs' WHERE ShortDesc = 'a'"));
+    set.startEdit();
+    EXPECT_EQ(set.text(u"Note830"), "theirs");
+    set.cancel();
+
+    execSql(path, QStringLiteral("DELETE FROM TPNote WHERE ShortDesc = 'b'"));
+    set.moveNext();
+    EXPECT_EQ(errorOf([&] { set.startEdit(); }), ErrorNumber::RecordDeleted);
+    set.moveNext();
+    EXPECT_EQ(term(), "c");
+}
+
+TEST_F(RecordSetTest, ARefusedCommitKeepsThePendingValues)
+{
+    open({QStringLiteral("alpha")});
+    execSql(path, QStringLiteral("CREATE UNIQUE INDEX Unique_Term ON TPNote(ShortDesc)"));
+    set.startNew();
+    set.setValue(u"ShortDesc", QStringLiteral("alpha"));
+    EXPECT_EQ(errorOf([&] { set.commit(); }), ErrorNumber::Duplicate);
+    EXPECT_EQ(set.editMode(), RecordSet::EditMode::Adding);
+    EXPECT_EQ(term(), "alpha");
+    set.setValue(u"ShortDesc", QStringLiteral("beta"));
+    set.commit();
+    EXPECT_EQ(set.recordCount(), 2);
+}
+
+TEST_F(RecordSetTest, ATransactionGroupsNewRecordsIntoOneCommit)
+{
+    open({});
+    db.beginTransaction();
+    for (const char* term : {"one", "two", "three"}) {
+        set.startNew();
+        set.setValue(u"ShortDesc", QString::fromLatin1(term));
+        set.commit();
+    }
+    EXPECT_EQ(querySql(path, "SELECT count(*) FROM TPNote"), "0") << "not visible before commit";
+    db.commitTransaction();
+    EXPECT_EQ(querySql(path, "SELECT count(*) FROM TPNote"), "3");
+    EXPECT_EQ(walk(set), (std::vector<QString>{"one", "two", "three"}));
+}
+
+} // namespace
