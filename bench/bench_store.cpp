@@ -19,7 +19,9 @@ constexpr int RecordCount = 1'000'000;
 QString term(int i)
 {
     // 50 characters, like a full short term.
-    return QStringLiteral("glossary term %1 ").arg(i, 7, 10, QLatin1Char('0')).leftJustified(50, u'x');
+    return QStringLiteral("glossary term %1 ")
+        .arg(i, 7, 10, QLatin1Char('0'))
+        .leftJustified(50, u'x');
 }
 
 // Builds the glossary once and keeps it in the build tree for later runs.

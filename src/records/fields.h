@@ -10,7 +10,17 @@ namespace dexil {
 
 // The columns of TPNote the program reads and writes. Other columns a
 // table may hold are never touched.
-enum class Field { ShortDesc, Note830, Log, Category, Subcategory, PubFlag, NewFlag, EntryDate, ExpireDate };
+enum class Field {
+    ShortDesc,
+    Note830,
+    Log,
+    Category,
+    Subcategory,
+    PubFlag,
+    NewFlag,
+    EntryDate,
+    ExpireDate
+};
 
 inline constexpr int FieldCount = 9;
 inline constexpr int ShortDescMaxLength = 50;
@@ -20,7 +30,10 @@ enum class FieldKind { Text, Flag, Date };
 // The column name as the table schema spells it.
 QString fieldName(Field field);
 FieldKind fieldKind(Field field);
-constexpr int fieldIndex(Field field) { return static_cast<int>(field); }
+constexpr int fieldIndex(Field field)
+{
+    return static_cast<int>(field);
+}
 
 // Looks a field up by name, ignoring letter case; std::nullopt for an unknown name.
 std::optional<Field> findField(QStringView name);
@@ -28,8 +41,8 @@ std::optional<Field> findField(QStringView name);
 Field fieldByName(QStringView name);
 
 inline constexpr std::array<Field, FieldCount> AllFields = {
-    Field::ShortDesc, Field::Note830,  Field::Log,       Field::Category,  Field::Subcategory,
-    Field::PubFlag,   Field::NewFlag,  Field::EntryDate, Field::ExpireDate};
+    Field::ShortDesc, Field::Note830, Field::Log,       Field::Category,  Field::Subcategory,
+    Field::PubFlag,   Field::NewFlag, Field::EntryDate, Field::ExpireDate};
 
 // An order of record sets: a list of known fields, ascending. Empty means
 // the table's natural (insertion) order. Only known names are accepted, so

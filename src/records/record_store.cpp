@@ -1,6 +1,6 @@
 #include "record_store.h"
 
-#include "dates.h"
+#include "field_values.h"
 #include "sqlite_connection.h"
 
 #include <algorithm>
@@ -10,6 +10,8 @@ namespace dexil {
 
 using detail::SqliteConnection;
 using detail::StatementGuard;
+using detail::storageValue;
+using detail::typedValue;
 
 namespace {
 
@@ -51,9 +53,8 @@ QVariant columnValue(sqlite3_stmt* stmt, int column)
             QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
                               sqlite3_column_bytes(stmt, column)));
     case SQLITE_BLOB:
-        return QVariant(
-            QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, column)),
-                       sqlite3_column_bytes(stmt, column)));
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, column)),
+                                   sqlite3_column_bytes(stmt, column)));
     default:
         return QVariant();
     }
@@ -88,108 +89,6 @@ void bindText(sqlite3_stmt* stmt, int index, const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
     sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-}
-
-[[noreturn]] void throwMismatch(Field field, const QVariant& stored, const char* expected)
-{
-    throw StoreError(ErrorNumber::TypeMismatch,
-                     QStringLiteral("Type mismatch: the field %1 holds \"%2\", which is not %3.")
-                         .arg(fieldName(field), stored.toString().left(40),
-                              QString::fromLatin1(expected)),
-                     SetSource);
-}
-
-// What a stored value means to the program: the kinds of its fields.
-QVariant typedValue(Field field, const QVariant& stored)
-{
-    if (stored.isNull())
-        return QVariant();
-    switch (fieldKind(field)) {
-    case FieldKind::Text:
-        if (stored.typeId() == QMetaType::QByteArray)
-            return QString::fromUtf8(stored.toByteArray());
-        return stored.toString();
-    case FieldKind::Flag:
-        switch (stored.typeId()) {
-        case QMetaType::LongLong:
-            return stored.toLongLong() != 0;
-        case QMetaType::Double:
-            return stored.toDouble() != 0.0;
-        case QMetaType::QString: {
-            const QString text = stored.toString().trimmed();
-            bool isNumber = false;
-            const double number = text.toDouble(&isNumber);
-            if (isNumber)
-                return number != 0.0;
-            if (text.compare(u"true", Qt::CaseInsensitive) == 0 ||
-                text.compare(u"yes", Qt::CaseInsensitive) == 0)
-                return true;
-            if (text.compare(u"false", Qt::CaseInsensitive) == 0 ||
-                text.compare(u"no", Qt::CaseInsensitive) == 0)
-                return false;
-            break;
-        }
-        default:
-            break;
-        }
-        throwMismatch(field, stored, "yes or no");
-    case FieldKind::Date:
-        if (stored.typeId() == QMetaType::QString) {
-            if (auto date = parseStoredDate(stored.toString()))
-                return *date;
-        }
-        throwMismatch(field, stored, "a date");
-    }
-    return QVariant();
-}
-
-// The form a value of the program takes in the table.
-QVariant storageValue(Field field, const QVariant& value)
-{
-    if (!value.isValid() || value.isNull())
-        return QVariant();
-    switch (fieldKind(field)) {
-    case FieldKind::Text: {
-        if (!value.canConvert<QString>())
-            throwMismatch(field, value, "a text");
-        QString text = value.toString();
-        // A text field ends before its first NUL character.
-        if (const qsizetype nul = text.indexOf(QChar(0)); nul >= 0)
-            text.truncate(nul);
-        if (field == Field::ShortDesc && text.size() > ShortDescMaxLength) {
-            throw StoreError(ErrorNumber::TermTooLong,
-                             QStringLiteral("The short term \"%1...\" is longer than %2 "
-                                            "characters.")
-                                 .arg(text.left(20))
-                                 .arg(ShortDescMaxLength),
-                             SetSource);
-        }
-        return text;
-    }
-    case FieldKind::Flag:
-        switch (value.typeId()) {
-        case QMetaType::Bool:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Short:
-            return qint64(value.toLongLong() != 0 ? 1 : 0);
-        default:
-            return qint64(typedValue(field, value.toString()).toBool() ? 1 : 0);
-        }
-    case FieldKind::Date:
-        if (value.typeId() == QMetaType::QDateTime && value.toDateTime().isValid())
-            return storedDate(value.toDateTime());
-        if (value.typeId() == QMetaType::QDate && value.toDate().isValid())
-            return storedDate(value.toDate().startOfDay());
-        if (value.typeId() == QMetaType::QString) {
-            if (auto date = parseStoredDate(value.toString()))
-                return storedDate(*date);
-        }
-        throwMismatch(field, value, "a date");
-    }
-    return QVariant();
 }
 
 using Values = std::array<QVariant, FieldCount>;
@@ -259,7 +158,8 @@ struct RecordSet::Impl {
         if (!order.isNatural()) {
             sql += " ORDER BY ";
             for (Field field : order.fields())
-                sql += fieldName(field).toStdString() + " COLLATE " + detail::GlossaryCollation + ", ";
+                sql +=
+                    fieldName(field).toStdString() + " COLLATE " + detail::GlossaryCollation + ", ";
             sql += "rowid";
         }
         sqlite3_stmt* stmt = db().statement(sql);
@@ -292,8 +192,9 @@ struct RecordSet::Impl {
         const bool valid = windowValid();
         if (valid && at >= windowStart && at < windowStart + qint64(window.size()))
             return window[at - windowStart];
-        const bool sequential = valid && !window.empty() &&
-                                (at == windowStart + qint64(window.size()) || at == windowStart - 1);
+        const bool sequential =
+            valid && !window.empty() &&
+            (at == windowStart + qint64(window.size()) || at == windowStart - 1);
         windowSize = sequential ? std::min(MaxWindow, windowSize * 2) : FirstWindow;
         fetchWindow(direction >= 0 ? at : std::max<qint64>(0, at - windowSize + 1));
         return window[at - windowStart];
@@ -333,7 +234,8 @@ struct RecordSet::Impl {
         int rc;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
             const qint64 rowid = sqlite3_column_int64(stmt, 0);
-            auto entry = std::lower_bound(byRowid.begin(), byRowid.end(), std::make_pair(rowid, qint64(0)));
+            auto entry =
+                std::lower_bound(byRowid.begin(), byRowid.end(), std::make_pair(rowid, qint64(0)));
             if (entry != byRowid.end() && entry->first == rowid)
                 window[entry->second] = readRow(stmt);
         }
@@ -347,7 +249,8 @@ struct RecordSet::Impl {
     // Reads the current record afresh, as an edit must start from what is stored now.
     Row freshRow()
     {
-        sqlite3_stmt* stmt = db().statement("SELECT " + columnList() + " FROM TPNote WHERE rowid = ?1");
+        sqlite3_stmt* stmt =
+            db().statement("SELECT " + columnList() + " FROM TPNote WHERE rowid = ?1");
         StatementGuard guard(stmt);
         sqlite3_bind_int64(stmt, 1, keys[position]);
         const int rc = sqlite3_step(stmt);
@@ -392,7 +295,8 @@ struct RecordSet::Impl {
             std::sort(positions.begin(), positions.end());
             positionsValid = true;
         }
-        auto found = std::lower_bound(positions.begin(), positions.end(), std::make_pair(rowid, qint64(0)));
+        auto found =
+            std::lower_bound(positions.begin(), positions.end(), std::make_pair(rowid, qint64(0)));
         return found != positions.end() && found->first == rowid ? found->second : -1;
     }
 
@@ -450,9 +354,9 @@ SqliteConnection& openConnection(const std::shared_ptr<SqliteConnection>& connec
 void checkTableName(const QString& name)
 {
     if (name.compare(u"TPNote", Qt::CaseInsensitive) != 0) {
-        throw StoreError(ErrorNumber::NoSuchTable,
-                         QStringLiteral("The glossary database has no table named \"%1\".").arg(name),
-                         DbSource);
+        throw StoreError(
+            ErrorNumber::NoSuchTable,
+            QStringLiteral("The glossary database has no table named \"%1\".").arg(name), DbSource);
     }
 }
 } // namespace
@@ -611,8 +515,8 @@ void RecordSet::findFirst(QStringView fieldText, const QString& value)
     const Field field = fieldByName(fieldText);
     d.db();
     d.dropEdit();
-    sqlite3_stmt* stmt =
-        d.db().statement("SELECT rowid FROM TPNote WHERE " + fieldName(field).toStdString() + " = ?1");
+    sqlite3_stmt* stmt = d.db().statement("SELECT rowid FROM TPNote WHERE " +
+                                          fieldName(field).toStdString() + " = ?1");
     StatementGuard guard(stmt);
     bindText(stmt, 1, value);
     qint64 best = -1;

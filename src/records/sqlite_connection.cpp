@@ -94,12 +94,14 @@ SqliteConnection::SqliteConnection(const QString& path, int busyTimeoutMs) : pat
     const QFileInfo info(path);
     if (path.trimmed().isEmpty() || !info.exists()) {
         throw StoreError(ErrorNumber::FileNotFound,
-                         QStringLiteral("The file \"%1\" does not exist.").arg(shown(path)), Source);
+                         QStringLiteral("The file \"%1\" does not exist.").arg(shown(path)),
+                         Source);
     }
     if (info.isDir()) {
-        throw StoreError(ErrorNumber::NotAGlossary,
-                         QStringLiteral("\"%1\" is a folder, not a glossary database.").arg(shown(path)),
-                         Source);
+        throw StoreError(
+            ErrorNumber::NotAGlossary,
+            QStringLiteral("\"%1\" is a folder, not a glossary database.").arg(shown(path)),
+            Source);
     }
     if (!info.isReadable()) {
         throw StoreError(ErrorNumber::ReadOnly,
@@ -209,8 +211,8 @@ void SqliteConnection::fail(int rc, const QString& source) const
 {
     const int number = storeErrorNumber(rc);
     const QString file = shown(path_);
-    const QString detail = db_ ? QString::fromUtf8(sqlite3_errmsg(db_))
-                               : QString::fromUtf8(sqlite3_errstr(rc));
+    const QString detail =
+        db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(rc));
     QString text;
     switch (number) {
     case ErrorNumber::Locked:
@@ -226,13 +228,15 @@ void SqliteConnection::fail(int rc, const QString& source) const
                               "glossary table.");
         break;
     case ErrorNumber::ValueRequired:
-        text = QStringLiteral("The glossary table requires a value that is empty (%1).").arg(detail);
+        text =
+            QStringLiteral("The glossary table requires a value that is empty (%1).").arg(detail);
         break;
     case ErrorNumber::RuleViolated:
         text = QStringLiteral("A rule of the glossary table refused the change (%1).").arg(detail);
         break;
     case ErrorNumber::NotAGlossary:
-        text = QStringLiteral("The file \"%1\" is damaged or is not a glossary database.").arg(file);
+        text =
+            QStringLiteral("The file \"%1\" is damaged or is not a glossary database.").arg(file);
         break;
     case ErrorNumber::DiskFull:
         text = QStringLiteral("There is no space left on the disk of \"%1\".").arg(file);
@@ -264,10 +268,10 @@ void SqliteConnection::checkIsGlossary()
     } catch (const StoreError& error) {
         checkNotTruncated(path_);
         if (error.number() == ErrorNumber::NotAGlossary) {
-            throw StoreError(ErrorNumber::NotAGlossary,
-                             QStringLiteral("The file \"%1\" is not a glossary database.")
-                                 .arg(shown(path_)),
-                             Source);
+            throw StoreError(
+                ErrorNumber::NotAGlossary,
+                QStringLiteral("The file \"%1\" is not a glossary database.").arg(shown(path_)),
+                Source);
         }
         throw;
     }
@@ -287,9 +291,10 @@ void SqliteConnection::checkIsGlossary()
     StatementGuard guard(columns);
     int rc;
     while ((rc = sqlite3_step(columns)) == SQLITE_ROW) {
-        const QString name = QString::fromUtf8(
-            reinterpret_cast<const char*>(sqlite3_column_text(columns, 0)));
-        missing.removeIf([&](const QString& m) { return m.compare(name, Qt::CaseInsensitive) == 0; });
+        const QString name =
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(columns, 0)));
+        missing.removeIf(
+            [&](const QString& m) { return m.compare(name, Qt::CaseInsensitive) == 0; });
     }
     if (rc != SQLITE_DONE)
         fail(rc, Source);

@@ -51,7 +51,9 @@ const BadFile badFiles[] = {
      },
      ErrorNumber::NotAGlossary, "not a glossary database"},
     {"text file",
-     [](const test::TempFolder& f) { return f.write("notes.mdb", "ShortDesc,Note830\nfig,a fruit\n"); },
+     [](const test::TempFolder& f) {
+         return f.write("notes.mdb", "ShortDesc,Note830\nfig,a fruit\n");
+     },
      ErrorNumber::NotAGlossary, "not a glossary database"},
     {"truncated copy",
      [](const test::TempFolder& f) {

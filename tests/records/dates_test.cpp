@@ -54,16 +54,17 @@ TEST(ParseDate, AcceptsTheRecordFormTheLocaleFormsAndIso)
         {"C", "1997-03-05 14:30:00", at(1997, 3, 5, 14, 30)},
     };
     for (const ParseCase& c : cases) {
-        EXPECT_EQ(Parse_Date(QString::fromUtf8(c.text), QLocale(QString::fromLatin1(c.locale)), Today),
-                  c.expected)
+        EXPECT_EQ(
+            Parse_Date(QString::fromUtf8(c.text), QLocale(QString::fromLatin1(c.locale)), Today),
+            c.expected)
             << c.locale << " " << c.text;
     }
 }
 
 TEST(ParseDate, RejectsEmptyAndNonDateTextsWithTypeMismatch)
 {
-    for (const char* text : {"", "   ", "abacus", "13/45/1997", "2/30/2001", "1997-13-01", "12/22",
-                             "22 Foo 2026"}) {
+    for (const char* text :
+         {"", "   ", "abacus", "13/45/1997", "2/30/2001", "1997-13-01", "12/22", "22 Foo 2026"}) {
         for (const char* locale : {"C", "en_US"}) {
             try {
                 Parse_Date(QString::fromLatin1(text), QLocale(QString::fromLatin1(locale)), Today);
@@ -78,12 +79,13 @@ TEST(ParseDate, RejectsEmptyAndNonDateTextsWithTypeMismatch)
 
 TEST(ParseDate, RoundTripsEveryFormThisProgramWrites)
 {
-    const QDateTime dates[] = {at(2026, 12, 22), at(2027, 3, 22), at(1997, 5, 30), at(2001, 1, 5),
-                               at(1999, 12, 31, 17, 45), at(2040, 2, 29, 6, 5)};
+    const QDateTime dates[] = {at(2026, 12, 22), at(2027, 3, 22),          at(1997, 5, 30),
+                               at(2001, 1, 5),   at(1999, 12, 31, 17, 45), at(2040, 2, 29, 6, 5)};
     for (const char* name : {"C", "en_US", "de_DE", "en_GB"}) {
         const QLocale locale{QString::fromLatin1(name)};
         for (const QDateTime& date : dates) {
-            EXPECT_EQ(Parse_Date(Fmt_Date(date), locale, Today), QDateTime(date.date(), QTime(0, 0)))
+            EXPECT_EQ(Parse_Date(Fmt_Date(date), locale, Today),
+                      QDateTime(date.date(), QTime(0, 0)))
                 << name;
             EXPECT_EQ(Parse_Date(shortDate(date.date(), locale), locale, Today).date(), date.date())
                 << name << " " << shortDate(date.date(), locale).toStdString();

@@ -52,9 +52,9 @@ void makeGlossary(const QString& path, const std::vector<RawRecord>& rows)
                        "PubFlag, NewFlag, EntryDate, ExpireDate) VALUES (?,?,?,?,?,?,?,?,?)",
                        -1, &insert, nullptr);
     for (const RawRecord& row : rows) {
-        const QVariant values[] = {row.shortDesc,   row.note830, row.log,
-                                   row.category,    row.subcategory, row.pubFlag,
-                                   row.newFlag,     row.entryDate,   row.expireDate};
+        const QVariant values[] = {row.shortDesc, row.note830,     row.log,
+                                   row.category,  row.subcategory, row.pubFlag,
+                                   row.newFlag,   row.entryDate,   row.expireDate};
         for (int i = 0; i < 9; ++i)
             bind(insert, i + 1, values[i]);
         if (sqlite3_step(insert) != SQLITE_DONE)
@@ -96,9 +96,10 @@ QString querySql(const QString& path, const QString& sql)
     QString result;
     if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr) == SQLITE_OK &&
         sqlite3_step(stmt) == SQLITE_ROW) {
-        result = sqlite3_column_type(stmt, 0) == SQLITE_NULL
-                     ? QStringLiteral("<null>")
-                     : QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        result =
+            sqlite3_column_type(stmt, 0) == SQLITE_NULL
+                ? QStringLiteral("<null>")
+                : QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
     }
     sqlite3_finalize(stmt);
     sqlite3_close(db);

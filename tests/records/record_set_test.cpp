@@ -145,7 +145,8 @@ TEST_F(RecordSetTest, AnEditIsWrittenByCommitAndKeepsOtherColumns)
     EXPECT_EQ(set.editMode(), RecordSet::EditMode::None);
     EXPECT_EQ(term(), "beta");
     EXPECT_EQ(set.text(u"Note830"), "second letter");
-    EXPECT_EQ(querySql(path, "SELECT Note830 FROM TPNote WHERE ShortDesc = 'beta'"), "second letter");
+    EXPECT_EQ(querySql(path, "SELECT Note830 FROM TPNote WHERE ShortDesc = 'beta'"),
+              "second letter");
     EXPECT_EQ(querySql(path, "SELECT PubFlag FROM TPNote WHERE ShortDesc = 'beta'"), "1");
     EXPECT_EQ(querySql(path, "SELECT EntryDate FROM TPNote WHERE ShortDesc = 'beta'"),
               "1997-03-05 14:30:00");
@@ -255,9 +256,9 @@ TEST_F(RecordSetTest, FindFirstMatchesTheExactTextAsAValue)
         bool found;
         int position; // how many moveNext from the first record
     } cases[] = {
-        {"O'Brien", true, 1},    {"say \"hi\"", true, 2}, {"x' OR '1'='1", true, 3},
-        {"dup", true, 4},        {"Dup", true, 5},        {"back`tick", true, 7},
-        {"' OR 1=1 --", false, 0}, {"o'brien", false, 0}, {"", false, 0},
+        {"O'Brien", true, 1},      {"say \"hi\"", true, 2}, {"x' OR '1'='1", true, 3},
+        {"dup", true, 4},          {"Dup", true, 5},        {"back`tick", true, 7},
+        {"' OR 1=1 --", false, 0}, {"o'brien", false, 0},   {"", false, 0},
     };
     for (const Case& c : cases) {
         set.moveLast();
@@ -309,13 +310,12 @@ TEST_F(RecordSetTest, FieldNamesIgnoreLetterCaseAndUnknownNamesFail)
 
 TEST_F(RecordSetTest, StoredValuesOfEveryKindReadAsTheProgramExpects)
 {
-    makeGlossary(path,
-                 std::vector<RawRecord>{
-                     {{}, {}, {}, {}, {}, {}, {}, {}, {}},
-                     {"t", "n", "l", "c", "s", -1, 2, "1997-03-05", "2001-01-05 08:09:10"},
-                     {"t", 42, {}, {}, {}, 0, "1", "1997-03-05T23:59:59", {}},
-                     {"bad", {}, {}, {}, {}, "maybe", {}, "yesterday", 3.5},
-                 });
+    makeGlossary(path, std::vector<RawRecord>{
+                           {{}, {}, {}, {}, {}, {}, {}, {}, {}},
+                           {"t", "n", "l", "c", "s", -1, 2, "1997-03-05", "2001-01-05 08:09:10"},
+                           {"t", 42, {}, {}, {}, 0, "1", "1997-03-05T23:59:59", {}},
+                           {"bad", {}, {}, {}, {}, "maybe", {}, "yesterday", 3.5},
+                       });
     db = Database::open(path);
     set = db.openRecordSet(QStringLiteral("TPNote"));
     for (Field f : AllFields) {
@@ -331,7 +331,8 @@ TEST_F(RecordSetTest, StoredValuesOfEveryKindReadAsTheProgramExpects)
     EXPECT_EQ(set.text(u"Note830"), "42");
     EXPECT_EQ(set.value(u"PubFlag"), QVariant(false));
     EXPECT_EQ(set.value(u"NewFlag"), QVariant(true));
-    EXPECT_EQ(set.value(u"EntryDate").toDateTime(), QDateTime(QDate(1997, 3, 5), QTime(23, 59, 59)));
+    EXPECT_EQ(set.value(u"EntryDate").toDateTime(),
+              QDateTime(QDate(1997, 3, 5), QTime(23, 59, 59)));
     set.moveNext();
     EXPECT_EQ(errorOf([&] { set.value(u"PubFlag"); }), ErrorNumber::TypeMismatch);
     EXPECT_EQ(errorOf([&] { set.value(u"EntryDate"); }), ErrorNumber::TypeMismatch);
@@ -350,7 +351,8 @@ TEST_F(RecordSetTest, TheShortTermHoldsAtMostFiftyCharactersAndNoNul)
     set.setValue(u"ShortDesc", QString(50, QLatin1Char('x')));
     EXPECT_EQ(errorOf([&] { set.setValue(u"ShortDesc", QString(51, QLatin1Char('x'))); }),
               ErrorNumber::TermTooLong);
-    set.setValue(u"Note830", QString(QStringLiteral("before")) + QChar(0) + QStringLiteral("after"));
+    set.setValue(u"Note830",
+                 QString(QStringLiteral("before")) + QChar(0) + QStringLiteral("after"));
     set.commit();
     EXPECT_EQ(term(), QString(50, QLatin1Char('x')));
     EXPECT_EQ(set.text(u"Note830"), "before");
@@ -379,7 +381,8 @@ TEST_F(RecordSetTest, ASortOrderAppliesToSetsOpenedFromItLater)
     EXPECT_EQ(walk(set), natural);
 
     RecordSet sorted = set.openRecordSet();
-    EXPECT_EQ(walk(sorted), (std::vector<QString>{"nocat", "apple", "banana", "pear", "cherry", "kale"}));
+    EXPECT_EQ(walk(sorted),
+              (std::vector<QString>{"nocat", "apple", "banana", "pear", "cherry", "kale"}));
     EXPECT_EQ(walk(set), natural);
 
     RecordSet fromTable = db.openTable(QStringLiteral("tpnote")).openRecordSet();

@@ -1,0 +1,115 @@
+#include "field_values.h"
+
+#include "dates.h"
+#include "store_error.h"
+
+namespace dexil::detail {
+
+namespace {
+
+const QString Source = QStringLiteral("Dexil.RecordSet");
+
+[[noreturn]] void throwMismatch(Field field, const QVariant& stored, const char* expected)
+{
+    throw StoreError(
+        ErrorNumber::TypeMismatch,
+        QStringLiteral("Type mismatch: the field %1 holds \"%2\", which is not %3.")
+            .arg(fieldName(field), stored.toString().left(40), QString::fromLatin1(expected)),
+        Source);
+}
+
+} // namespace
+
+// What a stored value means to the program: the kinds of its fields.
+QVariant typedValue(Field field, const QVariant& stored)
+{
+    if (stored.isNull())
+        return QVariant();
+    switch (fieldKind(field)) {
+    case FieldKind::Text:
+        if (stored.typeId() == QMetaType::QByteArray)
+            return QString::fromUtf8(stored.toByteArray());
+        return stored.toString();
+    case FieldKind::Flag:
+        switch (stored.typeId()) {
+        case QMetaType::LongLong:
+            return stored.toLongLong() != 0;
+        case QMetaType::Double:
+            return stored.toDouble() != 0.0;
+        case QMetaType::QString: {
+            const QString text = stored.toString().trimmed();
+            bool isNumber = false;
+            const double number = text.toDouble(&isNumber);
+            if (isNumber)
+                return number != 0.0;
+            if (text.compare(u"true", Qt::CaseInsensitive) == 0 ||
+                text.compare(u"yes", Qt::CaseInsensitive) == 0)
+                return true;
+            if (text.compare(u"false", Qt::CaseInsensitive) == 0 ||
+                text.compare(u"no", Qt::CaseInsensitive) == 0)
+                return false;
+            break;
+        }
+        default:
+            break;
+        }
+        throwMismatch(field, stored, "yes or no");
+    case FieldKind::Date:
+        if (stored.typeId() == QMetaType::QString) {
+            if (auto date = parseStoredDate(stored.toString()))
+                return *date;
+        }
+        throwMismatch(field, stored, "a date");
+    }
+    return QVariant();
+}
+
+QVariant storageValue(Field field, const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return QVariant();
+    switch (fieldKind(field)) {
+    case FieldKind::Text: {
+        if (!value.canConvert<QString>())
+            throwMismatch(field, value, "a text");
+        QString text = value.toString();
+        // A text field ends before its first NUL character.
+        if (const qsizetype nul = text.indexOf(QChar(0)); nul >= 0)
+            text.truncate(nul);
+        if (field == Field::ShortDesc && text.size() > ShortDescMaxLength) {
+            throw StoreError(ErrorNumber::TermTooLong,
+                             QStringLiteral("The short term \"%1...\" is longer than %2 "
+                                            "characters.")
+                                 .arg(text.left(20))
+                                 .arg(ShortDescMaxLength),
+                             Source);
+        }
+        return text;
+    }
+    case FieldKind::Flag:
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+            return qint64(value.toLongLong() != 0 ? 1 : 0);
+        default:
+            return qint64(typedValue(field, value.toString()).toBool() ? 1 : 0);
+        }
+    case FieldKind::Date:
+        if (value.typeId() == QMetaType::QDateTime && value.toDateTime().isValid())
+            return storedDate(value.toDateTime());
+        if (value.typeId() == QMetaType::QDate && value.toDate().isValid())
+            return storedDate(value.toDate().startOfDay());
+        if (value.typeId() == QMetaType::QString) {
+            if (auto date = parseStoredDate(value.toString()))
+                return storedDate(*date);
+        }
+        throwMismatch(field, value, "a date");
+    }
+    return QVariant();
+}
+
+} // namespace dexil::detail
