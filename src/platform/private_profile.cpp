@@ -1,0 +1,310 @@
+#include "private_profile.h"
+
+#include "text_cut.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <limits>
+
+namespace dexil {
+
+namespace {
+
+constexpr QByteArrayView kByteOrderMark("\xEF\xBB\xBF");
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+QByteArray trimmedBlanks(const QByteArray& bytes)
+{
+    qsizetype first = 0;
+    qsizetype last = bytes.size();
+    while (first < last && isBlank(bytes.at(first)))
+        ++first;
+    while (last > first && isBlank(bytes.at(last - 1)))
+        --last;
+    return bytes.mid(first, last - first);
+}
+
+QString trimmedBlanks(const QString& text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && isBlank(text.at(first)))
+        ++first;
+    while (last > first && isBlank(text.at(last - 1)))
+        --last;
+    return text.mid(first, last - first);
+}
+
+bool sameName(QStringView a, QStringView b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool hasLineBreakOrNul(const QString& text)
+{
+    return text.contains(u'\r') || text.contains(u'\n') || text.contains(QChar(u'\0'));
+}
+
+bool isWritableSectionName(const QString& name)
+{
+    return !name.isEmpty() && !hasLineBreakOrNul(name) && !name.contains(u']');
+}
+
+bool isWritableKeyName(const QString& name)
+{
+    if (name.isEmpty() || hasLineBreakOrNul(name) || name.contains(u'='))
+        return false;
+    const QChar first = name.front();
+    return first != u'[' && first != u';' && first != u'#';
+}
+
+} // namespace
+
+int profileIntFromText(QStringView text)
+{
+    constexpr int kMax = std::numeric_limits<int>::max();
+    qsizetype i = 0;
+    while (i < text.size() && isBlank(text.at(i)))
+        ++i;
+    int number = 0;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            break;
+        const int digit = c - u'0';
+        // Checked before multiplying, so the number saturates instead of
+        // overflowing.
+        if (number > (kMax - digit) / 10)
+            return kMax;
+        number = number * 10 + digit;
+    }
+    return number;
+}
+
+IniDocument::Line IniDocument::makeLine(QByteArray text, QByteArray end)
+{
+    Line line;
+    line.text = std::move(text);
+    line.end = std::move(end);
+    qsizetype first = 0;
+    while (first < line.text.size() && isBlank(line.text.at(first)))
+        ++first;
+    if (first == line.text.size())
+        return line;
+    const char lead = line.text.at(first);
+    if (lead == ';' || lead == '#')
+        return line;
+    if (lead == '[') {
+        qsizetype close = line.text.indexOf(']', first + 1);
+        if (close < 0)
+            close = line.text.size();
+        line.kind = Kind::Heading;
+        line.name = QString::fromUtf8(trimmedBlanks(line.text.mid(first + 1, close - first - 1)));
+        return line;
+    }
+    const qsizetype equals = line.text.indexOf('=', first);
+    if (equals < 0)
+        return line;
+    line.name = QString::fromUtf8(trimmedBlanks(line.text.mid(first, equals - first)));
+    if (line.name.isEmpty())
+        return line;
+    line.kind = Kind::Key;
+    line.value = QString::fromUtf8(trimmedBlanks(line.text.mid(equals + 1)));
+    return line;
+}
+
+IniDocument IniDocument::parse(const QByteArray& bytes)
+{
+    IniDocument document;
+    qsizetype start = 0;
+    if (bytes.startsWith(kByteOrderMark)) {
+        document.byteOrderMark_ = true;
+        start = kByteOrderMark.size();
+    }
+    bool firstEnd = true;
+    while (start < bytes.size()) {
+        const qsizetype lf = bytes.indexOf('\n', start);
+        if (lf < 0) {
+            document.lines_.push_back(makeLine(bytes.mid(start), {}));
+            break;
+        }
+        const bool crlf = lf > start && bytes.at(lf - 1) == '\r';
+        const qsizetype textEnd = crlf ? lf - 1 : lf;
+        QByteArray end = crlf ? QByteArray("\r\n") : QByteArray("\n");
+        if (firstEnd) {
+            document.newline_ = end;
+            firstEnd = false;
+        }
+        document.lines_.push_back(makeLine(bytes.mid(start, textEnd - start), std::move(end)));
+        start = lf + 1;
+    }
+    return document;
+}
+
+std::optional<IniDocument> IniDocument::load(const QString& file, QString* errorText)
+{
+    const QFileInfo info(file);
+    if (!info.exists())
+        return IniDocument();
+    QFile in(file);
+    if (info.isDir() || !in.open(QIODevice::ReadOnly)) {
+        if (errorText)
+            *errorText = QStringLiteral("Cannot read %1: %2").arg(file, in.errorString());
+        return std::nullopt;
+    }
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError) {
+        if (errorText)
+            *errorText = QStringLiteral("Cannot read %1: %2").arg(file, in.errorString());
+        return std::nullopt;
+    }
+    return parse(bytes);
+}
+
+qsizetype IniDocument::findSection(QStringView section) const
+{
+    for (qsizetype i = 0; i < qsizetype(lines_.size()); ++i) {
+        if (lines_[i].kind == Kind::Heading && sameName(lines_[i].name, section))
+            return i;
+    }
+    return -1;
+}
+
+qsizetype IniDocument::sectionEnd(qsizetype heading) const
+{
+    qsizetype i = heading + 1;
+    while (i < qsizetype(lines_.size()) && lines_[i].kind != Kind::Heading)
+        ++i;
+    return i;
+}
+
+qsizetype IniDocument::findKey(qsizetype heading, QStringView key) const
+{
+    const qsizetype end = sectionEnd(heading);
+    for (qsizetype i = heading + 1; i < end; ++i) {
+        if (lines_[i].kind == Kind::Key && sameName(lines_[i].name, key))
+            return i;
+    }
+    return -1;
+}
+
+std::optional<QString> IniDocument::value(const QString& section, const QString& key) const
+{
+    const qsizetype heading = findSection(trimmedBlanks(section));
+    if (heading < 0)
+        return std::nullopt;
+    const qsizetype line = findKey(heading, trimmedBlanks(key));
+    if (line < 0)
+        return std::nullopt;
+    return lines_[line].value;
+}
+
+int IniDocument::readInt(const QString& section, const QString& key, int defaultValue) const
+{
+    const std::optional<QString> text = value(section, key);
+    return text ? profileIntFromText(*text) : defaultValue;
+}
+
+QString IniDocument::readString(const QString& section, const QString& key,
+                                const QString& defaultValue, int maxLength) const
+{
+    return cutToCharacters(value(section, key).value_or(defaultValue), maxLength);
+}
+
+void IniDocument::insertLine(qsizetype at, const QByteArray& text)
+{
+    // A last line without a line end gets one, or the new line would join it.
+    if (at > 0 && lines_[at - 1].end.isEmpty())
+        lines_[at - 1].end = newline_;
+    lines_.insert(lines_.begin() + at, makeLine(text, newline_));
+}
+
+bool IniDocument::setString(const QString& section, const QString& key, const QString& value)
+{
+    const QString sectionName = trimmedBlanks(section);
+    const QString keyName = trimmedBlanks(key);
+    if (!isWritableSectionName(sectionName) || !isWritableKeyName(keyName) ||
+        hasLineBreakOrNul(value))
+        return false;
+
+    const QByteArray keyLine = keyName.toUtf8() + '=' + value.toUtf8();
+    qsizetype heading = findSection(sectionName);
+    if (heading < 0) {
+        heading = qsizetype(lines_.size());
+        insertLine(heading, '[' + sectionName.toUtf8() + ']');
+        insertLine(heading + 1, keyLine);
+        return true;
+    }
+    const qsizetype existing = findKey(heading, keyName);
+    if (existing >= 0) {
+        lines_[existing] = makeLine(keyLine, lines_[existing].end);
+        return true;
+    }
+    qsizetype after = heading;
+    const qsizetype end = sectionEnd(heading);
+    for (qsizetype i = heading + 1; i < end; ++i) {
+        if (lines_[i].kind == Kind::Key)
+            after = i;
+    }
+    insertLine(after + 1, keyLine);
+    return true;
+}
+
+QByteArray IniDocument::toBytes() const
+{
+    QByteArray bytes;
+    if (byteOrderMark_)
+        bytes.append(kByteOrderMark);
+    for (const Line& line : lines_) {
+        bytes += line.text;
+        bytes += line.end;
+    }
+    return bytes;
+}
+
+bool IniDocument::save(const QString& file, QString* errorText) const
+{
+    QSaveFile out(file);
+    const QByteArray bytes = toBytes();
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+        if (errorText)
+            *errorText = QStringLiteral("Cannot write %1: %2").arg(file, out.errorString());
+        out.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+int readProfileInt(const QString& section, const QString& key, int defaultValue,
+                   const QString& file)
+{
+    const std::optional<IniDocument> document = IniDocument::load(file);
+    return document ? document->readInt(section, key, defaultValue) : defaultValue;
+}
+
+QString readProfileString(const QString& section, const QString& key, const QString& defaultValue,
+                          int maxLength, const QString& file)
+{
+    const std::optional<IniDocument> document = IniDocument::load(file);
+    return document ? document->readString(section, key, defaultValue, maxLength)
+                    : cutToCharacters(defaultValue, maxLength);
+}
+
+bool writeProfileString(const QString& section, const QString& key, const QString& value,
+                        const QString& file)
+{
+    std::optional<IniDocument> document = IniDocument::load(file);
+    return document && document->setString(section, key, value) && document->save(file);
+}
+
+} // namespace dexil

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/window_geometry.h"
+#include "settings/settings.h"
+
+#include <QString>
+
+namespace dexil {
+
+// Fills every field of settings from the INI file and places the main
+// window, giving it left, top, height and width in that order, each as soon
+// as it is read. Never fails: a key that cannot be read takes its default.
+// Numbers for the 16-bit fields that exceed 32767 are held as 32767; the
+// main window's own numbers are passed on whole.
+void Load_Settings(Settings& settings, WindowGeometry& mainWindow, const QString& iniFile);
+
+// Writes all 23 keys, in their fixed order, from settings, the main window's
+// current geometry and currentFile (the open database, saved as
+// LastFilename), then saves the file once, whole. Returns whether every key
+// was saved: a text with a line break cannot be written and is left out, and
+// a file that cannot be written is left as it was.
+bool Save_Settings(const Settings& settings, const WindowGeometry& mainWindow,
+                   const QString& currentFile, const QString& iniFile);
+
+} // namespace dexil
