@@ -1,0 +1,28 @@
+#pragma once
+
+#include "record_store.h"
+#include "record_view.h"
+
+#include <QDate>
+
+namespace dexil {
+
+class MessageService;
+
+// Copies the current record of the set into the window's fields. Each field
+// is one step; a step that fails is reported (Show_Error, keyed by the
+// record's short term) and the next one runs. An empty date shows an empty
+// box. With no current record nothing changes and nothing is reported.
+void Show_Record(const RecordSet& noteSet, RecordView& view, MessageService& messages);
+
+// Copies the window's fields into the set's pending or edited record,
+// without committing. The first failure ends it and is thrown to the caller.
+// Two-digit years in the date boxes fall in the hundred years around `today`.
+void Store_Record(RecordSet& noteSet, const RecordView& view,
+                  const QDate& today = QDate::currentDate());
+
+// Empties the record fields for a new record: no text, "don't publish"
+// unchecked, "new" checked.
+void Clear_Fields(RecordView& view);
+
+} // namespace dexil
