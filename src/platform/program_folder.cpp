@@ -80,6 +80,12 @@ ProgramFolder prepareUserFolder(const QString& folder, const QString& seedSource
 ProgramFolder chooseProgramFolder(const QString& executableFolder, const QString& documentsFolder,
                                   const QStringList& seedFiles)
 {
+    return chooseProgramFolder(executableFolder, documentsFolder, executableFolder, seedFiles);
+}
+
+ProgramFolder chooseProgramFolder(const QString& executableFolder, const QString& documentsFolder,
+                                  const QString& seedSource, const QStringList& seedFiles)
+{
     if (isWritableFolder(executableFolder))
         return {executableFolder, {}};
     if (documentsFolder.isEmpty())
@@ -87,15 +93,23 @@ ProgramFolder chooseProgramFolder(const QString& executableFolder, const QString
                 QStringLiteral("The program folder %1 is read-only and there is no documents "
                                "folder to work in instead.")
                     .arg(executableFolder)};
-    return prepareUserFolder(QDir(documentsFolder).filePath(QStringLiteral("Dexil")),
-                             executableFolder, seedFiles);
+    return prepareUserFolder(QDir(documentsFolder).filePath(QStringLiteral("Dexil")), seedSource,
+                             seedFiles);
 }
 
 ProgramFolder programFolder(const QStringList& seedFiles)
 {
-    return chooseProgramFolder(QCoreApplication::applicationDirPath(),
+    const QString executableFolder = QCoreApplication::applicationDirPath();
+    // An installed program keeps its template and help file in the shared
+    // data folder beside its bin folder; a build tree keeps them beside it.
+    QString seedSource = executableFolder;
+    const QString installed = QDir(executableFolder).filePath(QStringLiteral("../share/dexil"));
+    if (!seedFiles.isEmpty() && !QFileInfo::exists(QDir(executableFolder).filePath(seedFiles[0])) &&
+        QFileInfo(installed).isDir())
+        seedSource = QDir(installed).canonicalPath();
+    return chooseProgramFolder(executableFolder,
                                QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-                               seedFiles);
+                               seedSource, seedFiles);
 }
 
 } // namespace dexil

@@ -19,6 +19,10 @@ struct ProgramFolder {
 // prepareUserFolder with the seed files from the executable's folder.
 ProgramFolder chooseProgramFolder(const QString& executableFolder, const QString& documentsFolder,
                                   const QStringList& seedFiles);
+// As above, with the seed files taken from `seedSource` (an installed
+// program's shared data folder).
+ProgramFolder chooseProgramFolder(const QString& executableFolder, const QString& documentsFolder,
+                                  const QString& seedSource, const QStringList& seedFiles);
 
 // Creates `folder` when it is missing (a folder that exists but cannot be
 // written in is no use and is reported) and copies into it each seed file that
@@ -32,8 +36,9 @@ ProgramFolder prepareUserFolder(const QString& folder, const QString& seedSource
 // removing) one: permission bits alone say nothing about read-only mounts.
 bool isWritableFolder(const QString& folder);
 
-// chooseProgramFolder for this program: its executable's folder and the
-// user's documents folder.
+// chooseProgramFolder for this program: its executable's folder, the user's
+// documents folder, and the seed files from beside the executable or, when
+// installed, from "../share/dexil".
 ProgramFolder programFolder(const QStringList& seedFiles);
 
 } // namespace dexil

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+namespace dexil {
+
+// The Open dialog. The filter comes in the pipe form the program has always
+// used, "Description|pattern|Description|pattern...", for example
+// "Access (*.mdb)|*.mdb|*.dbf|*.dbf|All|*.*"; a pattern may hold several
+// patterns separated by ';'.
+class FileDialog {
+public:
+    virtual ~FileDialog() = default;
+
+    // The full path of the chosen file, or an empty text when the user
+    // cancels. An empty start folder means the current directory.
+    virtual QString getOpenFileName(const QString& title, const QString& filter,
+                                    const QString& startFolder) = 0;
+};
+
+} // namespace dexil

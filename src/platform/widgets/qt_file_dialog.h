@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/file_dialog.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+namespace dexil {
+
+// The Open dialog of Qt (the desktop's own when it offers one) over a parent
+// window, for an existing file.
+class QtFileDialog final : public FileDialog {
+public:
+    explicit QtFileDialog(QWidget* parent);
+
+    // The window the dialog belongs to; a window that is destroyed is
+    // forgotten, and the dialog then has no parent.
+    void setParent(QWidget* parent);
+
+    QString getOpenFileName(const QString& title, const QString& filter,
+                            const QString& startFolder) override;
+
+private:
+    QPointer<QWidget> parent_;
+};
+
+} // namespace dexil

@@ -1,0 +1,55 @@
+#include "qt_help_service.h"
+
+#include "help_window.h"
+
+#include <utility>
+
+namespace dexil {
+
+QtHelpService::QtHelpService(QWidget* parent, std::function<QString()> helpFilePath,
+                             const QString& windowTitle)
+    : parent_(parent), helpFilePath_(std::move(helpFilePath)), windowTitle_(windowTitle)
+{
+}
+
+QtHelpService::~QtHelpService()
+{
+    delete window_.data();
+}
+
+void QtHelpService::showContents()
+{
+    HelpWindow& help = window();
+    help.load(helpFilePath_ ? helpFilePath_() : QString());
+    help.showContentsPage();
+    present(help);
+}
+
+void QtHelpService::showSearch()
+{
+    HelpWindow& help = window();
+    help.load(helpFilePath_ ? helpFilePath_() : QString());
+    help.showSearchPane();
+    present(help);
+}
+
+HelpWindow& QtHelpService::window()
+{
+    if (!window_) {
+        window_ = new HelpWindow(parent_);
+        window_->setWindowTitle(windowTitle_);
+    }
+    return *window_;
+}
+
+void QtHelpService::present(QWidget& window)
+{
+    if (window.isMinimized())
+        window.showNormal();
+    else
+        window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+} // namespace dexil
