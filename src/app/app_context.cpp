@@ -1,0 +1,23 @@
+#include "app_context.h"
+
+#include <utility>
+
+namespace dexil {
+
+AppContext::AppContext(AppServices services, QString programFolder)
+    : services_(services), programFolder_(std::move(programFolder))
+{
+}
+
+void AppContext::Init_Globals() const
+{
+    for (const auto& hook : activationHooks_)
+        hook();
+}
+
+void AppContext::addActivationHook(std::function<void()> hook)
+{
+    activationHooks_.push_back(std::move(hook));
+}
+
+} // namespace dexil

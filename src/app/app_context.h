@@ -1,0 +1,66 @@
+#pragma once
+
+#include "records/record_store.h"
+#include "settings/settings.h"
+
+#include <QString>
+#include <functional>
+
+namespace dexil {
+
+class Clock;
+class FileDialog;
+class HelpService;
+class MessageService;
+
+// The services every window reaches the system through. The program passes
+// the Qt implementations; tests pass fakes.
+struct AppServices {
+    MessageService& messages;
+    FileDialog& fileDialog;
+    HelpService& help;
+    Clock& clock;
+};
+
+// The state all windows share, owned by main() and handed to each window by
+// reference: the open glossary, the settings and the main window's globals.
+class AppContext {
+public:
+    static constexpr const char* ProgramName = "Dexil";
+    static constexpr const char* Version = "v1.1";
+
+    AppContext(AppServices services, QString programFolder);
+    AppContext(const AppContext&) = delete;
+    AppContext& operator=(const AppContext&) = delete;
+
+    MessageService& messages() const { return services_.messages; }
+    FileDialog& fileDialog() const { return services_.fileDialog; }
+    HelpService& help() const { return services_.help; }
+    Clock& clock() const { return services_.clock; }
+
+    // The folder of the template, help file, settings and print file.
+    const QString& programFolder() const { return programFolder_; }
+
+    // Runs each time the main window becomes active; the record printer
+    // hooks its line-buffer reset in here.
+    void Init_Globals() const;
+    void addActivationHook(std::function<void()> hook);
+
+    Database CurrentDB;
+    Table NoteTable;
+    RecordSet NoteSet;
+    QString CurrentFile;
+    Settings settings;
+
+    QString AppTitle;
+    QString TodayDate;
+    qint64 RecCount = 0;
+    QString DBBaseName;
+
+private:
+    AppServices services_;
+    QString programFolder_;
+    std::vector<std::function<void()>> activationHooks_;
+};
+
+} // namespace dexil

@@ -1,0 +1,51 @@
+#include "app/app_context.h"
+#include "app/main_window.h"
+#include "platform/clock.h"
+#include "platform/program_folder.h"
+#include "platform/widgets/qt_file_dialog.h"
+#include "platform/widgets/qt_help_service.h"
+#include "platform/widgets/qt_message_service.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Dexil"));
+
+    const dexil::ProgramFolder folder =
+        dexil::programFolder({QStringLiteral("dx-tpl.mdb"), QStringLiteral("dexil.hlp")});
+    if (folder.path.isEmpty()) {
+        QMessageBox::critical(nullptr, QStringLiteral("Dexil"), folder.errorText);
+        return 1;
+    }
+
+    dexil::AppContext* context = nullptr;
+    const auto title = [&context] {
+        return context && !context->AppTitle.isEmpty() ? context->AppTitle
+                                                       : QStringLiteral("Dexil");
+    };
+    dexil::QtMessageService messages(nullptr, title);
+    dexil::QtFileDialog files(nullptr);
+    dexil::QtHelpService help(
+        nullptr, [&folder] { return QDir(folder.path).filePath(QStringLiteral("dexil.hlp")); },
+        QStringLiteral("Dexil Help"));
+    dexil::SystemClock clock;
+    dexil::AppContext app({messages, files, help, clock}, folder.path);
+    context = &app;
+    if (!folder.errorText.isEmpty())
+        messages.information(folder.errorText);
+
+    dexil::frmTPNote window(app);
+    messages.setParent(&window);
+    files.setParent(&window);
+    QObject::connect(&window, &dexil::frmTPNote::programEnded, &application, &QApplication::quit,
+                     Qt::QueuedConnection);
+    if (!window.Form_Load())
+        return 0;
+    window.show();
+    window.activateWindow();
+    return application.exec();
+}

@@ -1,0 +1,693 @@
+#include "main_window.h"
+
+#include "app/app_context.h"
+#include "app/file_names.h"
+#include "platform/clock.h"
+#include "platform/file_dialog.h"
+#include "platform/help_service.h"
+#include "platform/message_service.h"
+#include "records/dates.h"
+#include "records/record_model.h"
+#include "records/record_transfer.h"
+#include "settings/settings_file.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <algorithm>
+#include <cmath>
+
+namespace dexil {
+
+namespace {
+
+constexpr int TwipsPerInch = 1440;
+
+QString caption(const char* text)
+{
+    return QString::fromLatin1(text);
+}
+
+} // namespace
+
+frmTPNote::frmTPNote(AppContext& app)
+    : app_(app), commands_(app, *this),
+      places_(designedPlaces()), frame_{MainWindowDefault::Left, MainWindowDefault::Top,
+                                        MainWindowDefault::Width, MainWindowDefault::Height}
+{
+    setObjectName(QStringLiteral("frmTPNote"));
+    setWindowTitle(QStringLiteral("Dexil"));
+    QPalette gray = palette();
+    gray.setColor(QPalette::Window, QColor(192, 192, 192));
+    setPalette(gray);
+    setAutoFillBackground(true);
+    // The places are designed for small type; larger text would be clipped.
+    QFont small = font();
+    small.setPointSizeF(8);
+    setFont(small);
+
+    createControls();
+    createMenus();
+    connectHandlers();
+    applyFrame();
+    Form_Resize();
+}
+
+frmTPNote::~frmTPNote() = default;
+
+// ---------------------------------------------------------------------------
+// Building the window
+
+void frmTPNote::createControls()
+{
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(client);
+
+    std::vector<const ControlDesign*> byTab;
+    for (const ControlDesign& design : mainWindowControls()) {
+        const QString name = QString::fromLatin1(design.name);
+        QWidget* widget = nullptr;
+        switch (design.kind) {
+        case ControlKind::TextBox: {
+            auto* box = new QLineEdit(client);
+            if (design.maxLength > 0)
+                box->setMaxLength(design.maxLength);
+            widget = box;
+            break;
+        }
+        case ControlKind::MultiLineTextBox: {
+            auto* box = new QPlainTextEdit(client);
+            box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            box->setTabChangesFocus(true);
+            widget = box;
+            break;
+        }
+        case ControlKind::Button:
+            widget = new QPushButton(caption(design.caption), client);
+            widget->setFocusPolicy(Qt::StrongFocus);
+            break;
+        case ControlKind::CheckBox:
+            widget = new QCheckBox(caption(design.caption), client);
+            break;
+        case ControlKind::Label: {
+            auto* label = new QLabel(caption(design.caption), client);
+            label->setWordWrap(design.place.height > 300);
+            label->setAlignment((design.rightAligned ? Qt::AlignRight : Qt::AlignLeft) |
+                                Qt::AlignTop);
+            widget = label;
+            break;
+        }
+        }
+        widget->setObjectName(name);
+        widget->setEnabled(!design.disabled);
+        widget->setVisible(!design.hidden);
+        controls_[name] = widget;
+        byTab.push_back(&design);
+    }
+
+    const auto find = [this](const char* name) { return controls_.at(QString::fromLatin1(name)); };
+    txtRef = static_cast<QLineEdit*>(find("txtRef"));
+    cmdSort = static_cast<QPushButton*>(find("cmdSort"));
+    chkNew = static_cast<QCheckBox*>(find("chkNew"));
+    chkPubFlag = static_cast<QCheckBox*>(find("chkPubFlag"));
+    txtEntryDate = static_cast<QLineEdit*>(find("txtEntryDate"));
+    txtExpDate = static_cast<QLineEdit*>(find("txtExpDate"));
+    txtSubCat = static_cast<QLineEdit*>(find("txtSubCat"));
+    txtCat = static_cast<QLineEdit*>(find("txtCat"));
+    cmdExit = static_cast<QPushButton*>(find("cmdExit"));
+    cmdHelp = static_cast<QPushButton*>(find("cmdHelp"));
+    cmdDelete = static_cast<QPushButton*>(find("cmdDelete"));
+    cmdPrint = static_cast<QPushButton*>(find("cmdPrint"));
+    cmdNew = static_cast<QPushButton*>(find("cmdNew"));
+    cmdFirst = static_cast<QPushButton*>(find("cmdFirst"));
+    cmdPrevious = static_cast<QPushButton*>(find("cmdPrevious"));
+    cmdNext = static_cast<QPushButton*>(find("cmdNext"));
+    cmdLast = static_cast<QPushButton*>(find("cmdLast"));
+    txtLog = static_cast<QPlainTextEdit*>(find("txtLog"));
+    txtSDesc = static_cast<QLineEdit*>(find("txtSDesc"));
+    txtKey = static_cast<QLineEdit*>(find("txtKey"));
+    txtNote = static_cast<QPlainTextEdit*>(find("txtNote"));
+    cmdCancel = static_cast<QPushButton*>(find("cmdCancel"));
+    cmdUpdate = static_cast<QPushButton*>(find("cmdUpdate"));
+    lblRef = static_cast<QLabel*>(find("lblRef"));
+    lblreccount = static_cast<QLabel*>(find("lblreccount"));
+    Label1 = static_cast<QLabel*>(find("Label1"));
+    lblDate = static_cast<QLabel*>(find("lblDate"));
+    lblEntryDate = static_cast<QLabel*>(find("lblEntryDate"));
+    lblExpDate = static_cast<QLabel*>(find("lblExpDate"));
+    lblNext = static_cast<QLabel*>(find("lblNext"));
+    lblPrevious = static_cast<QLabel*>(find("lblPrevious"));
+    lblSubCat = static_cast<QLabel*>(find("lblSubCat"));
+    lblCat = static_cast<QLabel*>(find("lblCat"));
+    lblDesc = static_cast<QLabel*>(find("lblDesc"));
+    lblLog = static_cast<QLabel*>(find("lblLog"));
+    lblNotes = static_cast<QLabel*>(find("lblNotes"));
+    lblTradPart = static_cast<QLabel*>(find("lblTradPart"));
+
+    // Tab order follows the designed tab indexes; a label's access key moves
+    // the focus to the control that follows it in that order.
+    std::sort(byTab.begin(), byTab.end(), [](const ControlDesign* a, const ControlDesign* b) {
+        return a->tabIndex < b->tabIndex;
+    });
+    QWidget* previous = nullptr;
+    for (auto it = byTab.begin(); it != byTab.end(); ++it) {
+        const ControlDesign& design = **it;
+        QWidget* widget = controls_.at(QString::fromLatin1(design.name));
+        if (design.kind == ControlKind::Label) {
+            auto next = std::find_if(it + 1, byTab.end(), [](const ControlDesign* d) {
+                return d->kind != ControlKind::Label;
+            });
+            if (next != byTab.end())
+                static_cast<QLabel*>(widget)->setBuddy(
+                    controls_.at(QString::fromLatin1((*next)->name)));
+            continue;
+        }
+        if (previous)
+            QWidget::setTabOrder(previous, widget);
+        previous = widget;
+        widget->installEventFilter(this);
+    }
+}
+
+void frmTPNote::createMenus()
+{
+    QMenu* mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
+    mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    const auto add = [this](QMenu* menu, const char* name, const char* text) {
+        QAction* action = menu->addAction(QString::fromLatin1(text));
+        action->setObjectName(QString::fromLatin1(name));
+        return action;
+    };
+    mnuCreate = add(mnuFile, "mnuCreate", "&New");
+    mnuOpen = add(mnuFile, "mnuOpen", "&Open");
+    mnuFile->addSeparator()->setObjectName(QStringLiteral("mnuLine1"));
+    mnuReports = add(mnuFile, "mnuReports", "&Reports");
+    mnuPublish = add(mnuFile, "mnuPublish", "P&ublish HTML...");
+    mnuImportDL = add(mnuFile, "mnuImportDL", "&Import Def list");
+    mnuPrefs = add(mnuFile, "mnuPrefs", "Pre&fs...");
+    mnuFile->addSeparator()->setObjectName(QStringLiteral("mnuLine"));
+    mnuExit = add(mnuFile, "mnuExit", "E&xit");
+
+    QMenu* mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
+    mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
+    mnuContents = add(mnuHelp, "mnuContents", "&Contents");
+    mnuSearch = add(mnuHelp, "mnuSearch", "&Search");
+    mnuAbout = add(mnuHelp, "mnuAbout", "&About");
+
+    // The import is reached through dexil-cli; its entry stays out of reach.
+    mnuImportDL->setVisible(false);
+    mnuImportDL->setEnabled(false);
+    // These open windows that are not part of this build yet.
+    for (QAction* pending : {mnuCreate, mnuReports, mnuPublish, mnuPrefs, mnuAbout})
+        pending->setEnabled(false);
+}
+
+void frmTPNote::connectHandlers()
+{
+    const auto onClick = [this](QPushButton* button, void (frmTPNote::*handler)()) {
+        connect(button, &QPushButton::clicked, this, handler);
+    };
+    onClick(cmdFirst, &frmTPNote::cmdFirst_Click);
+    onClick(cmdPrevious, &frmTPNote::cmdPrevious_Click);
+    onClick(cmdNext, &frmTPNote::cmdNext_Click);
+    onClick(cmdLast, &frmTPNote::cmdLast_Click);
+    onClick(cmdNew, &frmTPNote::cmdNew_Click);
+    onClick(cmdUpdate, &frmTPNote::cmdUpdate_Click);
+    onClick(cmdCancel, &frmTPNote::cmdCancel_Click);
+    onClick(cmdDelete, &frmTPNote::cmdDelete_Click);
+    onClick(cmdHelp, &frmTPNote::cmdHelp_Click);
+    onClick(cmdExit, &frmTPNote::cmdExit_Click);
+    connect(mnuOpen, &QAction::triggered, this, &frmTPNote::mnuOpen_Click);
+    connect(mnuExit, &QAction::triggered, this, &frmTPNote::mnuExit_Click);
+    connect(mnuContents, &QAction::triggered, this, &frmTPNote::mnuContents_Click);
+    connect(mnuSearch, &QAction::triggered, this, &frmTPNote::mnuSearch_Click);
+}
+
+// ---------------------------------------------------------------------------
+// Life cycle
+
+QString frmTPNote::settingsFile() const
+{
+    // The settings file is named relative to the current directory: at
+    // start-up the one the program was started in, later the program folder.
+    return QDir::current().filePath(QStringLiteral("dexil.ini"));
+}
+
+void frmTPNote::report(const StoreError& error)
+{
+    Show_Error(app_.messages(), error, currentKey(app_.NoteSet));
+}
+
+bool frmTPNote::Form_Load()
+{
+    const auto step = [this](void (frmTPNote::*action)()) {
+        try {
+            (this->*action)();
+        } catch (const StoreError& error) {
+            if (error.number() != ErrorNumber::NoCurrentRecord)
+                report(error);
+        }
+    };
+    Load_Settings(app_.settings, *this, settingsFile());
+    ReopenDB = 0;
+    app_.CurrentFile = app_.settings.LastFilename.text();
+    step(&frmTPNote::Open_DB);
+    if (app_.CurrentFile.isEmpty())
+        return false;
+    step(&frmTPNote::Upd_RecCount);
+    Form_Resize();
+    return true;
+}
+
+void frmTPNote::Form_Activate()
+{
+    app_.Init_Globals();
+    app_.AppTitle = QStringLiteral("%1 %2").arg(QLatin1String(AppContext::ProgramName),
+                                                QLatin1String(AppContext::Version));
+    setWindowTitle(app_.AppTitle + QStringLiteral(": ") + app_.CurrentFile);
+    app_.TodayDate = shortDate(app_.clock().today());
+    lblDate->setText(app_.TodayDate);
+    QDir::setCurrent(app_.programFolder());
+}
+
+void frmTPNote::Open_DB()
+{
+    const bool ask = app_.CurrentFile.isEmpty() || !QFileInfo::exists(app_.CurrentFile);
+    if (ask) {
+        CMDialog1_.Filter = QString::fromLatin1(OpenFilter);
+        const QString picked =
+            app_.fileDialog().getOpenFileName(QStringLiteral("Open"), CMDialog1_.Filter, QString());
+        if (!picked.isEmpty()) {
+            CMDialog1_.FileName = QFileInfo(picked).absoluteFilePath();
+            CMDialog1_.FileTitle = QFileInfo(picked).fileName();
+        }
+        if (!CMDialog1_.FileName.isEmpty()) {
+            if (ReopenDB == 1) {
+                Close_DB(app_.NoteSet, app_.NoteTable, app_.CurrentDB);
+                ReopenDB = 0;
+                // The closed glossary's record must not stay on screen to be edited.
+                Clear_Fields(*this);
+            }
+            QString bareName = CMDialog1_.FileTitle;
+            app_.DBBaseName = Base_Name(bareName);
+            app_.CurrentFile = CMDialog1_.FileName;
+            setWindowTitle(app_.AppTitle + QStringLiteral(": ") + app_.CurrentFile);
+        }
+    } else {
+        app_.DBBaseName = Base_Name(app_.CurrentFile);
+    }
+    if (app_.CurrentFile.isEmpty())
+        return;
+
+    // All three are opened before any replaces what is open, so a file that
+    // fails to open leaves no half-opened glossary behind.
+    Database database = Database::open(app_.CurrentFile);
+    Table table = database.openTable(QStringLiteral("TPNote"));
+    RecordSet set = database.openRecordSet(QStringLiteral("TPNote"));
+    app_.CurrentDB = std::move(database);
+    app_.NoteTable = std::move(table);
+    app_.NoteSet = std::move(set);
+    if (app_.NoteSet.recordCount() > 0) {
+        app_.NoteSet.moveFirst();
+        Show_Record(app_.NoteSet, *this, app_.messages());
+        app_.NoteSet.startEdit();
+    }
+}
+
+void frmTPNote::Upd_RecCount()
+{
+    commands_.Upd_RecCount();
+}
+
+void frmTPNote::Conv_ShortDesc()
+{
+    QString term = txtSDesc->text();
+    dexil::Conv_ShortDesc(term);
+    txtSDesc->setText(term);
+}
+
+bool frmTPNote::confirmExit()
+{
+    if (app_.messages().question(QStringLiteral("Do you really want to exit?")) != Answer::Yes)
+        return false;
+    // The program ends whether or not the file could be written; nothing is
+    // shown for a failed save, as for every settings write.
+    Save_Settings(app_.settings, *this, app_.CurrentFile, settingsFile());
+    return true;
+}
+
+void frmTPNote::endProgram()
+{
+    ended_ = true;
+    close();
+    emit programEnded();
+}
+
+void frmTPNote::cmdExit_Click()
+{
+    if (confirmExit())
+        endProgram();
+}
+
+void frmTPNote::mnuExit_Click()
+{
+    cmdExit_Click();
+}
+
+void frmTPNote::closeEvent(QCloseEvent* event)
+{
+    if (ended_) {
+        event->accept();
+        return;
+    }
+    if (!confirmExit()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    ended_ = true;
+    emit programEnded();
+}
+
+void frmTPNote::mnuOpen_Click()
+{
+    app_.CurrentFile.clear();
+    ReopenDB = 1;
+    try {
+        Open_DB();
+    } catch (const StoreError& error) {
+        report(error);
+    }
+    Upd_RecCount();
+}
+
+void frmTPNote::cmdHelp_Click()
+{
+    app_.help().showContents();
+}
+
+void frmTPNote::mnuContents_Click()
+{
+    app_.help().showContents();
+}
+
+void frmTPNote::mnuSearch_Click()
+{
+    app_.help().showSearch();
+}
+
+// ---------------------------------------------------------------------------
+// Record commands
+
+void frmTPNote::cmdFirst_Click()
+{
+    commands_.first();
+}
+
+void frmTPNote::cmdPrevious_Click()
+{
+    commands_.previous();
+}
+
+void frmTPNote::cmdNext_Click()
+{
+    commands_.next();
+}
+
+void frmTPNote::cmdLast_Click()
+{
+    commands_.last();
+}
+
+void frmTPNote::cmdNew_Click()
+{
+    commands_.newRecord();
+}
+
+void frmTPNote::cmdUpdate_Click()
+{
+    commands_.save();
+}
+
+void frmTPNote::cmdCancel_Click()
+{
+    commands_.cancel();
+}
+
+void frmTPNote::cmdDelete_Click()
+{
+    commands_.deleteRecord();
+}
+
+void frmTPNote::txtEntryDate_LostFocus()
+{
+    commands_.entryDateLostFocus();
+}
+
+// ---------------------------------------------------------------------------
+// Keyboard
+
+bool frmTPNote::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut && watched == txtEntryDate) {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        // Switching to another program is not leaving the field.
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            txtEntryDate_LostFocus();
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (enter && (key->modifiers() & Qt::ControlModifier)) {
+        // Enter saves, so a line break is typed with Ctrl+Enter.
+        if (auto* box = qobject_cast<QPlainTextEdit*>(watched)) {
+            box->insertPlainText(QStringLiteral("\n"));
+            return true;
+        }
+        return false;
+    }
+    if (enter && !(key->modifiers() & (Qt::AltModifier | Qt::ShiftModifier))) {
+        // A button with the focus takes Enter itself; elsewhere Enter presses Save.
+        if (auto* button = qobject_cast<QPushButton*>(watched))
+            button->click();
+        else
+            cmdUpdate->click();
+        return true;
+    }
+    if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+        cmdCancel->click();
+        return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// The record fields
+
+QString frmTPNote::boxText(RecordBox box) const
+{
+    switch (box) {
+    case RecordBox::SDesc:
+        return txtSDesc->text();
+    case RecordBox::Note:
+        return txtNote->toPlainText();
+    case RecordBox::Log:
+        return txtLog->toPlainText();
+    case RecordBox::Cat:
+        return txtCat->text();
+    case RecordBox::SubCat:
+        return txtSubCat->text();
+    case RecordBox::EntryDate:
+        return txtEntryDate->text();
+    case RecordBox::ExpDate:
+        return txtExpDate->text();
+    }
+    return QString();
+}
+
+void frmTPNote::setBoxText(RecordBox box, const QString& text)
+{
+    switch (box) {
+    case RecordBox::SDesc:
+        txtSDesc->setText(text);
+        break;
+    case RecordBox::Note:
+        txtNote->setPlainText(text);
+        break;
+    case RecordBox::Log:
+        txtLog->setPlainText(text);
+        break;
+    case RecordBox::Cat:
+        txtCat->setText(text);
+        break;
+    case RecordBox::SubCat:
+        txtSubCat->setText(text);
+        break;
+    case RecordBox::EntryDate:
+        txtEntryDate->setText(text);
+        break;
+    case RecordBox::ExpDate:
+        txtExpDate->setText(text);
+        break;
+    }
+}
+
+int frmTPNote::checkValue(RecordCheck check) const
+{
+    const QCheckBox* box = check == RecordCheck::PubFlag ? chkPubFlag : chkNew;
+    switch (box->checkState()) {
+    case Qt::Checked:
+        return Checked;
+    case Qt::PartiallyChecked:
+        return Greyed;
+    default:
+        return Unchecked;
+    }
+}
+
+void frmTPNote::setCheckValue(RecordCheck check, int value)
+{
+    QCheckBox* box = check == RecordCheck::PubFlag ? chkPubFlag : chkNew;
+    box->setCheckState(value == Greyed      ? Qt::PartiallyChecked
+                       : value != Unchecked ? Qt::Checked
+                                            : Qt::Unchecked);
+}
+
+void frmTPNote::setRecordCountText(const QString& text)
+{
+    lblreccount->setText(text);
+}
+
+void frmTPNote::setDeleteAndPrintEnabled(bool enabled)
+{
+    cmdDelete->setEnabled(enabled);
+    cmdPrint->setEnabled(enabled);
+}
+
+void frmTPNote::focusShortTerm()
+{
+    txtSDesc->setFocus(Qt::OtherFocusReason);
+}
+
+// ---------------------------------------------------------------------------
+// Geometry in twips
+
+int frmTPNote::toPixelsX(int twips) const
+{
+    return int(std::lround(double(twips) * screen()->logicalDotsPerInchX() / TwipsPerInch));
+}
+
+int frmTPNote::toPixelsY(int twips) const
+{
+    return int(std::lround(double(twips) * screen()->logicalDotsPerInchY() / TwipsPerInch));
+}
+
+int frmTPNote::toTwipsX(int pixels) const
+{
+    return int(std::lround(double(pixels) * TwipsPerInch / screen()->logicalDotsPerInchX()));
+}
+
+int frmTPNote::toTwipsY(int pixels) const
+{
+    return int(std::lround(double(pixels) * TwipsPerInch / screen()->logicalDotsPerInchY()));
+}
+
+void frmTPNote::setLeft(int twips)
+{
+    frame_.left = twips;
+    applyFrame();
+}
+
+void frmTPNote::setTop(int twips)
+{
+    frame_.top = twips;
+    applyFrame();
+}
+
+void frmTPNote::setHeight(int twips)
+{
+    frame_.height = twips;
+    applyFrame();
+    Form_Resize();
+}
+
+void frmTPNote::setWidth(int twips)
+{
+    frame_.width = twips;
+    applyFrame();
+    Form_Resize();
+}
+
+void frmTPNote::applyFrame()
+{
+    const QSize border = frameGeometry().size() - geometry().size();
+    requestedPosition_ = QPoint(toPixelsX(frame_.left), toPixelsY(frame_.top));
+    requestedSize_ = QSize(std::max(toPixelsX(frame_.width) - border.width(), 1),
+                           std::max(toPixelsY(frame_.height) - border.height(), 1));
+    move(requestedPosition_);
+    resize(requestedSize_);
+}
+
+void frmTPNote::applyPlaces()
+{
+    for (const ControlDesign& design : mainWindowControls()) {
+        const QString name = QString::fromLatin1(design.name);
+        const TwipsRect& place = places_.at(name);
+        controls_.at(name)->setGeometry(toPixelsX(place.left), toPixelsY(place.top),
+                                        toPixelsX(place.width), toPixelsY(place.height));
+    }
+}
+
+void frmTPNote::Form_Resize()
+{
+    layoutMainWindow(frame_.width, frame_.height, places_);
+    applyPlaces();
+}
+
+void frmTPNote::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    // Only a size the user chose replaces the kept twips, so sizes set from
+    // the settings file come back exactly, without rounding drift.
+    if (event->size() != requestedSize_) {
+        const QSize border = frameGeometry().size() - geometry().size();
+        requestedSize_ = event->size();
+        frame_.width = toTwipsX(event->size().width() + border.width());
+        frame_.height = toTwipsY(event->size().height() + border.height());
+    }
+    Form_Resize();
+}
+
+void frmTPNote::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    const QPoint corner = frameGeometry().topLeft();
+    if (corner != requestedPosition_ && isVisible()) {
+        requestedPosition_ = corner;
+        frame_.left = toTwipsX(corner.x());
+        frame_.top = toTwipsY(corner.y());
+    }
+}
+
+void frmTPNote::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        Form_Activate();
+    else if (event->type() == QEvent::WindowStateChange)
+        Form_Resize();
+}
+
+} // namespace dexil

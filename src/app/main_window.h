@@ -1,0 +1,179 @@
+#pragma once
+
+#include "app/main_window_layout.h"
+#include "app/record_commands.h"
+#include "platform/window_geometry.h"
+
+#include <QMainWindow>
+#include <map>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace dexil {
+
+class AppContext;
+class StoreError;
+
+// The Open dialog control of the main window: it keeps the last file name
+// picked with it in this run, and answers with that name when cancelled.
+struct OpenDialogControl {
+    QString Filter;
+    QString FileName;  // the full path last picked, or ""
+    QString FileTitle; // its bare name
+};
+
+// The main window: shows one record of the shared record set at a time and
+// starts every other function from its buttons and menus. Its geometry is
+// kept in twips and turned into pixels only when applied.
+class frmTPNote final : public QMainWindow, public RecordWindow, public WindowGeometry {
+    Q_OBJECT
+
+public:
+    static constexpr const char* OpenFilter = "Access (*.mdb)|*.mdb|*.dbf|*.dbf|All|*.*";
+
+    explicit frmTPNote(AppContext& app);
+    ~frmTPNote() override;
+
+    // Start-up: settings, the database, the count, the layout. False when
+    // no database was named or picked: the program then ends at once.
+    bool Form_Load();
+    void Form_Activate();
+    void Form_Resize();
+    void Upd_RecCount();
+    // Cleans the short term box before a save.
+    void Conv_ShortDesc();
+
+    void cmdFirst_Click();
+    void cmdPrevious_Click();
+    void cmdNext_Click();
+    void cmdLast_Click();
+    void cmdNew_Click();
+    void cmdUpdate_Click();
+    void cmdCancel_Click();
+    void cmdDelete_Click();
+    void cmdHelp_Click();
+    void cmdExit_Click();
+    void txtEntryDate_LostFocus();
+    void mnuOpen_Click();
+    void mnuExit_Click();
+    void mnuContents_Click();
+    void mnuSearch_Click();
+
+    const ControlPlaces& places() const { return places_; }
+    OpenDialogControl& CMDialog1() { return CMDialog1_; }
+    bool addingNew() const { return commands_.addingNew(); }
+
+    // RecordWindow
+    QString boxText(RecordBox box) const override;
+    void setBoxText(RecordBox box, const QString& text) override;
+    int checkValue(RecordCheck check) const override;
+    void setCheckValue(RecordCheck check, int value) override;
+    void setRecordCountText(const QString& text) override;
+    void setDeleteAndPrintEnabled(bool enabled) override;
+    void focusShortTerm() override;
+
+    // WindowGeometry: the outer frame, in twips.
+    void setLeft(int twips) override;
+    void setTop(int twips) override;
+    void setHeight(int twips) override;
+    void setWidth(int twips) override;
+    int left() const override { return frame_.left; }
+    int top() const override { return frame_.top; }
+    int height() const override { return frame_.height; }
+    int width() const override { return frame_.width; }
+
+signals:
+    // The user confirmed Exit: the settings are saved and the program ends.
+    void programEnded();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createControls();
+    void createMenus();
+    void connectHandlers();
+    void Open_DB();
+    // Asks "Do you really want to exit?"; on Yes saves the settings.
+    bool confirmExit();
+    void endProgram();
+    void report(const StoreError& error);
+    void applyFrame();
+    void applyPlaces();
+    int toPixelsX(int twips) const;
+    int toPixelsY(int twips) const;
+    int toTwipsX(int pixels) const;
+    int toTwipsY(int pixels) const;
+    QString settingsFile() const;
+
+    AppContext& app_;
+    RecordCommands commands_;
+    ControlPlaces places_;
+    TwipsRect frame_;
+    QPoint requestedPosition_;
+    QSize requestedSize_;
+    bool ended_ = false;
+    int ReopenDB = 0;
+    OpenDialogControl CMDialog1_;
+    std::map<QString, QWidget*> controls_;
+
+    QLineEdit* txtRef = nullptr;
+    QPushButton* cmdSort = nullptr;
+    QCheckBox* chkNew = nullptr;
+    QCheckBox* chkPubFlag = nullptr;
+    QLineEdit* txtEntryDate = nullptr;
+    QLineEdit* txtExpDate = nullptr;
+    QLineEdit* txtSubCat = nullptr;
+    QLineEdit* txtCat = nullptr;
+    QPushButton* cmdExit = nullptr;
+    QPushButton* cmdHelp = nullptr;
+    QPushButton* cmdDelete = nullptr;
+    QPushButton* cmdPrint = nullptr;
+    QPushButton* cmdNew = nullptr;
+    QPushButton* cmdFirst = nullptr;
+    QPushButton* cmdPrevious = nullptr;
+    QPushButton* cmdNext = nullptr;
+    QPushButton* cmdLast = nullptr;
+    QPlainTextEdit* txtLog = nullptr;
+    QLineEdit* txtSDesc = nullptr;
+    QLineEdit* txtKey = nullptr;
+    QPlainTextEdit* txtNote = nullptr;
+    QPushButton* cmdCancel = nullptr;
+    QPushButton* cmdUpdate = nullptr;
+    QLabel* lblRef = nullptr;
+    QLabel* lblreccount = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* lblDate = nullptr;
+    QLabel* lblEntryDate = nullptr;
+    QLabel* lblExpDate = nullptr;
+    QLabel* lblNext = nullptr;
+    QLabel* lblPrevious = nullptr;
+    QLabel* lblSubCat = nullptr;
+    QLabel* lblCat = nullptr;
+    QLabel* lblDesc = nullptr;
+    QLabel* lblLog = nullptr;
+    QLabel* lblNotes = nullptr;
+    QLabel* lblTradPart = nullptr;
+
+    QAction* mnuCreate = nullptr;
+    QAction* mnuOpen = nullptr;
+    QAction* mnuReports = nullptr;
+    QAction* mnuPublish = nullptr;
+    QAction* mnuImportDL = nullptr;
+    QAction* mnuPrefs = nullptr;
+    QAction* mnuExit = nullptr;
+    QAction* mnuContents = nullptr;
+    QAction* mnuSearch = nullptr;
+    QAction* mnuAbout = nullptr;
+};
+
+} // namespace dexil

@@ -1,0 +1,259 @@
+#include "record_commands.h"
+
+#include "app_context.h"
+#include "platform/clock.h"
+#include "platform/message_service.h"
+#include "records/dates.h"
+#include "records/record_model.h"
+#include "records/record_transfer.h"
+
+namespace dexil {
+
+namespace {
+
+// Failures that mean "there is nothing to move to": an empty set, no open
+// set, or a set whose database was closed. Navigation stays silent on them.
+bool isNothingToShow(int number)
+{
+    return number == ErrorNumber::NoCurrentRecord || number == ErrorNumber::ObjectNotSet ||
+           number == ErrorNumber::ObjectClosed;
+}
+
+void movePreviousWrapping(RecordSet& set)
+{
+    set.movePrevious();
+    if (set.atStart())
+        set.moveLast();
+}
+
+void moveNextWrapping(RecordSet& set)
+{
+    set.moveNext();
+    if (set.atEnd())
+        set.moveFirst();
+}
+
+} // namespace
+
+RecordCommands::RecordCommands(AppContext& app, RecordWindow& window) : app_(app), window_(window)
+{
+}
+
+void RecordCommands::report(const StoreError& error)
+{
+    Show_Error(app_.messages(), error, currentKey(app_.NoteSet));
+}
+
+void RecordCommands::Upd_RecCount()
+{
+    app_.RecCount = app_.NoteSet.isOpen() ? app_.NoteSet.recordCount() : 0;
+    window_.setRecordCountText(QString::number(app_.RecCount) + QStringLiteral(" records"));
+}
+
+template <typename Move> void RecordCommands::navigate(Move move)
+{
+    RecordSet& set = app_.NoteSet;
+    try {
+        if (move(set))
+            Show_Record(set, window_, app_.messages());
+        set.startEdit();
+    } catch (const StoreError& error) {
+        if (!isNothingToShow(error.number()))
+            report(error);
+    }
+}
+
+void RecordCommands::first()
+{
+    navigate([](RecordSet& set) {
+        if (set.atStart())
+            return false;
+        set.moveFirst();
+        return true;
+    });
+}
+
+void RecordCommands::last()
+{
+    navigate([](RecordSet& set) {
+        if (set.atEnd())
+            return false;
+        set.moveLast();
+        return true;
+    });
+}
+
+void RecordCommands::next()
+{
+    navigate([](RecordSet& set) {
+        moveNextWrapping(set);
+        return true;
+    });
+}
+
+void RecordCommands::previous()
+{
+    navigate([](RecordSet& set) {
+        movePreviousWrapping(set);
+        return true;
+    });
+}
+
+void RecordCommands::newRecord()
+{
+    AddingNew = true;
+    try {
+        app_.NoteSet.startNew();
+    } catch (const StoreError& error) {
+        report(error);
+    }
+    Clear_Fields(window_);
+    const QDate today = app_.clock().today();
+    window_.setBoxText(RecordBox::EntryDate, shortDate(today));
+    window_.setBoxText(RecordBox::ExpDate, shortDate(today.addDays(app_.settings.DefExpDays)));
+    window_.focusShortTerm();
+}
+
+QString RecordCommands::dateOrNow(RecordBox box, int daysAhead)
+{
+    const QDateTime now = app_.clock().now();
+    const QString typed = window_.boxText(box);
+    try {
+        if (Parse_Date(typed, QLocale(), now.date()) != zeroDate())
+            return typed;
+    } catch (const StoreError& error) {
+        report(error);
+    }
+    return Fmt_Date(now.addDays(daysAhead));
+}
+
+void RecordCommands::save()
+{
+    RecordSet& set = app_.NoteSet;
+    const auto step = [this](const auto& action) {
+        try {
+            action();
+        } catch (const StoreError& error) {
+            report(error);
+        }
+    };
+
+    if (!AddingNew)
+        step([&] { set.startEdit(); });
+    window_.setBoxText(RecordBox::EntryDate, dateOrNow(RecordBox::EntryDate, 0));
+    window_.setBoxText(RecordBox::ExpDate, dateOrNow(RecordBox::ExpDate, app_.settings.DefExpDays));
+    QString term = window_.boxText(RecordBox::SDesc);
+    Conv_ShortDesc(term);
+    window_.setBoxText(RecordBox::SDesc, term);
+    step([&] { Store_Record(set, window_, app_.clock().today()); });
+
+    try {
+        // With no record pending the steps above have already said why.
+        if (!set.isOpen() || set.editMode() == RecordSet::EditMode::None) {
+            window_.focusShortTerm();
+            return;
+        }
+        set.commit();
+    } catch (const StoreError& error) {
+        // A refused save is always told, duplicates included, and what the
+        // user typed stays in the window to be corrected and saved again.
+        app_.messages().information(QStringLiteral("The record was not saved.\n") +
+                                    errorReport(error, currentKey(set)));
+        window_.focusShortTerm();
+        return;
+    }
+
+    if (AddingNew) {
+        Upd_RecCount();
+        if (app_.RecCount > 0)
+            window_.setDeleteAndPrintEnabled(true);
+        step([&] { app_.NoteSet = app_.NoteTable.openRecordSet(); });
+        step([&] { app_.NoteSet.findFirst(u"ShortDesc", window_.boxText(RecordBox::SDesc)); });
+        AddingNew = false;
+    }
+    Show_Record(app_.NoteSet, window_, app_.messages());
+    window_.focusShortTerm();
+}
+
+void RecordCommands::cancel()
+{
+    RecordSet& set = app_.NoteSet;
+    try {
+        // Values a refused save left in the edit are not the stored ones.
+        if (set.isOpen() && set.editMode() == RecordSet::EditMode::Editing) {
+            set.cancel();
+            set.startEdit();
+        }
+    } catch (const StoreError& error) {
+        if (!isNothingToShow(error.number()))
+            report(error);
+    }
+    Show_Record(set, window_, app_.messages());
+}
+
+bool RecordCommands::noRecordLeft(const StoreError& error)
+{
+    if (error.number() == ErrorNumber::NoCurrentRecord) {
+        window_.setDeleteAndPrintEnabled(false);
+        Clear_Fields(window_);
+        return true;
+    }
+    app_.messages().information(
+        QStringLiteral("Error %1 occurred. %2").arg(QString::number(error.number()), error.text()));
+    return false;
+}
+
+void RecordCommands::deleteRecord()
+{
+    if (app_.messages().question(QStringLiteral("Do you really want to delete this record?")) !=
+        Answer::Yes)
+        return;
+    RecordSet& set = app_.NoteSet;
+    try {
+        set.deleteCurrent();
+    } catch (const StoreError&) {
+        // Nothing to delete (no record or no open set): the steps below
+        // still bring the window in line with the set.
+    }
+    Upd_RecCount();
+    previous();
+    if (!set.isOpen())
+        return;
+    if (set.atEnd()) {
+        try {
+            set.moveLast();
+        } catch (const StoreError& error) {
+            noRecordLeft(error);
+        }
+    }
+    if (set.atStart()) {
+        try {
+            movePreviousWrapping(set);
+            Show_Record(set, window_, app_.messages());
+            set.startEdit();
+        } catch (const StoreError& error) {
+            noRecordLeft(error);
+        }
+    }
+    Show_Record(set, window_, app_.messages());
+}
+
+void RecordCommands::entryDateLostFocus()
+{
+    const QDate today = app_.clock().today();
+    try {
+        if (Parse_Date(window_.boxText(RecordBox::ExpDate), QLocale(), today) != zeroDate())
+            return;
+    } catch (const StoreError&) {
+        // An empty or unreadable expiry date is the one to derive.
+    }
+    try {
+        const QDateTime entry = Parse_Date(window_.boxText(RecordBox::EntryDate), QLocale(), today);
+        window_.setBoxText(RecordBox::ExpDate,
+                           generalDate(entry.addDays(app_.settings.DefExpDays)));
+    } catch (const StoreError&) {
+        // Without an entry date there is nothing to derive from.
+    }
+}
+
+} // namespace dexil

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "records/record_view.h"
+
+#include <QString>
+
+namespace dexil {
+
+class AppContext;
+class StoreError;
+
+// What the record commands need of the main window besides its record fields.
+class RecordWindow : public RecordView {
+public:
+    virtual void setRecordCountText(const QString& text) = 0;
+    virtual void setDeleteAndPrintEnabled(bool enabled) = 0;
+    virtual void focusShortTerm() = 0;
+};
+
+// The main window's record commands over the shared record set: moving
+// with wrap-around, New, Save, Cancel, Delete, the record count and the
+// expiry date derived from the entry date. The window's handlers call these;
+// the record shown is always the set's current record, and it is being
+// edited after every move.
+class RecordCommands {
+public:
+    RecordCommands(AppContext& app, RecordWindow& window);
+
+    void Upd_RecCount();
+
+    void first();
+    void previous();
+    void next();
+    void last();
+
+    void newRecord();
+    void save();
+    void cancel();
+    void deleteRecord();
+    void entryDateLostFocus();
+
+    bool addingNew() const { return AddingNew; }
+
+private:
+    // Shows a failure through Show_Error, keyed by the current short term.
+    void report(const StoreError& error);
+    // Runs a navigation step; an empty or missing set makes it do nothing.
+    template <typename Move> void navigate(Move move);
+    // Delete's re-positioning: true when no record is left to show.
+    bool noRecordLeft(const StoreError& error);
+    QString dateOrNow(RecordBox box, int daysAhead);
+
+    AppContext& app_;
+    RecordWindow& window_;
+    bool AddingNew = false;
+};
+
+} // namespace dexil

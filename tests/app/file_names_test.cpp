@@ -1,0 +1,38 @@
+#include "app/file_names.h"
+
+#include <gtest/gtest.h>
+
+using namespace dexil;
+
+namespace {
+
+TEST(BaseName, TakesTheLastComponentUpToItsFirstDot)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"TERMS.MDB", "TERMS"},
+        {"C:\\GLOSS\\TERMS.MDB", "TERMS"},
+        {"C:\\A.B\\TERMS.MDB", "TERMS"},
+        {"/home/ann/gloss.v2/terms.mdb", "terms"},
+        {"  /tmp/terms.backup.mdb  ", "terms"},
+        {"README", "README"},
+        {"/srv/glossary", "glossary"},
+        {".hidden.mdb", ""},
+        {"", ""},
+    };
+    for (auto [path, expected] : cases) {
+        QString given = path;
+        EXPECT_EQ(Base_Name(given), expected) << path.toStdString();
+        EXPECT_EQ(given, path.trimmed()) << "the blanks around the path are removed";
+    }
+}
+
+TEST(FindChar, GivesTheOneBasedPositionOfTheFirstOccurrenceOrZero)
+{
+    EXPECT_EQ(Find_Char("terms.mdb", "."), 6);
+    EXPECT_EQ(Find_Char("a.b.c", "."), 2);
+    EXPECT_EQ(Find_Char("terms", "."), 0);
+    EXPECT_EQ(Find_Char("", "."), 0);
+    EXPECT_EQ(Find_Char("a.b", ".."), 0);
+}
+
+} // namespace

@@ -1,0 +1,237 @@
+#include "main_window_fixture.h"
+
+using namespace dexil;
+using namespace dexil::test;
+
+namespace {
+
+using NavigationTest = MainWindowTest;
+
+TEST_F(NavigationTest, TheFourButtonsWrapAroundOnEverySize)
+{
+    struct Case {
+        std::vector<QString> terms;
+        std::vector<std::pair<const char*, QString>> clicks; // button, term shown after it
+    } cases[] = {
+        {{"a"}, {{"cmdNext", "a"}, {"cmdPrevious", "a"}, {"cmdLast", "a"}, {"cmdFirst", "a"}}},
+        {{"a", "b"},
+         {{"cmdNext", "b"},
+          {"cmdNext", "a"},
+          {"cmdPrevious", "b"},
+          {"cmdPrevious", "a"},
+          {"cmdLast", "b"},
+          {"cmdFirst", "a"}}},
+        {{"a", "b", "c", "d", "e"},
+         {{"cmdPrevious", "e"},
+          {"cmdPrevious", "d"},
+          {"cmdNext", "e"},
+          {"cmdNext", "a"},
+          {"cmdNext", "b"},
+          {"cmdLast", "e"},
+          {"cmdFirst", "a"},
+          {"cmdNext", "b"}}},
+    };
+    for (const Case& c : cases) {
+        startWith(c.terms);
+        EXPECT_EQ(shownTerm(), c.terms.front());
+        for (const auto& [button, expected] : c.clicks) {
+            click(button);
+            EXPECT_EQ(shownTerm(), expected) << button << " of " << c.terms.size();
+            EXPECT_EQ(app.NoteSet.editMode(), RecordSet::EditMode::Editing)
+                << "the window edits the record it shows";
+        }
+        window.reset();
+        app.NoteSet.close();
+        app.NoteTable.close();
+        app.CurrentDB.close();
+    }
+    EXPECT_TRUE(messages.messages().empty());
+}
+
+TEST_F(NavigationTest, AnEmptyGlossaryChangesNothingAndReportsNothing)
+{
+    startWith({});
+    type("txtSDesc", "typed");
+    for (const char* button : {"cmdFirst", "cmdPrevious", "cmdNext", "cmdLast"})
+        click(button);
+    EXPECT_EQ(shownTerm(), "typed");
+    EXPECT_TRUE(messages.messages().empty());
+    EXPECT_EQ(text("lblreccount"), "0 records");
+}
+
+using NewAndSaveTest = MainWindowTest;
+
+TEST_F(NewAndSaveTest, NewThenSaveStoresTheRecordWithTodayAndTheExpiryDate)
+{
+    startWith({"abacus", "bezel"});
+    app.settings.DefExpDays = 90;
+    click("cmdNew");
+    EXPECT_EQ(text("txtSDesc"), "");
+    EXPECT_EQ(text("txtEntryDate"), "12/22/26");
+    EXPECT_EQ(text("txtExpDate"), "3/22/27");
+    EXPECT_TRUE(find<QCheckBox>("chkNew")->isChecked());
+    EXPECT_FALSE(find<QCheckBox>("chkPubFlag")->isChecked());
+    EXPECT_TRUE(find<QLineEdit>("txtSDesc")->hasFocus());
+
+    type("txtSDesc", "O'Brien's \"cart\"");
+    type("txtNote", "a cart");
+    type("txtCat", "vehicles");
+    click("cmdUpdate");
+
+    EXPECT_EQ(text("lblreccount"), "3 records");
+    EXPECT_EQ(shownTerm(), "O_Brien_s cart");
+    EXPECT_EQ(text("txtEntryDate"), "12/22/2026");
+    EXPECT_EQ(text("txtExpDate"), "3/22/2027");
+    EXPECT_EQ(db("SELECT ShortDesc || '|' || Note830 || '|' || category || '|' || PubFlag || '|' "
+                 "|| NewFlag || '|' || EntryDate || '|' || ExpireDate FROM TPNote WHERE rowid = 3"),
+              "O_Brien_s cart|a cart|vehicles|0|1|2026-12-22 00:00:00|2027-03-22 00:00:00");
+    EXPECT_FALSE(window->addingNew());
+    EXPECT_TRUE(messages.messages().empty());
+    click("cmdNext");
+    EXPECT_EQ(shownTerm(), "abacus") << "the saved record is the current one";
+}
+
+TEST_F(NewAndSaveTest, AClearedEntryDateIsReportedAndBecomesToday)
+{
+    startWith({"abacus"});
+    click("cmdNew");
+    type("txtSDesc", "fresh");
+    type("txtEntryDate", "");
+    click("cmdUpdate");
+    ASSERT_EQ(messages.messages().size(), 1u);
+    EXPECT_TRUE(messages.messages()[0].text.startsWith("Error: 13 "));
+    EXPECT_EQ(text("txtEntryDate"), "12/22/2026");
+    EXPECT_EQ(db("SELECT EntryDate FROM TPNote WHERE ShortDesc = 'fresh'"), "2026-12-22 00:00:00");
+}
+
+TEST_F(NewAndSaveTest, ASecondSaveEditsTheRecordJustAdded)
+{
+    startWith({"abacus"});
+    click("cmdNew");
+    type("txtSDesc", "fresh");
+    click("cmdUpdate");
+    type("txtNote", "changed later");
+    click("cmdUpdate");
+    EXPECT_EQ(db("SELECT count(*) FROM TPNote"), "2");
+    EXPECT_EQ(db("SELECT Note830 FROM TPNote WHERE ShortDesc = 'fresh'"), "changed later");
+    EXPECT_EQ(text("lblreccount"), "2 records");
+}
+
+TEST_F(NewAndSaveTest, RightAfterStartUpSaveActsOnTheFirstRecord)
+{
+    startWith({"abacus", "bezel"});
+    type("txtNote", "beads on rods");
+    click("cmdUpdate");
+    EXPECT_EQ(db("SELECT Note830 FROM TPNote WHERE ShortDesc = 'abacus'"), "beads on rods");
+    EXPECT_EQ(db("SELECT count(*) FROM TPNote WHERE Note830 IS NOT NULL"), "1");
+}
+
+TEST_F(NewAndSaveTest, EmptyStoredDatesShowEmptyBoxesAndSaveFillsThem)
+{
+    startWith({"abacus"});
+    EXPECT_EQ(text("txtEntryDate"), "");
+    EXPECT_EQ(text("txtExpDate"), "");
+    app.settings.DefExpDays = 10;
+    click("cmdUpdate");
+    EXPECT_EQ(messages.messages().size(), 2u) << "both empty dates are reported";
+    EXPECT_EQ(db("SELECT EntryDate || '|' || ExpireDate FROM TPNote"),
+              "2026-12-22 00:00:00|2027-01-01 00:00:00");
+}
+
+TEST_F(NewAndSaveTest, ARefusedSaveSaysSoAndKeepsWhatWasTyped)
+{
+    startWith({"abacus"});
+    execSql(folder.file("terms.mdb"), "CREATE UNIQUE INDEX OneEach ON TPNote(ShortDesc)");
+    click("cmdNew");
+    type("txtSDesc", "abacus");
+    type("txtNote", "typed definition");
+    click("cmdUpdate");
+    ASSERT_EQ(messages.messages().size(), 1u);
+    EXPECT_TRUE(messages.messages()[0].text.startsWith("The record was not saved.\nError: 3022 "));
+    EXPECT_EQ(shownTerm(), "abacus");
+    EXPECT_EQ(text("txtNote"), "typed definition");
+    EXPECT_TRUE(window->addingNew());
+
+    type("txtSDesc", "abacus 2");
+    click("cmdUpdate");
+    EXPECT_EQ(db("SELECT Note830 FROM TPNote WHERE ShortDesc = 'abacus 2'"), "typed definition");
+    EXPECT_EQ(text("lblreccount"), "2 records");
+}
+
+TEST_F(NewAndSaveTest, WithNoGlossaryOpenNewAndSaveReportTheirFailures)
+{
+    lastFilename("gone.mdb");
+    ASSERT_TRUE(start());
+    const std::size_t before = messages.messages().size();
+    click("cmdNew");
+    type("txtSDesc", "orphan");
+    click("cmdUpdate");
+    EXPECT_GT(messages.messages().size(), before + 1);
+    EXPECT_TRUE(messages.messages()[before].text.startsWith("Error: 91 "));
+}
+
+using DeleteTest = MainWindowTest;
+
+TEST_F(DeleteTest, DeletingTheThirdOfFiveShowsTheSecond)
+{
+    startWith({"a", "b", "c", "d", "e"});
+    click("cmdNext");
+    click("cmdNext");
+    messages.queueAnswer(Answer::Yes);
+    click("cmdDelete");
+    EXPECT_EQ(messages.messages().back().text, "Do you really want to delete this record?");
+    EXPECT_EQ(shownTerm(), "b");
+    EXPECT_EQ(text("lblreccount"), "4 records");
+    EXPECT_EQ(db("SELECT group_concat(ShortDesc, '') FROM TPNote"), "abde");
+}
+
+TEST_F(DeleteTest, DeletingTheFirstShowsTheLast)
+{
+    startWith({"a", "b", "c"});
+    messages.queueAnswer(Answer::Yes);
+    click("cmdDelete");
+    EXPECT_EQ(shownTerm(), "c");
+    click("cmdNext");
+    EXPECT_EQ(shownTerm(), "b");
+}
+
+TEST_F(DeleteTest, DeletingTheOnlyRecordEmptiesTheWindowAndDisablesDeleteAndPrint)
+{
+    startWith({"only"});
+    messages.queueAnswer(Answer::Yes);
+    click("cmdDelete");
+    EXPECT_EQ(text("lblreccount"), "0 records");
+    for (const char* box :
+         {"txtSDesc", "txtNote", "txtLog", "txtCat", "txtSubCat", "txtEntryDate", "txtExpDate"})
+        EXPECT_EQ(text(box), "") << box;
+    EXPECT_FALSE(find<QPushButton>("cmdDelete")->isEnabled());
+    EXPECT_FALSE(find<QPushButton>("cmdPrint")->isEnabled());
+    EXPECT_EQ(messages.messages().size(), 1u);
+
+    click("cmdNew");
+    type("txtSDesc", "back");
+    click("cmdUpdate");
+    EXPECT_TRUE(find<QPushButton>("cmdDelete")->isEnabled());
+    EXPECT_TRUE(find<QPushButton>("cmdPrint")->isEnabled());
+    EXPECT_EQ(text("lblreccount"), "1 records");
+}
+
+TEST_F(DeleteTest, AnsweringNoDeletesNothing)
+{
+    startWith({"a", "b"});
+    click("cmdDelete");
+    EXPECT_EQ(db("SELECT count(*) FROM TPNote"), "2");
+    EXPECT_EQ(shownTerm(), "a");
+}
+
+TEST_F(DeleteTest, CancelShowsTheStoredValuesAgain)
+{
+    startWith({"a", "b"});
+    type("txtSDesc", "typed over");
+    type("txtNote", "typed too");
+    click("cmdCancel");
+    EXPECT_EQ(shownTerm(), "a");
+    EXPECT_EQ(text("txtNote"), "");
+}
+
+} // namespace
