@@ -300,3 +300,31 @@ TEST_F(KeyboardTest, HelpShowsTheContentsAndTheSearch)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(KeyboardTest, AccessKeysFocusTheBoxesAndPressTheButtons)
+{
+    startWith({"abacus", "bezel"});
+    const std::pair<Qt::Key, const char*> labels[] = {
+        {Qt::Key_R, "txtSDesc"}, {Qt::Key_C, "txtCat"},       {Qt::Key_E, "txtSubCat"},
+        {Qt::Key_T, "txtNote"},  {Qt::Key_Y, "txtEntryDate"}, {Qt::Key_I, "txtExpDate"},
+    };
+    for (auto [key, box] : labels) {
+        QTest::keyClick(window.get(), key, Qt::AltModifier);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), box);
+    }
+    // A button's access key presses it the way a click does, after its
+    // short pressed-down animation.
+    QTest::keyClick(window.get(), Qt::Key_L, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownTerm() == "bezel"; }));
+    QTest::keyClick(window.get(), Qt::Key_1, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownTerm() == "abacus"; }));
+    QTest::keyClick(window.get(), Qt::Key_N, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->addingNew(); }));
+    EXPECT_EQ(shownTerm(), "");
+    QTest::keyClick(window.get(), Qt::Key_W, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !find<QCheckBox>("chkNew")->isChecked(); }));
+}
+
+} // namespace
