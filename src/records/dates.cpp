@@ -61,18 +61,37 @@ QString timeWithSeconds(const QLocale& locale)
     return format.trimmed();
 }
 
-int digits(QStringView text, qsizetype from, qsizetype count, bool& ok)
+template <typename View> int digits(View text, qsizetype from, qsizetype count, bool& ok)
 {
     int value = 0;
     for (qsizetype i = from; i < from + count; ++i) {
-        const QChar c = text[i];
+        const char16_t c = QChar(text[i]).unicode();
         if (c < u'0' || c > u'9') {
             ok = false;
             return 0;
         }
-        value = value * 10 + (c.unicode() - u'0');
+        value = value * 10 + (c - u'0');
     }
     return value;
+}
+
+template <typename View> std::optional<WallClock> parseStored(View text)
+{
+    if (text.size() != 10 && text.size() != 19)
+        return std::nullopt;
+    if (text[4] != u'-' || text[7] != u'-')
+        return std::nullopt;
+    bool ok = true;
+    const QDate date(digits(text, 0, 4, ok), digits(text, 5, 2, ok), digits(text, 8, 2, ok));
+    QTime time(0, 0);
+    if (text.size() == 19) {
+        if ((text[10] != u' ' && text[10] != u'T') || text[13] != u':' || text[16] != u':')
+            return std::nullopt;
+        time = QTime(digits(text, 11, 2, ok), digits(text, 14, 2, ok), digits(text, 17, 2, ok));
+    }
+    if (!ok || !date.isValid() || !time.isValid())
+        return std::nullopt;
+    return WallClock{date, time};
 }
 
 } // namespace
@@ -131,7 +150,7 @@ QDateTime Parse_Date(const QString& text, const QLocale& locale, const QDate& to
                 return *parsed;
         }
         if (auto iso = parseStoredDate(typed))
-            return *iso;
+            return iso->toDateTime();
     }
     throw StoreError(ErrorNumber::TypeMismatch,
                      QStringLiteral("Type mismatch: \"%1\" is not a date.").arg(text), Source);
@@ -145,23 +164,14 @@ QString storedDate(const QDateTime& date)
                              t.hour(), t.minute(), t.second());
 }
 
-std::optional<QDateTime> parseStoredDate(QStringView text)
+std::optional<WallClock> parseStoredDate(QStringView text)
 {
-    if (text.size() != 10 && text.size() != 19)
-        return std::nullopt;
-    if (text[4] != u'-' || text[7] != u'-')
-        return std::nullopt;
-    bool ok = true;
-    const QDate date(digits(text, 0, 4, ok), digits(text, 5, 2, ok), digits(text, 8, 2, ok));
-    QTime time(0, 0);
-    if (text.size() == 19) {
-        if ((text[10] != u' ' && text[10] != u'T') || text[13] != u':' || text[16] != u':')
-            return std::nullopt;
-        time = QTime(digits(text, 11, 2, ok), digits(text, 14, 2, ok), digits(text, 17, 2, ok));
-    }
-    if (!ok || !date.isValid() || !time.isValid())
-        return std::nullopt;
-    return QDateTime(date, time);
+    return parseStored(text);
+}
+
+std::optional<WallClock> parseStoredDate(QLatin1StringView text)
+{
+    return parseStored(text);
 }
 
 } // namespace dexil

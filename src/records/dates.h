@@ -30,9 +30,27 @@ QString generalDate(const QDateTime& date, const QLocale& locale = QLocale());
 QDateTime Parse_Date(const QString& text, const QLocale& locale = QLocale(),
                      const QDate& today = QDate::currentDate());
 
+// A date and time of day as the glossary stores it: local wall-clock time.
+// Comparing two of them needs no time-zone lookup, which matters when a
+// page compares every record's expiry date with the present moment.
+struct WallClock {
+    QDate date;
+    QTime time;
+
+    static WallClock of(const QDateTime& moment) { return {moment.date(), moment.time()}; }
+    QDateTime toDateTime() const { return QDateTime(date, time); }
+    friend bool operator==(const WallClock&, const WallClock&) = default;
+    friend bool operator<(const WallClock& a, const WallClock& b)
+    {
+        return a.date < b.date || (a.date == b.date && a.time < b.time);
+    }
+    friend bool operator>(const WallClock& a, const WallClock& b) { return b < a; }
+};
+
 // The form dates are stored in: "yyyy-MM-dd HH:mm:ss", local time.
 QString storedDate(const QDateTime& date);
 // Reads "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss" or "yyyy-MM-dd".
-std::optional<QDateTime> parseStoredDate(QStringView text);
+std::optional<WallClock> parseStoredDate(QStringView text);
+std::optional<WallClock> parseStoredDate(QLatin1StringView text);
 
 } // namespace dexil

@@ -20,6 +20,17 @@ const QString Source = QStringLiteral("Dexil.RecordSet");
 
 } // namespace
 
+std::optional<WallClock> storedWallClock(Field field, const QVariant& stored)
+{
+    if (stored.isNull())
+        return std::nullopt;
+    if (stored.typeId() == QMetaType::QString) {
+        if (auto date = parseStoredDate(stored.toString()))
+            return date;
+    }
+    throwMismatch(field, stored, "a date");
+}
+
 // What a stored value means to the program: the kinds of its fields.
 QVariant typedValue(Field field, const QVariant& stored)
 {
@@ -57,7 +68,7 @@ QVariant typedValue(Field field, const QVariant& stored)
     case FieldKind::Date:
         if (stored.typeId() == QMetaType::QString) {
             if (auto date = parseStoredDate(stored.toString()))
-                return *date;
+                return date->toDateTime();
         }
         throwMismatch(field, stored, "a date");
     }
@@ -105,7 +116,7 @@ QVariant storageValue(Field field, const QVariant& value)
             return storedDate(value.toDate().startOfDay());
         if (value.typeId() == QMetaType::QString) {
             if (auto date = parseStoredDate(value.toString()))
-                return storedDate(*date);
+                return storedDate(date->toDateTime());
         }
         throwMismatch(field, value, "a date");
     }

@@ -10,11 +10,15 @@ void Repl_Char(const QString& find, const QString& repl, QString& text)
     if (find.size() != 1 || repl.isEmpty())
         return;
     const QChar target = find.front();
+    const qsizetype first = text.indexOf(target);
+    if (first < 0)
+        return;
     const QChar replacement = repl.front();
+    QChar* characters = text.data(); // detaches once, not at every character
     const qsizetype length = text.size();
-    for (qsizetype i = 0; i < length; ++i) {
-        if (text[i] == target)
-            text[i] = replacement;
+    for (qsizetype i = first; i < length; ++i) {
+        if (characters[i] == target)
+            characters[i] = replacement;
     }
 }
 

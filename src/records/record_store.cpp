@@ -1,6 +1,7 @@
 #include "record_store.h"
 
 #include "field_values.h"
+#include "row_window.h"
 #include "sqlite_connection.h"
 
 #include <algorithm>
@@ -93,20 +94,12 @@ void bindText(sqlite3_stmt* stmt, int index, const QString& text)
 
 using Values = std::array<QVariant, FieldCount>;
 
-struct Row {
-    qint64 rowid = 0;
-    bool found = false;
-    Values values;
-};
-
-Row readRow(sqlite3_stmt* stmt)
+Values readValues(sqlite3_stmt* stmt)
 {
-    Row row;
-    row.rowid = sqlite3_column_int64(stmt, 0);
-    row.found = true;
+    Values values;
     for (int i = 0; i < FieldCount; ++i)
-        row.values[i] = columnValue(stmt, i + 1);
-    return row;
+        values[i] = columnValue(stmt, i + 1);
+    return values;
 }
 
 } // namespace
@@ -129,8 +122,7 @@ struct RecordSet::Impl {
     Values buffer;
     std::bitset<FieldCount> dirty;
 
-    std::vector<Row> window;
-    qint64 windowStart = 0;
+    detail::RowWindow window;
     quint64 windowWrites = 0;
     int windowSize = FirstWindow;
 
@@ -187,26 +179,23 @@ struct RecordSet::Impl {
 
     bool windowValid() const { return windowWrites == connection->writeCount(); }
 
-    const Row& row(qint64 at)
+    // Makes sure the window holds the row at the position; walking the set
+    // in order reads ever larger windows.
+    void ensureRow(qint64 at)
     {
         const bool valid = windowValid();
-        if (valid && at >= windowStart && at < windowStart + qint64(window.size()))
-            return window[at - windowStart];
-        const bool sequential =
-            valid && !window.empty() &&
-            (at == windowStart + qint64(window.size()) || at == windowStart - 1);
+        if (valid && window.contains(at))
+            return;
+        const bool sequential = valid && window.size() > 0 &&
+                                (at == window.start() + window.size() || at == window.start() - 1);
         windowSize = sequential ? std::min(MaxWindow, windowSize * 2) : FirstWindow;
         fetchWindow(direction >= 0 ? at : std::max<qint64>(0, at - windowSize + 1));
-        return window[at - windowStart];
     }
 
     void fetchWindow(qint64 start)
     {
         const qint64 count = std::min<qint64>(windowSize, size() - start);
-        window.assign(count, Row());
-        windowStart = start;
-        for (qint64 i = 0; i < count; ++i)
-            window[i].rowid = keys[start + i];
+        window.reset(start, count);
 
         sqlite3_stmt* stmt;
         if (keysAscending) {
@@ -229,7 +218,8 @@ struct RecordSet::Impl {
         byRowid.reserve(count);
         for (qint64 i = 0; i < count; ++i)
             byRowid.emplace_back(keys[start + i], i);
-        std::sort(byRowid.begin(), byRowid.end());
+        if (!keysAscending)
+            std::sort(byRowid.begin(), byRowid.end());
 
         int rc;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -237,7 +227,7 @@ struct RecordSet::Impl {
             auto entry =
                 std::lower_bound(byRowid.begin(), byRowid.end(), std::make_pair(rowid, qint64(0)));
             if (entry != byRowid.end() && entry->first == rowid)
-                window[entry->second] = readRow(stmt);
+                window.store(entry->second, stmt);
         }
         if (rc != SQLITE_DONE) {
             window.clear();
@@ -247,7 +237,7 @@ struct RecordSet::Impl {
     }
 
     // Reads the current record afresh, as an edit must start from what is stored now.
-    Row freshRow()
+    std::optional<Values> freshValues()
     {
         sqlite3_stmt* stmt =
             db().statement("SELECT " + columnList() + " FROM TPNote WHERE rowid = ?1");
@@ -255,23 +245,30 @@ struct RecordSet::Impl {
         sqlite3_bind_int64(stmt, 1, keys[position]);
         const int rc = sqlite3_step(stmt);
         if (rc == SQLITE_ROW)
-            return readRow(stmt);
+            return readValues(stmt);
         if (rc != SQLITE_DONE)
             db().fail(rc, SetSource);
-        return Row();
+        return std::nullopt;
     }
 
-    const Values& currentValues()
+    // Brings the current record into the window; false when a pending
+    // record is read instead.
+    bool onStoredRecord()
     {
         if (mode != EditMode::None)
-            return buffer;
+            return false;
         db();
         if (!current())
             throwNoCurrentRecord();
-        const Row& r = row(position);
-        if (!r.found)
+        ensureRow(position);
+        if (!window.found(position))
             throwDeletedElsewhere();
-        return r.values;
+        return true;
+    }
+
+    QVariant storedValue(Field field)
+    {
+        return onStoredRecord() ? window.value(position, field) : buffer[fieldIndex(field)];
     }
 
     [[noreturn]] static void throwDeletedElsewhere()
@@ -563,13 +560,12 @@ void RecordSet::startEdit()
     d.dropEdit();
     if (!d.current())
         throwNoCurrentRecord();
-    Row fresh = d.freshRow();
-    if (!fresh.found)
+    std::optional<Values> fresh = d.freshValues();
+    if (!fresh)
         Impl::throwDeletedElsewhere();
-    if (d.windowValid() && d.position >= d.windowStart &&
-        d.position < d.windowStart + qint64(d.window.size()))
-        d.window[d.position - d.windowStart] = fresh;
-    d.buffer = fresh.values;
+    // The window may hold an older copy of the record.
+    d.window.clear();
+    d.buffer = std::move(*fresh);
     d.dirty.reset();
     d.mode = EditMode::Editing;
 }
@@ -668,7 +664,19 @@ QVariant RecordSet::value(QStringView field) const
 
 QVariant RecordSet::value(Field field) const
 {
-    return typedValue(field, impl().currentValues()[fieldIndex(field)]);
+    return typedValue(field, impl().storedValue(field));
+}
+
+std::optional<WallClock> RecordSet::date(Field field) const
+{
+    Impl& d = impl();
+    if (!d.onStoredRecord())
+        return detail::storedWallClock(field, d.buffer[fieldIndex(field)]);
+    bool isDate = true;
+    std::optional<WallClock> date = d.window.date(d.position, field, isDate);
+    if (!isDate)
+        return detail::storedWallClock(field, d.window.value(d.position, field));
+    return date;
 }
 
 QString RecordSet::text(QStringView field) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dates.h"
 #include "fields.h"
 #include "store_error.h"
 
@@ -119,6 +120,9 @@ public:
     // a TypeMismatch.
     QVariant value(QStringView field) const;
     QVariant value(Field field) const;
+    // A date field as wall-clock time, quick to compare; std::nullopt when
+    // empty. A stored value that is no date is a TypeMismatch.
+    std::optional<WallClock> date(Field field) const;
     // The value as text, "" for an empty field.
     QString text(QStringView field) const;
     void setValue(QStringView field, const QVariant& value);

@@ -8,7 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QStringDecoder>
 #include <QStringList>
+#include <QVarLengthArray>
+#include <cstring>
 
 namespace dexil::detail {
 
@@ -21,11 +24,27 @@ QString shown(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
+// Decodes UTF-8 into a buffer that is reused, so a sort does not allocate at
+// every comparison.
+QStringView decodeInto(QVarLengthArray<QChar, 256>& buffer, const void* text, int length)
+{
+    buffer.resize(length);
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QChar* end = decoder.appendToBuffer(buffer.data(),
+                                        QByteArrayView(static_cast<const char*>(text), length));
+    return QStringView(buffer.data(), end - buffer.data());
+}
+
 int collateGlossary(void* collator, int length1, const void* text1, int length2, const void* text2)
 {
+    // Equal bytes are equal in every collation; in a sort by category most
+    // comparisons are between records of one category.
+    if (length1 == length2 && std::memcmp(text1, text2, size_t(length1)) == 0)
+        return 0;
+    static thread_local QVarLengthArray<QChar, 256> first;
+    static thread_local QVarLengthArray<QChar, 256> second;
     const auto* c = static_cast<const QCollator*>(collator);
-    return c->compare(QString::fromUtf8(static_cast<const char*>(text1), length1),
-                      QString::fromUtf8(static_cast<const char*>(text2), length2));
+    return c->compare(decodeInto(first, text1, length1), decodeInto(second, text2, length2));
 }
 
 quint32 bigEndian(const QByteArray& bytes, int at, int size)
@@ -129,8 +148,9 @@ SqliteConnection::SqliteConnection(const QString& path, int busyTimeoutMs) : pat
                          Source);
     }
 
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db_,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE, nullptr);
+    const int rc = sqlite3_open_v2(
+        QFile::encodeName(path).constData(), &db_,
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const int number = storeErrorNumber(rc);
         sqlite3_close_v2(db_);
@@ -152,6 +172,9 @@ SqliteConnection::SqliteConnection(const QString& path, int busyTimeoutMs) : pat
         // A rollback journal with full syncs: a committed record survives a
         // crash, and a byte copy of the closed file is a whole database.
         exec("PRAGMA synchronous=FULL");
+        // A page cache of a fixed 16 MB: walking a large glossary twice (a
+        // page's contents, then its entries) reads most pages from memory.
+        exec("PRAGMA cache_size=-16384");
         sqlite3_stmt* mode = statement("PRAGMA journal_mode");
         StatementGuard guard(mode);
         if (sqlite3_step(mode) == SQLITE_ROW &&

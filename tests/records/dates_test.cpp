@@ -107,9 +107,9 @@ TEST(GeneralDate, LeavesOutTheTimeAtMidnight)
 TEST(StoredDate, ReadsOnlyWellFormedStoredTexts)
 {
     EXPECT_EQ(storedDate(at(1997, 3, 5, 4, 5, 6)), "1997-03-05 04:05:06");
-    EXPECT_EQ(parseStoredDate(u"1997-03-05 04:05:06"), at(1997, 3, 5, 4, 5, 6));
-    EXPECT_EQ(parseStoredDate(u"1997-03-05T04:05:06"), at(1997, 3, 5, 4, 5, 6));
-    EXPECT_EQ(parseStoredDate(u"1997-03-05"), at(1997, 3, 5));
+    EXPECT_EQ(parseStoredDate(u"1997-03-05 04:05:06")->toDateTime(), at(1997, 3, 5, 4, 5, 6));
+    EXPECT_EQ(parseStoredDate(u"1997-03-05T04:05:06")->toDateTime(), at(1997, 3, 5, 4, 5, 6));
+    EXPECT_EQ(parseStoredDate(u"1997-03-05")->toDateTime(), at(1997, 3, 5));
     for (const char16_t* bad : {u"", u"1997-3-5", u"1997-02-30", u"1997-03-05 25:00:00",
                                 u"1997/03/05", u"abcd-ef-gh", u"1997-03-05 04:05"}) {
         EXPECT_FALSE(parseStoredDate(bad).has_value()) << QString::fromUtf16(bad).toStdString();

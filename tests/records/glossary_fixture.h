@@ -9,8 +9,8 @@ namespace dexil::test {
 // Test glossaries made straight in SQLite, so the store is checked against
 // files it did not write itself.
 struct RawRecord {
-    QVariant shortDesc, note830, log, category, subcategory, pubFlag, newFlag, entryDate,
-        expireDate;
+    QVariant shortDesc{}, note830{}, log{}, category{}, subcategory{}, pubFlag{}, newFlag{},
+        entryDate{}, expireDate{};
 };
 
 // Creates a glossary file with the program's schema and the given rows.

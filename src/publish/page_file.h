@@ -1,0 +1,40 @@
+#pragma once
+
+#include "page_writer.h"
+
+#include <QByteArray>
+#include <QSaveFile>
+#include <QString>
+
+namespace dexil {
+
+// The page's file: written beside its place and put there by commit(), so
+// the old page stays as it was until the new one is whole.
+class PageFile final : public LineSink {
+public:
+    explicit PageFile(const QString& path);
+
+    // Opens the file for writing; false with the reason when it cannot be.
+    bool open(QString* errorText);
+    // Appends the line and CR LF as UTF-8; a failed write throws a StoreError.
+    void writeLine(QStringView line) override;
+    // Replaces the old page with the new one; false with the reason.
+    bool commit(QString* errorText);
+    // Drops what was written; the old page stays.
+    void cancel();
+
+private:
+    void flush();
+
+    QString path_;
+    QSaveFile file_;
+    QByteArray buffer_;
+};
+
+// The publishing run behind the publish dialog and dexil-cli: opens the
+// file, writes the page and puts it in place. On failure the old file is
+// untouched and the reason is returned; an empty text means success.
+QString publishPage(const QString& path, const Database& database, RecordSet& noteSet,
+                    const PageOptions& options, const PageContext& context);
+
+} // namespace dexil

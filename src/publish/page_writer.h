@@ -1,0 +1,81 @@
+#pragma once
+
+#include "records/record_store.h"
+
+#include <QCollator>
+#include <QDateTime>
+#include <QString>
+#include <QStringView>
+
+namespace dexil {
+
+// Where the lines of a page go. A sink that cannot write throws a
+// StoreError, which stops the run before the next line.
+class LineSink {
+public:
+    virtual ~LineSink() = default;
+    virtual void writeLine(QStringView line) = 0;
+};
+
+// Writes one line of the page: its text and CR LF. Every line of the page
+// passes through here.
+void Write_HTMLLine(LineSink& sink, QStringView line);
+
+// Turns a short term into its anchor name, in place and keeping its
+// length: full stops, commas, blanks, double quotes and apostrophes become
+// "_", so an anchor never holds a character a link cannot carry.
+void Conv_TOC(QString& t);
+
+// What the user chose for this one page.
+struct PageOptions {
+    QString title;
+    QString backgroundColour;
+    QString textColour;
+    bool byCategory = false;
+};
+
+// What the page takes from the program's shared state.
+struct PageContext {
+    int boldTerms = 1;   // only 1 writes the terms in bold
+    QString appTitle;    // "Dexil v1.1", in the footer
+    QString todayDate;   // the "Last update" date, as text
+    qint64 recCount = 0; // the count the main window shows
+    QDateTime now;       // records expiring before this are not published
+};
+
+// Whether the current record is published: not marked "don't publish" and
+// expiring after `now`. An empty (or unreadable) flag or expiry date is not
+// published.
+bool isPublished(const RecordSet& set, const QDateTime& now);
+
+// The four writers of a page over the glossary's record set. A run by
+// category replaces the record set with one sorted by category for the
+// entries, and leaves one sorted by short term behind, as the main window's
+// set. The table of contents lists the published records only.
+class PageWriter {
+public:
+    PageWriter(const Database& database, RecordSet& noteSet, PageOptions options,
+               PageContext context, LineSink& sink);
+
+    void Write_Header();
+    void Write_TOC();
+    void Write_Detail();
+    void Write_Footer();
+    // All four, in order.
+    void writePage();
+
+private:
+    void line(QStringView text) { Write_HTMLLine(sink_, text); }
+    void writeEntry(QString& rememberedCategory, QString& rememberedSubcategory);
+
+    const Database& database_;
+    RecordSet& noteSet_;
+    PageOptions options_;
+    PageContext context_;
+    LineSink& sink_;
+    QCollator headingCollator_;
+    QDate lastDate_;
+    QString lastDateText_;
+};
+
+} // namespace dexil

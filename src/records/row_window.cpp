@@ -1,0 +1,81 @@
+#include "row_window.h"
+
+namespace dexil::detail {
+
+void RowWindow::reset(qint64 start, qint64 count)
+{
+    start_ = start;
+    rows_.assign(size_t(count), Row());
+    bytes_.resize(0); // keeps the buffer's capacity for the next window
+}
+
+void RowWindow::clear()
+{
+    rows_.clear();
+    bytes_.clear();
+}
+
+void RowWindow::store(qint64 slot, sqlite3_stmt* stmt)
+{
+    Row& row = rows_[size_t(slot)];
+    row.found = true;
+    for (int i = 0; i < FieldCount; ++i) {
+        Cell& c = row.cells[i];
+        const int column = i + 1;
+        c.type = sqlite3_column_type(stmt, column);
+        switch (c.type) {
+        case SQLITE_INTEGER:
+            c.integer = sqlite3_column_int64(stmt, column);
+            break;
+        case SQLITE_FLOAT:
+            c.real = sqlite3_column_double(stmt, column);
+            break;
+        case SQLITE_TEXT:
+        case SQLITE_BLOB: {
+            const char* data =
+                c.type == SQLITE_TEXT
+                    ? reinterpret_cast<const char*>(sqlite3_column_text(stmt, column))
+                    : static_cast<const char*>(sqlite3_column_blob(stmt, column));
+            c.length = sqlite3_column_bytes(stmt, column);
+            c.offset = bytes_.size();
+            bytes_.append(data, c.length);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+QVariant RowWindow::value(qint64 position, Field field) const
+{
+    const Cell& c = cell(position, field);
+    switch (c.type) {
+    case SQLITE_INTEGER:
+        return QVariant(c.integer);
+    case SQLITE_FLOAT:
+        return QVariant(c.real);
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(bytes_.constData() + c.offset, c.length));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(bytes_.constData() + c.offset, c.length));
+    default:
+        return QVariant();
+    }
+}
+
+std::optional<WallClock> RowWindow::date(qint64 position, Field field, bool& isDate) const
+{
+    const Cell& c = cell(position, field);
+    isDate = true;
+    if (c.type == SQLITE_NULL)
+        return std::nullopt;
+    if (c.type == SQLITE_TEXT) {
+        if (auto date = parseStoredDate(QLatin1StringView(bytes_.constData() + c.offset, c.length)))
+            return date;
+    }
+    isDate = false;
+    return std::nullopt;
+}
+
+} // namespace dexil::detail

@@ -1,0 +1,48 @@
+#include "publish/colour_names.h"
+
+#include <gtest/gtest.h>
+
+using namespace dexil;
+
+namespace {
+
+TEST(ColourNames, WholeNamesGiveTheirTextsAsWritten)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"aquamarine", "#70db93"}, {"baker's chocolate", "#5c3317"},
+        {"blue", "#0000FF"},       {"cyan", "#00ffff"},
+        {"bronze2", "#a67d3d"},    {"light blue", "#c0d9d9"},
+        {"lightgray", "#d3d3d3"},  {"skyblue", "#87CEEB"},
+        {"yellow", "#FFFF00"},     {"white", "#FFFFFF"},
+        {"red", "#FF0000"},        {"dim gray", "#545454"},
+    };
+    for (auto [name, text] : cases) {
+        QString colour = QStringLiteral("earlier content");
+        Get_HTMLColorHex(colour, QString::fromLatin1(name));
+        EXPECT_EQ(colour, QString::fromLatin1(text)) << name;
+    }
+}
+
+TEST(ColourNames, AnyOtherNameGivesLightGray)
+{
+    for (const char* name :
+         {"", "blue ", " blue", "Blue", "lightblue", "light gray", "bronze3", "baker", "purple"}) {
+        QString colour = QStringLiteral("#123456");
+        Get_HTMLColorHex(colour, QString::fromLatin1(name));
+        EXPECT_EQ(colour, "#d3d3d3") << '"' << name << '"';
+    }
+}
+
+TEST(ColourNames, TheTableHas58RowsAndTheListTenOfThem)
+{
+    const QStringList table = colorTableNames();
+    EXPECT_EQ(table.size(), 58);
+    EXPECT_EQ(table.front(), "aquamarine");
+    EXPECT_EQ(table.back(), "yellow");
+    EXPECT_EQ(colorListNames(), (QStringList{"lightgray", "gray", "blue", "yellow", "red", "black",
+                                             "white", "skyblue", "teal", "green"}));
+    for (const QString& name : colorListNames())
+        EXPECT_TRUE(table.contains(name)) << name.toStdString();
+}
+
+} // namespace

@@ -1,0 +1,303 @@
+#include "glossary_fixture.h"
+#include "publish/page_file.h"
+#include "temp_folder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <gtest/gtest.h>
+
+using namespace dexil;
+using dexil::test::RawRecord;
+
+namespace {
+
+QByteArray page(std::initializer_list<const char*> lines)
+{
+    QByteArray bytes;
+    for (const char* line : lines)
+        bytes += QByteArray(line) + "\r\n";
+    return bytes;
+}
+
+const QByteArray Header = page({
+    "<html>",
+    "<head>",
+    "<title> My Glossary </title>",
+    "</head>",
+    " ",
+    "<body bgcolor='#d3d3d3' text='#000000'>",
+    "<h3 align=center>My Glossary </h3>",
+    " ",
+    "<p>Last update: 12/22/26",
+    " ",
+});
+
+const QByteArray Footer =
+    page({" ", "<hr>", "This file created by Dexil v1.1", "</body>", "</html>"});
+
+class PageWriterTest : public ::testing::Test {
+protected:
+    PageWriterTest()
+    {
+        QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+        test::makeGlossary(
+            path,
+            std::vector<RawRecord>{
+                {"apple", "A round fruit.", {}, "Fruit", "", 0, 1, "2026-01-05", "2027-01-05"},
+                {"St. John's, \"the\" place",
+                 "Say \"hi\" <b>&amp;</b>\nnext line",
+                 {},
+                 "Places",
+                 "Towns",
+                 0,
+                 0,
+                 "2025-06-30 12:00:00",
+                 "2026-12-23"},
+                {"dont", "hidden", {}, "Fruit", "", 1, 0, "2026-01-05", "2027-01-05"},
+                {"expired", "old", {}, "Fruit", "", 0, 0, "2026-01-05", "2026-12-21 23:59:59"},
+                {"today", "ends today", {}, "Fruit", "", 0, 0, "2026-01-05", "2026-12-22"},
+                {"nullflag", "x", {}, "Fruit", "", {}, 0, "2026-01-05", "2027-01-05"},
+                {"nodate", "x", {}, "Fruit", "", 0, 0, "2026-01-05", {}},
+                {"Crème brûlée", "Burnt cream.", {}, "fruit", "", 0, {}, {}, "2027-02-01"},
+                {"banana",
+                 "Long and yellow.",
+                 {},
+                 "Fruit",
+                 "Yellow",
+                 0,
+                 0,
+                 "2026-12-01",
+                 "2027-01-05"},
+                {"zero", "No category.", {}, {}, {}, 0, 0, "2026-12-01", "2027-01-05"},
+            });
+        db = Database::open(path);
+        set = db.openRecordSet(QStringLiteral("TPNote"));
+        context.recCount = set.recordCount();
+    }
+    ~PageWriterTest() override { QLocale::setDefault(QLocale::system()); }
+
+    QByteArray publish(const PageOptions& options)
+    {
+        const QString error = publishPage(out, db, set, options, context);
+        EXPECT_EQ(error, QString());
+        return test::TempFolder::read(out);
+    }
+
+    test::TempFolder folder;
+    QString path = folder.file("gloss.mdb");
+    QString out = folder.file("gloss.htm");
+    Database db;
+    RecordSet set;
+    PageContext context{1, "Dexil v1.1", "12/22/26", 0,
+                        QDateTime(QDate(2026, 12, 22), QTime(10, 30))};
+    PageOptions byTerm{"My Glossary", "lightgray", "black", false};
+};
+
+TEST_F(PageWriterTest, APageByTermListsAndShowsThePublishedRecordsAsStored)
+{
+    const QByteArray expected =
+        Header +
+        page({
+            "<h4>Table of Contents</h4>",
+            "<p>",
+            "<a href=\"#apple\">apple</a> | ",
+            "<a href=\"#St__John_s___the__place\">St. John\"s, \"the\" place</a> | ",
+            "<a href=\"#Crème_brûlée\">Crème brûlée</a> | ",
+            "<a href=\"#banana\">banana</a> | ",
+            "<a href=\"#zero\">zero</a>",
+            "<p>",
+            "<hr>",
+            "<dl>",
+            "<dt><a name=\"apple\"></a><b>apple</b><img src='new.gif'>",
+            " ",
+            "<dd>A round fruit.",
+            " ",
+            "<br>Date: 1/5/26",
+            " ",
+            "<dt><a name=\"St__John_s___the__place\"></a><b>St. John's, \"the\" place</b>",
+            " ",
+            "<dd>Say 'hi' <b>&amp;</b>\nnext line",
+            " ",
+            "<br>Date: 6/30/25",
+            " ",
+            "<dt><a name=\"Crème_brûlée\"></a><b>Crème brûlée</b>",
+            " ",
+            "<dd>Burnt cream.",
+            " ",
+            "<br>Date: ",
+            " ",
+            "<dt><a name=\"banana\"></a><b>banana</b>",
+            " ",
+            "<dd>Long and yellow.",
+            " ",
+            "<br>Date: 12/1/26",
+            " ",
+            "<dt><a name=\"zero\"></a><b>zero</b>",
+            " ",
+            "<dd>No category.",
+            " ",
+            "<br>Date: 12/1/26",
+            " ",
+            "</dl>",
+        }) +
+        Footer;
+    const QByteArray written = publish(byTerm);
+    EXPECT_EQ(written, expected);
+    EXPECT_FALSE(written.contains('\0'));
+    EXPECT_FALSE(written.startsWith("\xEF\xBB\xBF"));
+}
+
+TEST_F(PageWriterTest, APageByCategoryGroupsTheEntriesUnderHeadings)
+{
+    context.boldTerms = 2;
+    const QByteArray expected =
+        page({
+            "<html>",
+            "<head>",
+            "<title>  </title>",
+            "</head>",
+            " ",
+            "<body bgcolor='#d3d3d3' text='#d3d3d3'>",
+            "<h3 align=center> </h3>",
+            " ",
+            "<p>Last update: 12/22/26",
+            " ",
+            "<h4>Table of Contents</h4>",
+            "<p>",
+            "<a href=\"#apple\">apple</a> | ",
+            "<a href=\"#St__John_s___the__place\">St. John\"s, \"the\" place</a> | ",
+            "<a href=\"#Crème_brûlée\">Crème brûlée</a> | ",
+            "<a href=\"#banana\">banana</a> | ",
+            "<a href=\"#zero\">zero</a>",
+            "<p>",
+            "<hr>",
+            "<dl>",
+            "<dt><a name=\"zero\"></a>zero",
+            " ",
+            "<dd>No category.",
+            " ",
+            "<br>Date: 12/1/26",
+            " ",
+            " ",
+            "<h3>Category: Fruit </h3>",
+            " ",
+            "<dt><a name=\"apple\"></a>apple<img src='new.gif'>",
+            " ",
+            "<dd>A round fruit.",
+            " ",
+            "<br>Date: 1/5/26",
+            " ",
+            "<dt><a name=\"Crème_brûlée\"></a>Crème brûlée",
+            " ",
+            "<dd>Burnt cream.",
+            " ",
+            "<br>Date: ",
+            " ",
+            " ",
+            "<h3>Category: Fruit Yellow</h3>",
+            " ",
+            "<dt><a name=\"banana\"></a>banana",
+            " ",
+            "<dd>Long and yellow.",
+            " ",
+            "<br>Date: 12/1/26",
+            " ",
+            " ",
+            "<h3>Category: Places Towns</h3>",
+            " ",
+            "<dt><a name=\"St__John_s___the__place\"></a>St. John's, \"the\" place",
+            " ",
+            "<dd>Say 'hi' <b>&amp;</b>\nnext line",
+            " ",
+            "<br>Date: 6/30/25",
+            " ",
+            "</dl>",
+        }) +
+        Footer;
+    EXPECT_EQ(publish({"", "purple haze", "Blue", true}), expected);
+
+    // The set left behind is in term order, on its first record.
+    EXPECT_EQ(set.order().text(), "ShortDesc, Note830");
+    EXPECT_EQ(set.text(u"ShortDesc"), "apple");
+}
+
+TEST_F(PageWriterTest, PublishingAgainReplacesTheWholePage)
+{
+    folder.write("gloss.htm", QByteArray(100000, 'x'));
+    const QByteArray first = publish(byTerm);
+    const QByteArray second = publish(byTerm);
+    EXPECT_EQ(first, second);
+    EXPECT_TRUE(second.endsWith("</html>\r\n"));
+}
+
+TEST_F(PageWriterTest, AFileThatCannotBeWrittenLeavesTheOldOneAndSaysWhy)
+{
+    const QString missing = folder.file("no such folder/gloss.htm");
+    const QString error = publishPage(missing, db, set, byTerm, context);
+    EXPECT_TRUE(error.contains("cannot be written")) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(missing));
+
+    // Reading the records fails midway (the glossary was closed): the old
+    // page stays as it was.
+    folder.write("gloss.htm", "old page");
+    db.close();
+    const QString closed = publishPage(out, db, set, byTerm, context);
+    EXPECT_TRUE(closed.contains("closed")) << closed.toStdString();
+    EXPECT_EQ(test::TempFolder::read(out), "old page");
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 2) << "no temporary file is left";
+}
+
+// Accepts a few lines, then fails like a full disk.
+class FailingSink final : public LineSink {
+public:
+    explicit FailingSink(int accepted) : accepted_(accepted) {}
+    void writeLine(QStringView) override
+    {
+        if (++lines > accepted_)
+            throw StoreError(ErrorNumber::DiskFull, "disk full", "test");
+    }
+    int lines = 0;
+
+private:
+    int accepted_;
+};
+
+TEST_F(PageWriterTest, AFailedWriteStopsTheRunAtOnce)
+{
+    FailingSink sink(12);
+    PageWriter writer(db, set, byTerm, context, sink);
+    EXPECT_THROW(writer.writePage(), StoreError);
+    EXPECT_EQ(sink.lines, 13);
+}
+
+TEST_F(PageWriterTest, AnEmptyGlossaryGivesAPageWithoutEntries)
+{
+    test::makeGlossary(folder.file("empty.mdb"), std::vector<QString>{});
+    Database empty = Database::open(folder.file("empty.mdb"));
+    RecordSet none = empty.openRecordSet("TPNote");
+    context.recCount = 0;
+    for (bool byCategory : {false, true}) {
+        PageOptions options = byTerm;
+        options.byCategory = byCategory;
+        EXPECT_EQ(publishPage(out, empty, none, options, context), QString());
+        EXPECT_EQ(test::TempFolder::read(out),
+                  Header +
+                      page({"<h4>Table of Contents</h4>", "<p>", "<p>", "<hr>", "<dl>", "</dl>"}) +
+                      Footer);
+    }
+}
+
+TEST(ConvToc, ReplacesStopsCommasBlanksAndQuotesOneForOne)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"a.b,c d", "a_b_c_d"},     {"  two  ", "__two__"}, {"He's \"it\"", "He_s__it_"},
+        {"Case.Kept", "Case_Kept"}, {"Ünïcode", "Ünïcode"},
+    };
+    for (auto [term, anchor] : cases) {
+        Conv_TOC(term);
+        EXPECT_EQ(term, anchor);
+    }
+}
+
+} // namespace
