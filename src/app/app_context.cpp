@@ -4,6 +4,11 @@
 
 namespace dexil {
 
+QString AppContext::title()
+{
+    return QStringLiteral("%1 %2").arg(QLatin1String(ProgramName), QLatin1String(Version));
+}
+
 AppContext::AppContext(AppServices services, QString programFolder)
     : services_(services), programFolder_(std::move(programFolder))
 {

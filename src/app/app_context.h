@@ -29,6 +29,9 @@ public:
     static constexpr const char* ProgramName = "Dexil";
     static constexpr const char* Version = "v1.1";
 
+    // The program's title, "Dexil v1.1": window captions, the page footer.
+    static QString title();
+
     AppContext(AppServices services, QString programFolder);
     AppContext(const AppContext&) = delete;
     AppContext& operator=(const AppContext&) = delete;

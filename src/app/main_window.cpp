@@ -272,8 +272,7 @@ bool frmTPNote::Form_Load()
 void frmTPNote::Form_Activate()
 {
     app_.Init_Globals();
-    app_.AppTitle = QStringLiteral("%1 %2").arg(QLatin1String(AppContext::ProgramName),
-                                                QLatin1String(AppContext::Version));
+    app_.AppTitle = AppContext::title();
     setWindowTitle(app_.AppTitle + QStringLiteral(": ") + app_.CurrentFile);
     app_.TodayDate = shortDate(app_.clock().today());
     lblDate->setText(app_.TodayDate);

@@ -54,8 +54,11 @@ template <typename Move> void RecordCommands::navigate(Move move)
 {
     RecordSet& set = app_.NoteSet;
     try {
-        if (move(set))
+        if (move(set)) {
             Show_Record(set, window_, app_.messages());
+            // The window now shows a stored record; an unsaved new one was dropped.
+            AddingNew = false;
+        }
         set.startEdit();
     } catch (const StoreError& error) {
         if (!isNothingToShow(error.number()))
@@ -140,6 +143,10 @@ void RecordCommands::save()
 
     if (!AddingNew)
         step([&] { set.startEdit(); });
+    else if (set.isOpen() && set.editMode() != RecordSet::EditMode::Adding)
+        // Another window moved the set (a publishing run, say) while the new
+        // record was being typed: start it again, so what is shown is saved.
+        step([&] { set.startNew(); });
     window_.setBoxText(RecordBox::EntryDate, dateOrNow(RecordBox::EntryDate, 0));
     window_.setBoxText(RecordBox::ExpDate, dateOrNow(RecordBox::ExpDate, app_.settings.DefExpDays));
     QString term = window_.boxText(RecordBox::SDesc);

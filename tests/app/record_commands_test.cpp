@@ -170,6 +170,36 @@ TEST_F(NewAndSaveTest, WithNoGlossaryOpenNewAndSaveReportTheirFailures)
     EXPECT_TRUE(messages.messages()[before].text.startsWith("Error: 91 "));
 }
 
+TEST_F(NewAndSaveTest, MovingAwayFromAnUnsavedNewRecordLeavesTheShownRecordToEdit)
+{
+    startWith({"a", "b"});
+    click("cmdNew");
+    type("txtSDesc", "fresh");
+    click("cmdNext");
+    EXPECT_EQ(shownTerm(), "b");
+    type("txtNote", "edited b");
+    click("cmdUpdate");
+    EXPECT_EQ(db("SELECT count(*) FROM TPNote"), "2");
+    EXPECT_EQ(db("SELECT Note830 FROM TPNote WHERE ShortDesc = 'b'"), "edited b");
+    for (const auto& m : messages.messages())
+        EXPECT_TRUE(m.text.startsWith("Error: 13 ")) << "only b's empty dates are reported";
+}
+
+TEST_F(NewAndSaveTest, ANewRecordIsSavedEvenWhenAnotherWindowMovedTheSet)
+{
+    startWith({"a", "b"});
+    click("cmdNew");
+    type("txtSDesc", "fresh");
+    // A publishing run moves the set back to the first record behind the window.
+    app.NoteSet.moveFirst();
+    click("cmdUpdate");
+    EXPECT_EQ(db("SELECT count(*) FROM TPNote"), "3");
+    EXPECT_EQ(shownTerm(), "fresh");
+    EXPECT_EQ(text("lblreccount"), "3 records");
+    EXPECT_EQ(db("SELECT Note830 FROM TPNote WHERE ShortDesc = 'a'"), "<null>");
+    EXPECT_TRUE(messages.messages().empty());
+}
+
 using DeleteTest = MainWindowTest;
 
 TEST_F(DeleteTest, DeletingTheThirdOfFiveShowsTheSecond)

@@ -1,0 +1,158 @@
+#include "app/app_context.h"
+#include "cli/cli.h"
+#include "fake_clock.h"
+#include "glossary_fixture.h"
+#include "publish/page_file.h"
+#include "records/dates.h"
+#include "temp_folder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+using namespace dexil;
+using dexil::test::RawRecord;
+
+namespace {
+
+class CliTest : public ::testing::Test {
+protected:
+    CliTest()
+    {
+        QLocale::setDefault(QLocale::c());
+        test::makeGlossary(
+            db,
+            std::vector<RawRecord>{
+                {"apple", "A round fruit.", {}, "Fruit", "", 0, 1, "2026-01-05", "2099-01-05"},
+                {"bezel", "A sloped edge.", {}, "Tools", "", 0, 0, "2026-02-01", "2099-01-05"},
+                {"gone", "Expired long ago.", {}, "Tools", "", 0, 0, "2026-02-01", "2001-01-05"},
+            });
+    }
+    ~CliTest() override { QLocale::setDefault(QLocale::system()); }
+
+    int run(const QStringList& arguments)
+    {
+        out.clear();
+        err.clear();
+        QTextStream outStream(&out);
+        QTextStream errStream(&err);
+        return runCli(arguments, outStream, errStream, clock);
+    }
+
+    // The page the publish dialog writes for the same glossary and choices.
+    QByteArray expectedPage(const PageOptions& options, int boldTerms = 1)
+    {
+        Database database = Database::open(db);
+        RecordSet set = database.openRecordSet("TPNote");
+        const QString path = folder.file("expected.htm");
+        const PageContext context{boldTerms, AppContext::title(), shortDate(clock.today()),
+                                  set.recordCount(), clock.now()};
+        EXPECT_EQ(publishPage(path, database, set, options, context), QString());
+        return test::TempFolder::read(path);
+    }
+
+    test::TempFolder folder;
+    QString db = folder.file("terms.mdb");
+    QString page = folder.file("terms.htm");
+    test::FakeClock clock{QDateTime(QDate(2026, 12, 22), QTime(10, 30))};
+    QString out;
+    QString err;
+};
+
+TEST_F(CliTest, CountPrintsTheNumberOfRecords)
+{
+    EXPECT_EQ(run({"count", "--db", db}), ExitSuccess);
+    EXPECT_EQ(out, "3 records\n");
+    EXPECT_EQ(err, "");
+}
+
+TEST_F(CliTest, PublishWritesWhatTheDialogWritesWithTheSameDefaults)
+{
+    const QString settings = folder.write("dexil.ini", "[Preferences]\nBGColor=teal\n"
+                                                       "TextColor=white\nBoldTerms=0\n");
+    EXPECT_EQ(run({"publish", "--db", db, "--out", page, "--settings", settings}), ExitSuccess);
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(test::TempFolder::read(page), expectedPage({"Title", "teal", "white", false}, 0));
+
+    EXPECT_EQ(run({"publish", "--db", db, "--out", page, "--settings", settings, "--title",
+                   "My terms", "--bg", "black", "--text", "yellow", "--by-category"}),
+              ExitSuccess);
+    EXPECT_EQ(test::TempFolder::read(page), expectedPage({"My terms", "black", "yellow", true}, 0));
+}
+
+TEST_F(CliTest, WithoutASettingsFileTheDefaultsApply)
+{
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(folder.path());
+    EXPECT_EQ(run({"publish", "--db", db, "--out", page}), ExitSuccess);
+    QDir::setCurrent(previous);
+    EXPECT_EQ(test::TempFolder::read(page), expectedPage({"Title", "lightgray", "black", false}));
+}
+
+TEST_F(CliTest, FailuresExitWithOneAndAClearMessage)
+{
+    EXPECT_EQ(run({"count", "--db", folder.file("missing.mdb")}), ExitFailure);
+    EXPECT_TRUE(err.contains("does not exist")) << err.toStdString();
+
+    folder.write("notes.txt", "not a database");
+    EXPECT_EQ(run({"publish", "--db", folder.file("notes.txt"), "--out", page}), ExitFailure);
+    EXPECT_TRUE(err.contains("not a glossary")) << err.toStdString();
+    EXPECT_FALSE(QFile::exists(page));
+
+    const QString nowhere = folder.file("no folder/terms.htm");
+    EXPECT_EQ(run({"publish", "--db", db, "--out", nowhere}), ExitFailure);
+    EXPECT_TRUE(err.contains("cannot be written")) << err.toStdString();
+    EXPECT_FALSE(QFile::exists(nowhere));
+}
+
+TEST_F(CliTest, UsageErrorsExitWithTwoAndShowTheUsage)
+{
+    const QStringList cases[] = {
+        {},
+        {"frobnicate"},
+        {"count"},
+        {"count", "--db"},
+        {"publish", "--db", "x.mdb"},
+        {"publish", "--out", "x.htm"},
+        {"count", "--db", "x.mdb", "--colour", "red"},
+        {"count", "--db", "x.mdb", "stray"},
+    };
+    for (const QStringList& arguments : cases) {
+        EXPECT_EQ(run(arguments), ExitUsage) << arguments.join(' ').toStdString();
+        EXPECT_TRUE(err.contains("usage: dexil-cli")) << arguments.join(' ').toStdString();
+        EXPECT_EQ(out, "");
+    }
+    for (const QStringList& arguments : {QStringList{"--help"}, QStringList{"publish", "--help"}}) {
+        EXPECT_EQ(run(arguments), ExitSuccess);
+        EXPECT_TRUE(out.contains("publish --db FILE --out FILE"));
+    }
+}
+
+TEST_F(CliTest, TheProgramWritesTheSameBytesAsThePublishingCode)
+{
+    QProcess cli;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LC_ALL", "C");
+    environment.insert("LANG", "C");
+    cli.setProcessEnvironment(environment);
+    cli.setWorkingDirectory(folder.path());
+    const QDate today = QDate::currentDate();
+    cli.start(QStringLiteral(DEXIL_PROGRAM_DIR "/dexil-cli"),
+              {"publish", "--db", db, "--out", page, "--title", "Über & <more>"});
+    ASSERT_TRUE(cli.waitForFinished(30000));
+    EXPECT_EQ(cli.exitCode(), ExitSuccess) << cli.readAllStandardError().toStdString();
+    ASSERT_EQ(QDate::currentDate(), today) << "the day changed while the page was written";
+
+    clock.setNow(QDateTime::currentDateTime());
+    EXPECT_EQ(test::TempFolder::read(page),
+              expectedPage({"Über & <more>", "lightgray", "black", false}));
+
+    QProcess count;
+    count.start(QStringLiteral(DEXIL_PROGRAM_DIR "/dexil-cli"), {"count", "--db", db});
+    ASSERT_TRUE(count.waitForFinished(30000));
+    EXPECT_EQ(count.readAllStandardOutput(), "3 records\n");
+    EXPECT_EQ(count.exitCode(), ExitSuccess);
+}
+
+} // namespace
