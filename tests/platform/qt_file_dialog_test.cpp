@@ -1,3 +1,4 @@
+#include "modal_watch.h"
 #include "platform/widgets/qt_file_dialog.h"
 #include "qt_printers.h"
 #include "temp_folder.h"
@@ -33,30 +34,15 @@ SeenDialog whileDialogIsOpen(const std::function<void()>& open,
                              const std::function<void(QFileDialog&)>& answer)
 {
     SeenDialog seen;
-    bool found = false;
-    QElapsedTimer waited;
-    waited.start();
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog) {
-            if (waited.elapsed() > 5000)
-                poll.stop();
-            return;
-        }
-        poll.stop();
-        found = true;
-        seen.title = dialog->windowTitle();
-        seen.nameFilters = dialog->nameFilters();
-        seen.folder = dialog->directory().absolutePath();
-        seen.parent = dialog->parentWidget();
-        seen.fileMode = dialog->fileMode();
-        seen.acceptMode = dialog->acceptMode();
-        answer(*dialog);
+    const bool found = test::whileModalIsOpen<QFileDialog>(open, [&](QFileDialog& dialog) {
+        seen.title = dialog.windowTitle();
+        seen.nameFilters = dialog.nameFilters();
+        seen.folder = dialog.directory().absolutePath();
+        seen.parent = dialog.parentWidget();
+        seen.fileMode = dialog.fileMode();
+        seen.acceptMode = dialog.acceptMode();
+        answer(dialog);
     });
-    poll.start();
-    open();
     EXPECT_TRUE(found) << "no file dialog was shown";
     return seen;
 }

@@ -1,3 +1,4 @@
+#include "modal_watch.h"
 #include "platform/widgets/qt_message_service.h"
 #include "qt_printers.h"
 
@@ -30,29 +31,14 @@ SeenBox whileBoxIsOpen(const std::function<void()>& show,
                        const std::function<void(QMessageBox&)>& answer)
 {
     SeenBox seen;
-    bool found = false;
-    QElapsedTimer waited;
-    waited.start();
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) {
-            if (waited.elapsed() > 5000)
-                poll.stop();
-            return;
-        }
-        poll.stop();
-        found = true;
-        seen.title = box->windowTitle();
-        seen.text = box->text();
-        seen.parent = box->parentWidget();
-        seen.buttons = box->standardButtons();
-        seen.defaultButton = box->standardButton(box->defaultButton());
-        answer(*box);
+    const bool found = test::whileModalIsOpen<QMessageBox>(show, [&](QMessageBox& box) {
+        seen.title = box.windowTitle();
+        seen.text = box.text();
+        seen.parent = box.parentWidget();
+        seen.buttons = box.standardButtons();
+        seen.defaultButton = box.standardButton(box.defaultButton());
+        answer(box);
     });
-    poll.start();
-    show();
     EXPECT_TRUE(found) << "no message box was shown";
     return seen;
 }
