@@ -10,7 +10,7 @@ namespace {
 constexpr qsizetype FlushSize = 1 << 16;
 }
 
-PageFile::PageFile(const QString& path) : path_(path), file_(path)
+PageFile::PageFile(const QString& path) : path_(path), file_(path), encoder_(QStringEncoder::Utf8)
 {
     buffer_.reserve(FlushSize + 4096);
 }
@@ -26,8 +26,13 @@ bool PageFile::open(QString* errorText)
 
 void PageFile::writeLine(QStringView line)
 {
-    buffer_ += line.toUtf8();
-    buffer_ += "\r\n";
+    // Encoded straight into the buffer: a page has a million lines or more.
+    const qsizetype used = buffer_.size();
+    buffer_.resize(used + line.size() * 3 + 2);
+    char* end = encoder_.appendToBuffer(buffer_.data() + used, line);
+    *end++ = '\r';
+    *end++ = '\n';
+    buffer_.resize(end - buffer_.constData());
     if (buffer_.size() >= FlushSize)
         flush();
 }

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QSaveFile>
 #include <QString>
+#include <QStringEncoder>
 
 namespace dexil {
 
@@ -29,6 +30,7 @@ private:
     QString path_;
     QSaveFile file_;
     QByteArray buffer_;
+    QStringEncoder encoder_;
 };
 
 // The publishing run behind the publish dialog and dexil-cli: opens the

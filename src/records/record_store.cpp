@@ -192,19 +192,53 @@ struct RecordSet::Impl {
         fetchWindow(direction >= 0 ? at : std::max<qint64>(0, at - windowSize + 1));
     }
 
+    // The fields every walk reads, and the long texts only some read.
+    static const std::vector<Field>& shortFields()
+    {
+        static const std::vector<Field> fields = {
+            Field::ShortDesc, Field::Category,  Field::Subcategory, Field::PubFlag,
+            Field::NewFlag,   Field::EntryDate, Field::ExpireDate};
+        return fields;
+    }
+    static const std::vector<Field>& longFields()
+    {
+        static const std::vector<Field> fields = {Field::Note830, Field::Log};
+        return fields;
+    }
+    static bool isLong(Field field) { return field == Field::Note830 || field == Field::Log; }
+
     void fetchWindow(qint64 start)
     {
-        const qint64 count = std::min<qint64>(windowSize, size() - start);
-        window.reset(start, count);
+        window.reset(start, std::min<qint64>(windowSize, size() - start));
+        readIntoWindow(shortFields());
+        windowWrites = connection->writeCount();
+    }
+
+    void ensureLongTexts()
+    {
+        if (window.longTextsLoaded())
+            return;
+        readIntoWindow(longFields());
+        window.setLongTextsLoaded();
+    }
+
+    // Reads the fields of the window's rows with one query.
+    void readIntoWindow(const std::vector<Field>& fields)
+    {
+        const qint64 start = window.start();
+        const qint64 count = window.size();
+        std::string columns = "rowid";
+        for (Field field : fields)
+            columns += ", " + fieldName(field).toStdString();
 
         sqlite3_stmt* stmt;
         if (keysAscending) {
-            stmt = db().statement("SELECT " + columnList() +
-                                  " FROM TPNote WHERE rowid BETWEEN ?1 AND ?2");
+            stmt =
+                db().statement("SELECT " + columns + " FROM TPNote WHERE rowid BETWEEN ?1 AND ?2");
             sqlite3_bind_int64(stmt, 1, keys[start]);
             sqlite3_bind_int64(stmt, 2, keys[start + count - 1]);
         } else {
-            std::string sql = "SELECT " + columnList() + " FROM TPNote WHERE rowid IN (?1";
+            std::string sql = "SELECT " + columns + " FROM TPNote WHERE rowid IN (?1";
             for (int i = 2; i <= MaxWindow; ++i)
                 sql += ", ?" + std::to_string(i);
             sql += ")";
@@ -227,13 +261,12 @@ struct RecordSet::Impl {
             auto entry =
                 std::lower_bound(byRowid.begin(), byRowid.end(), std::make_pair(rowid, qint64(0)));
             if (entry != byRowid.end() && entry->first == rowid)
-                window.store(entry->second, stmt);
+                window.store(entry->second, stmt, fields);
         }
         if (rc != SQLITE_DONE) {
             window.clear();
             db().fail(rc, SetSource);
         }
-        windowWrites = connection->writeCount();
     }
 
     // Reads the current record afresh, as an edit must start from what is stored now.
@@ -268,7 +301,11 @@ struct RecordSet::Impl {
 
     QVariant storedValue(Field field)
     {
-        return onStoredRecord() ? window.value(position, field) : buffer[fieldIndex(field)];
+        if (!onStoredRecord())
+            return buffer[fieldIndex(field)];
+        if (isLong(field))
+            ensureLongTexts();
+        return window.value(position, field);
     }
 
     [[noreturn]] static void throwDeletedElsewhere()

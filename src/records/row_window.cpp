@@ -5,23 +5,25 @@ namespace dexil::detail {
 void RowWindow::reset(qint64 start, qint64 count)
 {
     start_ = start;
+    longTextsLoaded_ = false;
     rows_.assign(size_t(count), Row());
     bytes_.resize(0); // keeps the buffer's capacity for the next window
 }
 
 void RowWindow::clear()
 {
+    longTextsLoaded_ = false;
     rows_.clear();
     bytes_.clear();
 }
 
-void RowWindow::store(qint64 slot, sqlite3_stmt* stmt)
+void RowWindow::store(qint64 slot, sqlite3_stmt* stmt, const std::vector<Field>& fields)
 {
     Row& row = rows_[size_t(slot)];
     row.found = true;
-    for (int i = 0; i < FieldCount; ++i) {
-        Cell& c = row.cells[i];
-        const int column = i + 1;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        Cell& c = row.cells[fieldIndex(fields[i])];
+        const int column = int(i) + 1;
         c.type = sqlite3_column_type(stmt, column);
         switch (c.type) {
         case SQLITE_INTEGER:

@@ -29,8 +29,12 @@ public:
         return position >= start_ && position < start_ + size();
     }
 
-    // Copies the fields (columns 1 to 9) of the statement's row into a slot.
-    void store(qint64 slot, sqlite3_stmt* stmt);
+    // Copies the given fields (columns 1, 2, ... of the statement's row) into a slot.
+    void store(qint64 slot, sqlite3_stmt* stmt, const std::vector<Field>& fields);
+    // The long texts (definition, notes) are read by a second query, only
+    // when one of them is asked for.
+    bool longTextsLoaded() const { return longTextsLoaded_; }
+    void setLongTextsLoaded() { longTextsLoaded_ = true; }
     // Whether the row at the position was found (another program may have deleted it).
     bool found(qint64 position) const { return rows_[position - start_].found; }
 
@@ -59,6 +63,7 @@ private:
     }
 
     qint64 start_ = 0;
+    bool longTextsLoaded_ = false;
     std::vector<Row> rows_;
     QByteArray bytes_;
 };

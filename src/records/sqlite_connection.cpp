@@ -172,9 +172,9 @@ SqliteConnection::SqliteConnection(const QString& path, int busyTimeoutMs) : pat
         // A rollback journal with full syncs: a committed record survives a
         // crash, and a byte copy of the closed file is a whole database.
         exec("PRAGMA synchronous=FULL");
-        // A page cache of a fixed 16 MB: walking a large glossary twice (a
+        // A page cache of a fixed 64 MB: walking a large glossary twice (a
         // page's contents, then its entries) reads most pages from memory.
-        exec("PRAGMA cache_size=-16384");
+        exec("PRAGMA cache_size=-65536");
         sqlite3_stmt* mode = statement("PRAGMA journal_mode");
         StatementGuard guard(mode);
         if (sqlite3_step(mode) == SQLITE_ROW &&
