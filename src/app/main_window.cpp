@@ -6,6 +6,7 @@
 #include "platform/file_dialog.h"
 #include "platform/help_service.h"
 #include "platform/message_service.h"
+#include "publish/publish_dialog.h"
 #include "records/dates.h"
 #include "records/record_model.h"
 #include "records/record_transfer.h"
@@ -208,7 +209,7 @@ void frmTPNote::createMenus()
     mnuImportDL->setVisible(false);
     mnuImportDL->setEnabled(false);
     // These open windows that are not part of this build yet.
-    for (QAction* pending : {mnuCreate, mnuReports, mnuPublish, mnuPrefs, mnuAbout})
+    for (QAction* pending : {mnuCreate, mnuReports, mnuPrefs, mnuAbout})
         pending->setEnabled(false);
 }
 
@@ -228,6 +229,7 @@ void frmTPNote::connectHandlers()
     onClick(cmdHelp, &frmTPNote::cmdHelp_Click);
     onClick(cmdExit, &frmTPNote::cmdExit_Click);
     connect(mnuOpen, &QAction::triggered, this, &frmTPNote::mnuOpen_Click);
+    connect(mnuPublish, &QAction::triggered, this, &frmTPNote::mnuPublish_Click);
     connect(mnuExit, &QAction::triggered, this, &frmTPNote::mnuExit_Click);
     connect(mnuContents, &QAction::triggered, this, &frmTPNote::mnuContents_Click);
     connect(mnuSearch, &QAction::triggered, this, &frmTPNote::mnuSearch_Click);
@@ -388,6 +390,20 @@ void frmTPNote::mnuOpen_Click()
         report(error);
     }
     Upd_RecCount();
+}
+
+void frmTPNote::mnuPublish_Click()
+{
+    // The dialog does not block this window, so a second request brings
+    // the open one forward instead of opening another.
+    if (!publishDialog_) {
+        publishDialog_ = new frmPublish(
+            app_, [this] { return txtSDesc->text(); }, this);
+        publishDialog_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    publishDialog_->show();
+    publishDialog_->raise();
+    publishDialog_->activateWindow();
 }
 
 void frmTPNote::cmdHelp_Click()

@@ -5,6 +5,7 @@
 #include "platform/window_geometry.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <map>
 
 class QAction;
@@ -18,6 +19,7 @@ namespace dexil {
 
 class AppContext;
 class StoreError;
+class frmPublish;
 
 // The Open dialog control of the main window: it keeps the last file name
 // picked with it in this run, and answers with that name when cancelled.
@@ -60,6 +62,7 @@ public:
     void cmdExit_Click();
     void txtEntryDate_LostFocus();
     void mnuOpen_Click();
+    void mnuPublish_Click();
     void mnuExit_Click();
     void mnuContents_Click();
     void mnuSearch_Click();
@@ -125,6 +128,8 @@ private:
     int ReopenDB = 0;
     OpenDialogControl CMDialog1_;
     std::map<QString, QWidget*> controls_;
+    // The open publish dialog, if any: one at a time, made afresh after it closed.
+    QPointer<frmPublish> publishDialog_;
 
     QLineEdit* txtRef = nullptr;
     QPushButton* cmdSort = nullptr;

@@ -581,6 +581,28 @@ qint64 RecordSet::recordCount() const
     return d.size();
 }
 
+std::optional<qint64> RecordSet::bookmark() const
+{
+    Impl& d = impl();
+    d.db();
+    if (!d.current())
+        return std::nullopt;
+    return d.keys[d.position];
+}
+
+bool RecordSet::moveToBookmark(qint64 mark)
+{
+    Impl& d = impl();
+    d.db();
+    const qint64 at = d.positionOf(mark);
+    if (at < 0)
+        return false;
+    d.dropEdit();
+    d.position = at;
+    d.onDeleted = false;
+    return true;
+}
+
 void RecordSet::startNew()
 {
     Impl& d = impl();

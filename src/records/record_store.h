@@ -103,6 +103,13 @@ public:
 
     qint64 recordCount() const;
 
+    // A mark of the current record to come back to with moveToBookmark;
+    // std::nullopt without a current record.
+    std::optional<qint64> bookmark() const;
+    // Moves back to the marked record; false (and no move) when it is no
+    // longer in the set.
+    bool moveToBookmark(qint64 mark);
+
     void startNew();
     void startEdit();
     // Writes the pending new record (appended to the set; the position goes

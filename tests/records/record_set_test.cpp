@@ -295,6 +295,28 @@ TEST_F(RecordSetTest, FindFirstInASortedSetTakesTheFirstInThatOrder)
     EXPECT_EQ(set.text(u"Note830"), "zebra");
 }
 
+TEST_F(RecordSetTest, ABookmarkLeadsBackToItsRecordWhileItIsInTheSet)
+{
+    open({"a", "b", "c"});
+    set.moveNext();
+    const std::optional<qint64> mark = set.bookmark();
+    ASSERT_TRUE(mark.has_value());
+    set.moveLast();
+    EXPECT_TRUE(set.moveToBookmark(*mark));
+    EXPECT_EQ(term(), "b");
+
+    RecordSet sorted = db.openRecordSet("TPNote", SortOrder::parse(u"ShortDesc"));
+    sorted.moveLast();
+    EXPECT_TRUE(sorted.moveToBookmark(*mark)) << "a mark names the record, not its place";
+    EXPECT_EQ(sorted.text(u"ShortDesc"), "b");
+
+    set.deleteCurrent();
+    EXPECT_FALSE(set.bookmark().has_value());
+    set.moveFirst();
+    EXPECT_FALSE(set.moveToBookmark(*mark));
+    EXPECT_EQ(term(), "a");
+}
+
 TEST_F(RecordSetTest, FieldNamesIgnoreLetterCaseAndUnknownNamesFail)
 {
     open({QStringLiteral("alpha")});

@@ -1,0 +1,18 @@
+#include "colour_list.h"
+
+#include "colour_names.h"
+
+#include <QAbstractItemModel>
+#include <QComboBox>
+
+namespace dexil {
+
+void Fill_ColorList(QComboBox& box)
+{
+    for (const QString& name : colorListNames())
+        box.addItem(name);
+    // The list is shown in alphabetical order, whatever order it was filled in.
+    box.model()->sort(0);
+}
+
+} // namespace dexil

@@ -1,0 +1,323 @@
+#include "publish_dialog.h"
+
+#include "app/app_context.h"
+#include "colour_list.h"
+#include "get_field.h"
+#include "page_file.h"
+#include "platform/clock.h"
+#include "platform/message_service.h"
+#include "records/record_model.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <utility>
+
+namespace dexil {
+
+namespace {
+
+constexpr int TitleLength = 50;
+constexpr int ItemsPerPageLength = 4;
+
+const QString NotWritten = QStringLiteral("The page was not written.\n");
+
+template <typename W, typename... Args> W* named(const char* name, Args&&... args)
+{
+    auto* widget = new W(std::forward<Args>(args)...);
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QLabel* label(const char* name, const char* caption, QWidget* buddy)
+{
+    auto* text = named<QLabel>(name, QString::fromLatin1(caption));
+    text->setBuddy(buddy);
+    return text;
+}
+
+QComboBox* colourBox(const char* name)
+{
+    auto* box = named<QComboBox>(name);
+    box->setEditable(true);
+    // A typed name is used for this page only; it does not join the list.
+    box->setInsertPolicy(QComboBox::NoInsert);
+    return box;
+}
+
+// Shows `name` in the box, as its list entry when it has one.
+void showColour(QComboBox& box, const QString& name)
+{
+    box.setCurrentIndex(box.findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    box.setEditText(name);
+}
+
+} // namespace
+
+frmPublish::frmPublish(AppContext& app, std::function<QString()> shownTerm, QWidget* parent)
+    : QDialog(parent), app_(app), shownTerm_(std::move(shownTerm))
+{
+    setObjectName(QStringLiteral("frmPublish"));
+    setWindowTitle(QStringLiteral("Publish HTML pages"));
+    setModal(false);
+    createControls();
+
+    txtPubFilename->setText(app_.DBBaseName + QStringLiteral(".htm"));
+    txtTitle->setText(QStringLiteral("Title"));
+}
+
+frmPublish::~frmPublish() = default;
+
+void frmPublish::createControls()
+{
+    txtPubFilename = named<QLineEdit>("txtPubFilename");
+    lblPubFilename = label("lblPubFilename", "&Default publish filename:", txtPubFilename);
+
+    optNumbered = named<QRadioButton>("optNumbered", QStringLiteral("&Numbered list"));
+    optUnnumbered = named<QRadioButton>("optUnnumbered", QStringLiteral("&Unnumbered list"));
+    optDefinition = named<QRadioButton>("optDefinition", QStringLiteral("De&finition list"));
+    // The page is always a definition list; the other two forms only show
+    // what the settings ask for.
+    optNumbered->setEnabled(false);
+    optUnnumbered->setEnabled(false);
+    listForm_ = new QButtonGroup(this);
+    for (QRadioButton* option : {optNumbered, optUnnumbered, optDefinition})
+        listForm_->addButton(option);
+    lblPublishAs = named<QLabel>("lblPublishAs", QStringLiteral("Publish as:"));
+
+    txtItemsPerPage = named<QLineEdit>("txtItemsPerPage");
+    txtItemsPerPage->setMaxLength(ItemsPerPageLength);
+    lblItemsPerPage = label("lblItemsPerPage", "&Records per page:", txtItemsPerPage);
+    // Pages are never split, so the count is kept but not offered.
+    txtItemsPerPage->setVisible(false);
+    lblItemsPerPage->setVisible(false);
+
+    cmdOK = named<QPushButton>("cmdOK", QStringLiteral("&Ok"));
+    cmdOK->setDefault(true);
+    cmdCancel = named<QPushButton>("cmdCancel", QStringLiteral("&Cancel"));
+
+    Frame1 = named<QGroupBox>("Frame1", QStringLiteral("Sort options"));
+    optTerm = named<QRadioButton>("optTerm", QStringLiteral("by Short Term"));
+    optCat = named<QRadioButton>("optCat", QStringLiteral("by Category"));
+    auto* sortLayout = new QHBoxLayout(Frame1);
+    sortLayout->addWidget(optTerm);
+    sortLayout->addWidget(optCat);
+    optTerm->setChecked(true);
+
+    txtTitle = named<QLineEdit>("txtTitle");
+    txtTitle->setMaxLength(TitleLength);
+    lblTitle = label("lblTitle", "Ent&er page title:", txtTitle);
+
+    chkBoldTerms = named<QCheckBox>("chkBoldTerms", QStringLiteral("&Bold terms?"));
+
+    cbxBGColor = colourBox("cbxBGColor");
+    lblBGColor = label("lblBGColor", "Back&ground Color", cbxBGColor);
+    cbxTextColor = colourBox("cbxTextColor");
+    lblTextColor = label("lblTextColor", "Te&xt Color", cbxTextColor);
+
+    auto* fields = new QGridLayout;
+    int row = 0;
+    fields->addWidget(lblPubFilename, row, 0);
+    fields->addWidget(txtPubFilename, row++, 1);
+    auto* listForms = new QVBoxLayout;
+    for (QRadioButton* option : {optNumbered, optUnnumbered, optDefinition})
+        listForms->addWidget(option);
+    fields->addWidget(lblPublishAs, row, 0, Qt::AlignTop);
+    fields->addLayout(listForms, row++, 1);
+    fields->addWidget(lblItemsPerPage, row, 0);
+    fields->addWidget(txtItemsPerPage, row++, 1);
+    fields->addWidget(Frame1, row++, 0, 1, 2);
+    fields->addWidget(lblTitle, row, 0);
+    fields->addWidget(txtTitle, row++, 1);
+    fields->addWidget(chkBoldTerms, row++, 1);
+    fields->addWidget(lblBGColor, row, 0);
+    fields->addWidget(cbxBGColor, row++, 1);
+    fields->addWidget(lblTextColor, row, 0);
+    fields->addWidget(cbxTextColor, row++, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdOK);
+    buttons->addWidget(cmdCancel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(fields);
+    layout->addLayout(buttons);
+
+    QWidget* previous = nullptr;
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             txtPubFilename, optNumbered, optUnnumbered, optDefinition, txtItemsPerPage, cmdOK,
+             cmdCancel, optTerm, optCat, txtTitle, chkBoldTerms, cbxBGColor, cbxTextColor}) {
+        if (previous)
+            setTabOrder(previous, control);
+        previous = control;
+    }
+
+    for (QLineEdit* box : {txtTitle, txtPubFilename, txtItemsPerPage})
+        box->installEventFilter(this);
+
+    connect(cmdOK, &QPushButton::clicked, this, &frmPublish::cmdOK_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmPublish::cmdCancel_Click);
+}
+
+void frmPublish::Form_Activate()
+{
+    txtItemsPerPage->setText(app_.settings.ItemsPerPage.text());
+
+    optDefinition->setChecked(true);
+    const QString& type = app_.settings.PubType;
+    if (type == u"NUM")
+        optNumbered->setChecked(true);
+    else if (type == u"UNNUM")
+        optUnnumbered->setChecked(true);
+    else if (type == u"DEF")
+        optDefinition->setChecked(true);
+
+    chkBoldTerms->setChecked(app_.settings.BoldTerms == 1);
+    optTerm->setChecked(true);
+
+    for (QComboBox* box : {cbxBGColor, cbxTextColor}) {
+        box->clear();
+        Fill_ColorList(*box);
+    }
+    showColour(*cbxBGColor, app_.settings.BGColor.text());
+    showColour(*cbxTextColor, app_.settings.TextColor.text());
+}
+
+QString frmPublish::outputPath() const
+{
+    return QDir::current().absoluteFilePath(txtPubFilename->text());
+}
+
+void frmPublish::Open_HTMFile(bool& suberr)
+{
+    // Only a trial: the run itself writes beside the file and renames, so
+    // opening here leaves the old page as it is.
+    PageFile file(outputPath());
+    QString reason;
+    suberr = !file.open(&reason);
+    if (suberr) {
+        tell(NotWritten + reason);
+        return;
+    }
+    file.cancel();
+}
+
+void frmPublish::cmdOK_Click()
+{
+    if (Get_Field(txtPubFilename->text(), QStringLiteral("."), 1).isEmpty()) {
+        tell(QStringLiteral("You need a publish filename."));
+        return;
+    }
+    const QString shownTerm = shownTerm_();
+
+    bool suberr = false;
+    Open_HTMFile(suberr);
+    if (suberr)
+        return;
+
+    const PageOptions options{txtTitle->text(), cbxBGColor->currentText(),
+                              cbxTextColor->currentText(), optCat->isChecked()};
+    const PageContext context{app_.settings.BoldTerms, app_.AppTitle, app_.TodayDate, app_.RecCount,
+                              app_.clock().now()};
+    const QString failure =
+        publishPage(outputPath(), app_.CurrentDB, app_.NoteSet, options, context);
+    if (failure.isEmpty())
+        tell(QStringLiteral("Done writing HTML file."));
+    else
+        tell(NotWritten + failure);
+
+    // The writers moved the record set, and a run by category replaced it,
+    // whether or not the page was finished.
+    restoreNoteSet(shownTerm);
+
+    // A page that was not written leaves the dialog open, so the name can
+    // be corrected and the run tried again.
+    if (failure.isEmpty())
+        accept();
+}
+
+void frmPublish::cmdCancel_Click()
+{
+    reject();
+}
+
+void frmPublish::restoreNoteSet(const QString& term)
+{
+    RecordSet& set = app_.NoteSet;
+    try {
+        if (!set.isOpen() || set.recordCount() == 0)
+            return;
+        set.moveFirst();
+        // Without a match (a term changed in the main window and not saved)
+        // the set stays on its first record.
+        set.findFirst(u"ShortDesc", term);
+    } catch (const StoreError& error) {
+        report(error);
+    }
+}
+
+void frmPublish::tell(const QString& text)
+{
+    showingMessage_ = true;
+    app_.messages().information(text);
+    showingMessage_ = false;
+}
+
+void frmPublish::report(const StoreError& error)
+{
+    tell(errorReport(error, currentKey(app_.NoteSet)));
+}
+
+void frmPublish::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange)
+        return;
+    if (!isActiveWindow()) {
+        returningFromMessage_ = showingMessage_;
+        return;
+    }
+    if (returningFromMessage_) {
+        returningFromMessage_ = false;
+        return;
+    }
+    Form_Activate();
+}
+
+void frmPublish::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        cmdCancel->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool frmPublish::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        auto* box = qobject_cast<QLineEdit*>(watched);
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        // Deferred, because a mouse click places the cursor after the focus
+        // arrives; coming back from a context menu keeps the selection.
+        if (box && reason != Qt::PopupFocusReason)
+            QTimer::singleShot(0, box, [box] { box->selectAll(); });
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace dexil

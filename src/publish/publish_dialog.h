@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <functional>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace dexil {
+
+class AppContext;
+class StoreError;
+
+// The publish dialog: asks for the page's file name, title, colours and
+// order, and writes the glossary as one HTML page. It reads the settings but
+// never changes them; what is chosen here lasts for one page. It does not
+// block the main window, whose shown short term it reads through
+// `shownTerm` when OK is pressed.
+class frmPublish final : public QDialog {
+    Q_OBJECT
+
+public:
+    frmPublish(AppContext& app, std::function<QString()> shownTerm, QWidget* parent = nullptr);
+    frmPublish(const frmPublish&) = delete;
+    frmPublish& operator=(const frmPublish&) = delete;
+    ~frmPublish() override;
+
+    // Runs each time the dialog becomes the active window: the list form,
+    // bold terms, sort order and colours start again from the settings,
+    // while the file name and title keep what was typed.
+    void Form_Activate();
+
+    // Writes the page into the file named, puts the record set back on the
+    // record the main window shows, and closes.
+    void cmdOK_Click();
+    void cmdCancel_Click();
+
+    // Opens the file named in txtPubFilename for writing, as a check that
+    // the run can go on; `suberr` is true (and the user told why) when it
+    // cannot. Nothing is written and the old file stays as it was.
+    void Open_HTMFile(bool& suberr);
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createControls();
+    // The output file: the name as typed, a relative one taken from the
+    // current directory.
+    QString outputPath() const;
+    // Moves the record set to the first record with the remembered term.
+    void restoreNoteSet(const QString& term);
+    void tell(const QString& text);
+    void report(const StoreError& error);
+
+    AppContext& app_;
+    std::function<QString()> shownTerm_;
+    // Set while the dialog's own message box is open: coming back from it
+    // is not coming back from another window, so the choices stay.
+    bool showingMessage_ = false;
+    bool returningFromMessage_ = false;
+
+    QLabel* lblPubFilename = nullptr;
+    QLineEdit* txtPubFilename = nullptr;
+    QLabel* lblPublishAs = nullptr;
+    QButtonGroup* listForm_ = nullptr;
+    QRadioButton* optNumbered = nullptr;
+    QRadioButton* optUnnumbered = nullptr;
+    QRadioButton* optDefinition = nullptr;
+    QLabel* lblItemsPerPage = nullptr;
+    QLineEdit* txtItemsPerPage = nullptr;
+    QPushButton* cmdOK = nullptr;
+    QPushButton* cmdCancel = nullptr;
+    QGroupBox* Frame1 = nullptr;
+    QRadioButton* optTerm = nullptr;
+    QRadioButton* optCat = nullptr;
+    QLabel* lblTitle = nullptr;
+    QLineEdit* txtTitle = nullptr;
+    QCheckBox* chkBoldTerms = nullptr;
+    QLabel* lblBGColor = nullptr;
+    QComboBox* cbxBGColor = nullptr;
+    QLabel* lblTextColor = nullptr;
+    QComboBox* cbxTextColor = nullptr;
+};
+
+} // namespace dexil
