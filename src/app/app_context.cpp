@@ -1,5 +1,7 @@
 #include "app_context.h"
 
+#include "print/record_printer.h"
+
 #include <utility>
 
 namespace dexil {
@@ -10,12 +12,18 @@ QString AppContext::title()
 }
 
 AppContext::AppContext(AppServices services, QString programFolder)
-    : services_(services), programFolder_(std::move(programFolder))
+    : services_(services), programFolder_(std::move(programFolder)),
+      recordPrinter_(std::make_unique<RecordPrinter>(
+          settings, services.messages, services.clock, &services.printer,
+          [this] { return AppTitle; }, [this] { return CurrentFile; }))
 {
 }
 
+AppContext::~AppContext() = default;
+
 void AppContext::Init_Globals() const
 {
+    recordPrinter_->Init_Globals();
     for (const auto& hook : activationHooks_)
         hook();
 }

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 
 namespace dexil {
 
@@ -12,6 +13,8 @@ class Clock;
 class FileDialog;
 class HelpService;
 class MessageService;
+class Printer;
+class RecordPrinter;
 
 // The services every window reaches the system through. The program passes
 // the Qt implementations; tests pass fakes.
@@ -20,6 +23,7 @@ struct AppServices {
     FileDialog& fileDialog;
     HelpService& help;
     Clock& clock;
+    Printer& printer;
 };
 
 // The state all windows share, owned by main() and handed to each window by
@@ -33,6 +37,7 @@ public:
     static QString title();
 
     AppContext(AppServices services, QString programFolder);
+    ~AppContext();
     AppContext(const AppContext&) = delete;
     AppContext& operator=(const AppContext&) = delete;
 
@@ -40,12 +45,15 @@ public:
     FileDialog& fileDialog() const { return services_.fileDialog; }
     HelpService& help() const { return services_.help; }
     Clock& clock() const { return services_.clock; }
+    // The record printer every print command uses, on the printer or into
+    // the print file.
+    RecordPrinter& printer() const { return *recordPrinter_; }
 
     // The folder of the template, help file, settings and print file.
     const QString& programFolder() const { return programFolder_; }
 
-    // Runs each time the main window becomes active; the record printer
-    // hooks its line-buffer reset in here.
+    // Runs each time the main window becomes active: empties the record
+    // printer's line buffer and runs the hooks added by other windows.
     void Init_Globals() const;
     void addActivationHook(std::function<void()> hook);
 
@@ -63,6 +71,7 @@ public:
 private:
     AppServices services_;
     QString programFolder_;
+    std::unique_ptr<RecordPrinter> recordPrinter_;
     std::vector<std::function<void()>> activationHooks_;
 };
 

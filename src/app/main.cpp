@@ -5,6 +5,7 @@
 #include "platform/widgets/qt_file_dialog.h"
 #include "platform/widgets/qt_help_service.h"
 #include "platform/widgets/qt_message_service.h"
+#include "platform/widgets/qt_printer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -33,7 +34,9 @@ int main(int argc, char** argv)
         nullptr, [&folder] { return QDir(folder.path).filePath(QStringLiteral("dexil.hlp")); },
         QStringLiteral("Dexil Help"));
     dexil::SystemClock clock;
-    dexil::AppContext app({messages, files, help, clock}, folder.path);
+    // Without a printer on the machine, jobs become dexil.pdf in the program folder.
+    dexil::QtPrinter printer(folder.path);
+    dexil::AppContext app({messages, files, help, clock, printer}, folder.path);
     context = &app;
     if (!folder.errorText.isEmpty())
         messages.information(folder.errorText);

@@ -6,6 +6,9 @@
 #include "platform/file_dialog.h"
 #include "platform/help_service.h"
 #include "platform/message_service.h"
+#include "platform/widgets/twips.h"
+#include "print/record_printer.h"
+#include "print/reports_window.h"
 #include "publish/publish_dialog.h"
 #include "records/dates.h"
 #include "records/record_model.h"
@@ -31,8 +34,6 @@ namespace dexil {
 
 namespace {
 
-constexpr int TwipsPerInch = 1440;
-
 QString caption(const char* text)
 {
     return QString::fromLatin1(text);
@@ -41,9 +42,9 @@ QString caption(const char* text)
 } // namespace
 
 frmTPNote::frmTPNote(AppContext& app)
-    : app_(app), commands_(app, *this),
-      places_(designedPlaces()), frame_{MainWindowDefault::Left, MainWindowDefault::Top,
-                                        MainWindowDefault::Width, MainWindowDefault::Height}
+    : app_(app), commands_(app, *this), places_(designedPlaces()),
+      frame_(*this, MainWindowDefault::Left, MainWindowDefault::Top, MainWindowDefault::Width,
+             MainWindowDefault::Height)
 {
     setObjectName(QStringLiteral("frmTPNote"));
     setWindowTitle(QStringLiteral("Dexil"));
@@ -59,7 +60,7 @@ frmTPNote::frmTPNote(AppContext& app)
     createControls();
     createMenus();
     connectHandlers();
-    applyFrame();
+    frame_.apply();
     Form_Resize();
 }
 
@@ -209,7 +210,7 @@ void frmTPNote::createMenus()
     mnuImportDL->setVisible(false);
     mnuImportDL->setEnabled(false);
     // These open windows that are not part of this build yet.
-    for (QAction* pending : {mnuCreate, mnuReports, mnuPrefs, mnuAbout})
+    for (QAction* pending : {mnuCreate, mnuPrefs, mnuAbout})
         pending->setEnabled(false);
 }
 
@@ -228,8 +229,10 @@ void frmTPNote::connectHandlers()
     onClick(cmdDelete, &frmTPNote::cmdDelete_Click);
     onClick(cmdHelp, &frmTPNote::cmdHelp_Click);
     onClick(cmdExit, &frmTPNote::cmdExit_Click);
+    onClick(cmdPrint, &frmTPNote::cmdPrint_Click);
     connect(mnuOpen, &QAction::triggered, this, &frmTPNote::mnuOpen_Click);
     connect(mnuPublish, &QAction::triggered, this, &frmTPNote::mnuPublish_Click);
+    connect(mnuReports, &QAction::triggered, this, &frmTPNote::mnuReports_Click);
     connect(mnuExit, &QAction::triggered, this, &frmTPNote::mnuExit_Click);
     connect(mnuContents, &QAction::triggered, this, &frmTPNote::mnuContents_Click);
     connect(mnuSearch, &QAction::triggered, this, &frmTPNote::mnuSearch_Click);
@@ -404,6 +407,50 @@ void frmTPNote::mnuPublish_Click()
     publishDialog_->show();
     publishDialog_->raise();
     publishDialog_->activateWindow();
+}
+
+void frmTPNote::mnuReports_Click()
+{
+    // Exit hides the reports window with its list; the close box unloads
+    // it, and the next File > Reports loads it afresh.
+    if (!reportsWindow_) {
+        reportsWindow_ = new frmTPReports(
+            app_, app_.printer(),
+            [this] { Save_Settings(app_.settings, *this, app_.CurrentFile, settingsFile()); },
+            this);
+        reportsWindow_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    reportsWindow_->show();
+    reportsWindow_->raise();
+    reportsWindow_->activateWindow();
+}
+
+void frmTPNote::cmdPrint_Click()
+{
+    // Prints the shown record as stored: what is typed and not yet saved
+    // stays in the boxes and is not printed.
+    cmdPrint->setEnabled(false);
+    RecordPrinter& printer = app_.printer();
+    const bool toFile = app_.settings.PrintToFile == 1;
+    bool printed = !toFile || printer.Open_PrintFile();
+    if (printed) {
+        try {
+            printer.Print_Header();
+            printer.Print_Record(app_.NoteSet);
+        } catch (const StoreError& error) {
+            printer.abortJob();
+            printed = false;
+            report(error);
+        }
+    }
+    if (printed && !toFile && printer.endJob())
+        app_.messages().information(QStringLiteral("Document is done printing"));
+    if (printed && toFile) {
+        app_.messages().information(QStringLiteral("Document is done printing to file."));
+        // The print file takes its place once the message is closed.
+        printer.endJob();
+    }
+    cmdPrint->setEnabled(true);
 }
 
 void frmTPNote::cmdHelp_Click()
@@ -601,58 +648,34 @@ void frmTPNote::focusShortTerm()
 
 int frmTPNote::toPixelsX(int twips) const
 {
-    return int(std::lround(double(twips) * screen()->logicalDotsPerInchX() / TwipsPerInch));
+    return twipsToPixelsX(*this, twips);
 }
 
 int frmTPNote::toPixelsY(int twips) const
 {
-    return int(std::lround(double(twips) * screen()->logicalDotsPerInchY() / TwipsPerInch));
-}
-
-int frmTPNote::toTwipsX(int pixels) const
-{
-    return int(std::lround(double(pixels) * TwipsPerInch / screen()->logicalDotsPerInchX()));
-}
-
-int frmTPNote::toTwipsY(int pixels) const
-{
-    return int(std::lround(double(pixels) * TwipsPerInch / screen()->logicalDotsPerInchY()));
+    return twipsToPixelsY(*this, twips);
 }
 
 void frmTPNote::setLeft(int twips)
 {
-    frame_.left = twips;
-    applyFrame();
+    frame_.setLeft(twips);
 }
 
 void frmTPNote::setTop(int twips)
 {
-    frame_.top = twips;
-    applyFrame();
+    frame_.setTop(twips);
 }
 
 void frmTPNote::setHeight(int twips)
 {
-    frame_.height = twips;
-    applyFrame();
+    frame_.setHeight(twips);
     Form_Resize();
 }
 
 void frmTPNote::setWidth(int twips)
 {
-    frame_.width = twips;
-    applyFrame();
+    frame_.setWidth(twips);
     Form_Resize();
-}
-
-void frmTPNote::applyFrame()
-{
-    const QSize border = frameGeometry().size() - geometry().size();
-    requestedPosition_ = QPoint(toPixelsX(frame_.left), toPixelsY(frame_.top));
-    requestedSize_ = QSize(std::max(toPixelsX(frame_.width) - border.width(), 1),
-                           std::max(toPixelsY(frame_.height) - border.height(), 1));
-    move(requestedPosition_);
-    resize(requestedSize_);
 }
 
 void frmTPNote::applyPlaces()
@@ -667,33 +690,21 @@ void frmTPNote::applyPlaces()
 
 void frmTPNote::Form_Resize()
 {
-    layoutMainWindow(frame_.width, frame_.height, places_);
+    layoutMainWindow(frame_.width(), frame_.height(), places_);
     applyPlaces();
 }
 
 void frmTPNote::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
-    // Only a size the user chose replaces the kept twips, so sizes set from
-    // the settings file come back exactly, without rounding drift.
-    if (event->size() != requestedSize_) {
-        const QSize border = frameGeometry().size() - geometry().size();
-        requestedSize_ = event->size();
-        frame_.width = toTwipsX(event->size().width() + border.width());
-        frame_.height = toTwipsY(event->size().height() + border.height());
-    }
+    frame_.resized(event->size());
     Form_Resize();
 }
 
 void frmTPNote::moveEvent(QMoveEvent* event)
 {
     QMainWindow::moveEvent(event);
-    const QPoint corner = frameGeometry().topLeft();
-    if (corner != requestedPosition_ && isVisible()) {
-        requestedPosition_ = corner;
-        frame_.left = toTwipsX(corner.x());
-        frame_.top = toTwipsY(corner.y());
-    }
+    frame_.moved();
 }
 
 void frmTPNote::changeEvent(QEvent* event)

@@ -2,6 +2,7 @@
 
 #include "app/main_window_layout.h"
 #include "app/record_commands.h"
+#include "platform/widgets/twips_frame.h"
 #include "platform/window_geometry.h"
 
 #include <QMainWindow>
@@ -20,6 +21,7 @@ namespace dexil {
 class AppContext;
 class StoreError;
 class frmPublish;
+class frmTPReports;
 
 // The Open dialog control of the main window: it keeps the last file name
 // picked with it in this run, and answers with that name when cancelled.
@@ -63,6 +65,8 @@ public:
     void txtEntryDate_LostFocus();
     void mnuOpen_Click();
     void mnuPublish_Click();
+    void mnuReports_Click();
+    void cmdPrint_Click();
     void mnuExit_Click();
     void mnuContents_Click();
     void mnuSearch_Click();
@@ -85,10 +89,10 @@ public:
     void setTop(int twips) override;
     void setHeight(int twips) override;
     void setWidth(int twips) override;
-    int left() const override { return frame_.left; }
-    int top() const override { return frame_.top; }
-    int height() const override { return frame_.height; }
-    int width() const override { return frame_.width; }
+    int left() const override { return frame_.left(); }
+    int top() const override { return frame_.top(); }
+    int height() const override { return frame_.height(); }
+    int width() const override { return frame_.width(); }
 
 signals:
     // The user confirmed Exit: the settings are saved and the program ends.
@@ -110,26 +114,22 @@ private:
     bool confirmExit();
     void endProgram();
     void report(const StoreError& error);
-    void applyFrame();
     void applyPlaces();
     int toPixelsX(int twips) const;
     int toPixelsY(int twips) const;
-    int toTwipsX(int pixels) const;
-    int toTwipsY(int pixels) const;
     QString settingsFile() const;
 
     AppContext& app_;
     RecordCommands commands_;
     ControlPlaces places_;
-    TwipsRect frame_;
-    QPoint requestedPosition_;
-    QSize requestedSize_;
+    TwipsFrame frame_;
     bool ended_ = false;
     int ReopenDB = 0;
     OpenDialogControl CMDialog1_;
     std::map<QString, QWidget*> controls_;
     // The open publish dialog, if any: one at a time, made afresh after it closed.
     QPointer<frmPublish> publishDialog_;
+    QPointer<frmTPReports> reportsWindow_;
 
     QLineEdit* txtRef = nullptr;
     QPushButton* cmdSort = nullptr;

@@ -2,7 +2,9 @@
 
 #include "app/app_context.h"
 #include "platform/clock.h"
+#include "platform/message_service.h"
 #include "platform/window_geometry.h"
+#include "print/record_printer.h"
 #include "publish/page_file.h"
 #include "records/dates.h"
 #include "records/record_store.h"
@@ -23,6 +25,9 @@ const char* const Usage =
     "Commands:\n"
     "  publish --db FILE --out FILE [--title TEXT] [--bg COLOUR] [--text COLOUR] [--by-category]\n"
     "          write the glossary as one HTML page\n"
+    "  print   --db FILE --out FILE [--term TEXT]...\n"
+    "          write the print file of every record, or of the records of the\n"
+    "          given short terms in the order given\n"
     "  count   --db FILE\n"
     "          print the number of records\n"
     "\n"
@@ -41,6 +46,21 @@ public:
     int top() const override { return 0; }
     int height() const override { return 0; }
     int width() const override { return 0; }
+};
+
+// dexil-cli has no message boxes: what they would say goes to the error output.
+class ErrorOutputMessages final : public MessageService {
+public:
+    explicit ErrorOutputMessages(QTextStream& err) : err_(err) {}
+    void information(const QString& text) override { err_ << "dexil-cli: " << text << Qt::endl; }
+    Answer question(const QString& text) override
+    {
+        information(text);
+        return Answer::No;
+    }
+
+private:
+    QTextStream& err_;
 };
 
 struct Command {
@@ -99,6 +119,51 @@ int publish(Command& c)
     return ExitSuccess;
 }
 
+// The print file of Print All, or of the named terms in the given order. A
+// term no record has is reported and skipped; the others are still printed,
+// and the exit status then says that something was missing.
+int print(Command& c)
+{
+    const QString db = c.options.value(QStringLiteral("db"));
+    const QString out = c.options.value(QStringLiteral("out"));
+    if (db.isEmpty() || out.isEmpty())
+        return usageError(c.err, QStringLiteral("print needs --db FILE and --out FILE"));
+    const QStringList terms = c.options.values(QStringLiteral("term"));
+    Settings settings = c.settings;
+    settings.PrintToFile = 1;
+    ErrorOutputMessages messages(c.err);
+    bool missing = false;
+    try {
+        Database database = Database::open(db);
+        RecordSet noteSet = database.openRecordSet(QStringLiteral("TPNote"));
+        RecordPrinter printer(settings, messages, c.clock, nullptr, &AppContext::title,
+                              [db] { return db; });
+        if (!printer.openPrintFile(QDir::current().absoluteFilePath(out)))
+            return ExitFailure;
+        printer.Print_Header();
+        if (terms.isEmpty()) {
+            // The set opens on its first record, or at its end when empty.
+            for (; !noteSet.atEnd(); noteSet.moveNext())
+                printer.Print_Record(noteSet);
+        }
+        for (const QString& term : terms) {
+            noteSet.findFirst(u"ShortDesc", term);
+            if (noteSet.noMatch()) {
+                fail(c.err, QStringLiteral("no record has the short term \"%1\".").arg(term));
+                missing = true;
+                continue;
+            }
+            printer.Print_Record(noteSet);
+        }
+        if (!printer.endJob())
+            return ExitFailure;
+    } catch (const StoreError& error) {
+        // The printer, gone with the stack, has dropped the job: no half file.
+        return fail(c.err, error.text());
+    }
+    return missing ? ExitFailure : ExitSuccess;
+}
+
 int count(Command& c)
 {
     const QString db = c.options.value(QStringLiteral("db"));
@@ -131,6 +196,10 @@ std::map<QString, CommandSpec> commands()
            valueOption("text", "COLOUR", "the text colour name"),
            QCommandLineOption(QStringLiteral("by-category"),
                               QStringLiteral("sort the entries by category"))}}},
+        {QStringLiteral("print"),
+         {print,
+          {db, valueOption("out", "FILE", "the print file to write"),
+           valueOption("term", "TEXT", "print the record of this short term (repeatable)")}}},
         {QStringLiteral("count"), {count, {db}}},
     };
 }

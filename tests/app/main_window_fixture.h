@@ -6,6 +6,7 @@
 #include "fake_file_dialog.h"
 #include "fake_help_service.h"
 #include "fake_message_service.h"
+#include "fake_printer.h"
 #include "glossary_fixture.h"
 #include "temp_folder.h"
 
@@ -111,7 +112,8 @@ protected:
     FakeFileDialog files;
     FakeHelpService help;
     FakeClock clock{QDateTime(QDate(2026, 12, 22), QTime(10, 30))};
-    AppContext app{{messages, files, help, clock}, folder.path()};
+    FakePrinter printer;
+    AppContext app{{messages, files, help, clock, printer}, folder.path()};
     std::unique_ptr<frmTPNote> window;
     bool ended = false;
 };

@@ -569,7 +569,7 @@ TEST_F(PublishDialogTest, ClosingItsOwnMessageKeepsTheChoicesMade)
 {
     startWithFruit();
     QtMessageService boxes(nullptr, QStringLiteral("Dexil v1.1"));
-    AppContext shared{{boxes, files, help, clock}, folder.path()};
+    AppContext shared{{boxes, files, help, clock, printer}, folder.path()};
     shared.DBBaseName = QStringLiteral("terms");
     frmPublish own(
         shared, [] { return QString(); }, window.get());

@@ -1,0 +1,75 @@
+// Speed of printing: Print All of a generated glossary into the print file.
+#include "bench_glossary.h"
+#include "platform/clock.h"
+#include "platform/message_service.h"
+#include "print/record_printer.h"
+#include "records/record_store.h"
+#include "settings/settings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <benchmark/benchmark.h>
+
+using namespace dexil;
+
+namespace {
+
+// A job that goes wrong would show its message here.
+class BenchMessages final : public MessageService {
+public:
+    void information(const QString& text) override { last = text; }
+    Answer question(const QString& text) override
+    {
+        last = text;
+        return Answer::No;
+    }
+    QString last;
+};
+
+void PrintAll(benchmark::State& state)
+{
+    const QString path = bench::generatedGlossary(int(state.range(0)));
+    const QString out = QDir::temp().filePath(QStringLiteral("dexil-bench-report.prt"));
+    Settings settings;
+    settings.PrintToFile = 1;
+    settings.PageBreak = std::int16_t(state.range(1));
+    BenchMessages messages;
+    const SystemClock clock;
+    Database db = Database::open(path);
+    RecordPrinter printer(
+        settings, messages, clock, nullptr, [] { return QStringLiteral("Dexil v1.1"); },
+        [path] { return path; });
+    for (auto _ : state) {
+        RecordSet set = db.openRecordSet(QStringLiteral("TPNote"));
+        if (!printer.openPrintFile(out)) {
+            state.SkipWithError(messages.last.toStdString().c_str());
+            break;
+        }
+        printer.Print_Header();
+        for (; !set.atEnd(); set.moveNext())
+            printer.Print_Record(set);
+        if (!printer.endJob()) {
+            state.SkipWithError(messages.last.toStdString().c_str());
+            break;
+        }
+    }
+    state.counters["bytes"] = double(QFile(out).size());
+    QFile::remove(out);
+}
+BENCHMARK(PrintAll)
+    ->Args({100'000, 0})
+    ->Args({100'000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,183 @@
+#include "qt_printer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <filesystem>
+#include <system_error>
+
+namespace dexil {
+
+namespace {
+
+QFont reportFont()
+{
+    QFont font(QStringLiteral("Courier"));
+    // Where Courier is missing, the font matcher picks a typewriter face.
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    font.setPointSize(12);
+    return font;
+}
+
+} // namespace
+
+QtPrinter::QtPrinter(const QString& pdfFolder, Output output)
+    : pdfFolder_(pdfFolder), output_(output), font_(reportFont())
+{
+}
+
+QtPrinter::~QtPrinter()
+{
+    abortJob();
+}
+
+bool QtPrinter::printsToPdf() const
+{
+    return output_ == Output::PdfFile || QPrinterInfo::defaultPrinter().isNull();
+}
+
+QString QtPrinter::pdfPath() const
+{
+    return QDir(pdfFolder_).absoluteFilePath(QString::fromLatin1(PdfFileName));
+}
+
+void QtPrinter::setFontName(const QString& name)
+{
+    if (font_.family() == name)
+        return;
+    font_.setFamily(name);
+    fontChanged_ = true;
+}
+
+void QtPrinter::setFontSize(int points)
+{
+    if (font_.pointSize() == points)
+        return;
+    font_.setPointSize(points);
+    fontChanged_ = true;
+}
+
+void QtPrinter::setBold(bool bold)
+{
+    if (font_.bold() == bold)
+        return;
+    font_.setBold(bold);
+    fontChanged_ = true;
+}
+
+bool QtPrinter::begin()
+{
+    if (painter_)
+        return painter_->isActive();
+    if (!errorText_.isEmpty())
+        return false;
+    printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (printsToPdf()) {
+        partPath_ = pdfPath() + QStringLiteral(".part");
+        printer_->setOutputFormat(QPrinter::PdfFormat);
+        printer_->setOutputFileName(partPath_);
+    } else {
+        printer_->setPrinterName(QPrinterInfo::defaultPrinter().printerName());
+    }
+    printer_->setDocName(QStringLiteral("Dexil report"));
+    painter_ = std::make_unique<QPainter>();
+    if (!painter_->begin(printer_.get())) {
+        errorText_ = partPath_.isEmpty()
+                         ? QStringLiteral("The printer \"%1\" could not be started.")
+                               .arg(printer_->printerName())
+                         : QStringLiteral("The PDF file \"%1\" could not be written.")
+                               .arg(QDir::toNativeSeparators(pdfPath()));
+        return false;
+    }
+    fontChanged_ = true;
+    y_ = 0;
+    return true;
+}
+
+void QtPrinter::applyFont()
+{
+    if (!fontChanged_)
+        return;
+    painter_->setFont(font_);
+    const QFontMetricsF metrics(font_, printer_.get());
+    lineSpacing_ = metrics.lineSpacing();
+    ascent_ = metrics.ascent();
+    fontChanged_ = false;
+}
+
+void QtPrinter::printLine(QStringView line)
+{
+    if (!begin())
+        return;
+    applyFont();
+    if (y_ > 0 && y_ + lineSpacing_ > printer_->height()) {
+        printer_->newPage();
+        ++page_;
+        y_ = 0;
+    }
+    painter_->drawText(QPointF(0, y_ + ascent_), line.toString());
+    y_ += lineSpacing_;
+}
+
+void QtPrinter::newPage()
+{
+    if (!begin())
+        return;
+    printer_->newPage();
+    ++page_;
+    y_ = 0;
+}
+
+bool QtPrinter::endJob(QString* errorText)
+{
+    bool ended = errorText_.isEmpty();
+    if (painter_ && painter_->isActive() && !painter_->end())
+        ended = false;
+    if (ended && !partPath_.isEmpty()) {
+        // The finished document replaces the old one in one step.
+        std::error_code error;
+        std::filesystem::rename(QFile::encodeName(partPath_).toStdString(),
+                                QFile::encodeName(pdfPath()).toStdString(), error);
+        if (error) {
+            errorText_ = QStringLiteral("The PDF file \"%1\" could not be saved: %2.")
+                             .arg(QDir::toNativeSeparators(pdfPath()),
+                                  QString::fromStdString(error.message()));
+            ended = false;
+        }
+    }
+    if (!ended) {
+        *errorText = errorText_.isEmpty() ? QStringLiteral("The document could not be printed.")
+                                          : errorText_;
+        if (!partPath_.isEmpty())
+            QFile::remove(partPath_);
+    }
+    reset();
+    return ended;
+}
+
+void QtPrinter::abortJob()
+{
+    if (painter_ && painter_->isActive()) {
+        printer_->abort();
+        painter_->end();
+    }
+    if (!partPath_.isEmpty())
+        QFile::remove(partPath_);
+    reset();
+}
+
+void QtPrinter::reset()
+{
+    painter_.reset();
+    printer_.reset();
+    partPath_.clear();
+    errorText_.clear();
+    page_ = 1;
+    y_ = 0;
+}
+
+} // namespace dexil

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/printer.h"
+
+#include <QByteArray>
+#include <QSaveFile>
+#include <QString>
+#include <QStringEncoder>
+
+namespace dexil {
+
+// The print file as a print target: each line in UTF-8 followed by CR LF,
+// trailing blanks and double quotes kept. Fonts mean nothing in a text
+// file; a new page writes nothing but counts, so the page headers number
+// the pages as the printer would. The file is written beside its place and
+// put there by endJob(), so the old print file stays until the new one is
+// whole.
+class PrintFile final : public Printer {
+public:
+    // `path` is used as given; a relative one is resolved by the caller.
+    explicit PrintFile(const QString& path);
+
+    // Opens the file for writing; false with the reason when it cannot be.
+    bool open(QString* errorText);
+
+    void setFontName(const QString&) override {}
+    void setFontSize(int) override {}
+    void setBold(bool) override {}
+    // A failed write throws a StoreError (DiskError).
+    void printLine(QStringView line) override;
+    void newPage() override { ++page_; }
+    int page() const override { return page_; }
+    // Replaces the old print file with the new one.
+    bool endJob(QString* errorText) override;
+    // Drops what was written; the old print file stays.
+    void abortJob() override;
+
+private:
+    void flush();
+
+    QString path_;
+    QSaveFile file_;
+    QByteArray buffer_;
+    QStringEncoder encoder_;
+    int page_ = 1;
+};
+
+} // namespace dexil

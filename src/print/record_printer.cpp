@@ -1,0 +1,341 @@
+#include "record_printer.h"
+
+#include "platform/clock.h"
+#include "platform/message_service.h"
+#include "platform/printer.h"
+#include "print_file.h"
+#include "records/record_store.h"
+#include "settings/settings.h"
+
+#include <QDir>
+#include <algorithm>
+
+namespace dexil {
+
+namespace {
+
+constexpr int MarginBlanks = 6;
+constexpr int TermMask = 50;
+constexpr int CategoryMask = 15;
+constexpr qsizetype FirstPieceLength = 60;
+
+// Letters and digits of every script, and the comma, apostrophe and period,
+// hold a word together; a break never falls inside one. Combining marks and
+// the halves of a surrogate pair count too, so no accent or letter outside
+// the basic plane is ever dropped or split at a break.
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c.isMark() || c.isSurrogate() || c == u',' || c == u'\'' ||
+           c == u'.';
+}
+
+void appendBlanks(QString& line, qsizetype count)
+{
+    if (count > 0)
+        line.resize(line.size() + count, u' ');
+}
+
+// A fixed mask of `width` places, filled from the left: a shorter value is
+// padded with blanks, a longer one cut to the width so the columns stay put.
+void appendMasked(QString& line, const QString& value, qsizetype width)
+{
+    qsizetype take = std::min(value.size(), width);
+    if (take < value.size() && take > 0 && value.at(take - 1).isHighSurrogate())
+        --take;
+    line.append(QStringView(value).left(take));
+    appendBlanks(line, width - take);
+}
+
+} // namespace
+
+RecordPrinter::RecordPrinter(const Settings& settings, MessageService& messages, const Clock& clock,
+                             Printer* printer, std::function<QString()> appTitle,
+                             std::function<QString()> currentFile)
+    : settings_(settings), messages_(messages), clock_(clock), printer_(printer),
+      appTitle_(std::move(appTitle)), currentFile_(std::move(currentFile))
+{
+}
+
+RecordPrinter::~RecordPrinter()
+{
+    abortJob();
+}
+
+void RecordPrinter::Init_Globals()
+{
+    WrapBuf.clear();
+}
+
+bool RecordPrinter::Open_PrintFile()
+{
+    const QString name = settings_.PrintFilename.text();
+    if (name.isEmpty()) {
+        abortJob();
+        job_ = Job::Refused;
+        messages_.information(QString::fromLatin1(NoFileNameMessage));
+        return false;
+    }
+    return openPrintFile(QDir::current().absoluteFilePath(name));
+}
+
+bool RecordPrinter::openPrintFile(const QString& path)
+{
+    abortJob();
+    auto file = std::make_unique<PrintFile>(path);
+    QString errorText;
+    if (!file->open(&errorText)) {
+        job_ = Job::Refused;
+        messages_.information(errorText);
+        return false;
+    }
+    printFile_ = std::move(file);
+    job_ = Job::File;
+    return true;
+}
+
+Printer* RecordPrinter::jobTarget()
+{
+    if (job_ == Job::None) {
+        if (settings_.PrintToFile == 1) {
+            Open_PrintFile();
+        } else if (printer_ == nullptr) {
+            job_ = Job::Refused;
+            messages_.information(QString::fromLatin1(NoPrinterMessage));
+        } else {
+            job_ = Job::Printer;
+        }
+        bold_ = false;
+    }
+    switch (job_) {
+    case Job::File:
+        return printFile_.get();
+    case Job::Printer:
+        return printer_;
+    case Job::None:
+    case Job::Refused:
+        break;
+    }
+    return nullptr;
+}
+
+void RecordPrinter::setBold(bool bold)
+{
+    Printer* target = jobTarget();
+    bold_ = bold;
+    if (target)
+        target->setBold(bold);
+}
+
+int RecordPrinter::fontSize() const
+{
+    return settings_.PrintSmall == 1 ? SmallPoints : NormalPoints;
+}
+
+bool RecordPrinter::endJob()
+{
+    const Job job = job_;
+    job_ = Job::None;
+    clockTextValidMs_ = 0;
+    bool ended = true;
+    QString errorText;
+    switch (job) {
+    case Job::None:
+        return true;
+    case Job::Refused:
+        return false;
+    case Job::Printer:
+        ended = printer_->endJob(&errorText);
+        break;
+    case Job::File:
+        ended = printFile_->endJob(&errorText);
+        printFile_.reset();
+        break;
+    }
+    if (!ended)
+        messages_.information(errorText);
+    return ended;
+}
+
+void RecordPrinter::abortJob()
+{
+    const Job job = job_;
+    job_ = Job::None;
+    clockTextValidMs_ = 0;
+    if (job == Job::Printer)
+        printer_->abortJob();
+    if (printFile_) {
+        printFile_->abortJob();
+        printFile_.reset();
+    }
+}
+
+void RecordPrinter::Print_Line(QString& line)
+{
+    if (LineCount >= PageLines && settings_.PageBreak == 1) {
+        // The header is built in LineBuf, which may be this very line, and is
+        // never bold: the line waits aside with its type until the header is out.
+        QString waiting;
+        waiting.swap(line);
+        const bool bold = bold_;
+        if (Printer* target = jobTarget())
+            target->newPage();
+        Print_Header();
+        if (bold)
+            setBold(true);
+        waiting.swap(line);
+    }
+    if (Printer* target = jobTarget())
+        target->printLine(line);
+    ++LineCount;
+    line.resize(0); // emptied, its capacity kept for the next line
+}
+
+void RecordPrinter::Print_Header()
+{
+    LineCount = 0;
+    const bool small = settings_.PrintSmall == 1;
+    LineWidth = small ? SmallWidth : NormalWidth;
+    if (Printer* target = jobTarget()) {
+        target->setFontName(QString::fromLatin1(FontName));
+        target->setFontSize(fontSize());
+    }
+    setBold(false);
+    const int width = LineWidth;
+
+    LineBuf.resize(0);
+    for (int i = 0; i < 3; ++i) {
+        LineBuf.append(u' ');
+        Print_Line(LineBuf);
+    }
+
+    const Printer* target = jobTarget();
+    const int page = target ? target->page() : 1;
+    appendBlanks(LineBuf, MarginBlanks);
+    LineBuf.append(appTitle_ ? appTitle_() : QString());
+    appendBlanks(LineBuf, width - 7 - LineBuf.size());
+    LineBuf.append(u"Page ");
+    LineBuf.append(QString::number(page));
+    Print_Line(LineBuf);
+
+    readClock();
+    const int gap =
+        std::max(1, qRound((width - MarginBlanks - timeText_.size() - dateText_.size()) / 2.0));
+    appendBlanks(LineBuf, MarginBlanks);
+    LineBuf.append(timeText_);
+    appendBlanks(LineBuf, 2 * gap);
+    LineBuf.append(dateText_);
+    Print_Line(LineBuf);
+
+    appendBlanks(LineBuf, MarginBlanks);
+    LineBuf.append(currentFile_ ? currentFile_() : QString());
+    Print_Line(LineBuf);
+
+    for (int i = 0; i < 3; ++i)
+        Print_Line(LineBuf);
+}
+
+void RecordPrinter::readClock()
+{
+    // Within a job, the texts read last are kept as long as the clock cannot
+    // have passed into the next second since.
+    if (sinceClockRead_.isValid() && sinceClockRead_.elapsed() < clockTextValidMs_)
+        return;
+    const QDateTime now = clock_.now();
+    sinceClockRead_.start();
+    clockTextValidMs_ = 1000 - now.time().msec();
+    timeText_ = QStringLiteral("Time ") + now.time().toString(u"HH:mm:ss");
+    dateText_ = QStringLiteral("Date ") + now.date().toString(u"MM-dd-yyyy");
+}
+
+void RecordPrinter::Print_Record(const RecordSet& noteSet)
+{
+    if (Printer* target = jobTarget())
+        target->setFontSize(fontSize());
+    const int width = LineWidth;
+
+    LineBuf.resize(0);
+    Print_Line(LineBuf);
+
+    appendBlanks(LineBuf, MarginBlanks);
+    LineBuf.append(u"Term: ");
+    appendMasked(LineBuf, noteSet.value(Field::ShortDesc).toString(), TermMask);
+    Print_Line(LineBuf);
+
+    appendBlanks(LineBuf, MarginBlanks);
+    appendMasked(LineBuf, noteSet.value(Field::Category).toString(), CategoryMask);
+    LineBuf.append(u' ');
+    appendMasked(LineBuf, noteSet.value(Field::Subcategory).toString(), CategoryMask);
+    Print_Line(LineBuf);
+
+    if (noteSet.value(Field::PubFlag).toBool()) {
+        appendBlanks(LineBuf, MarginBlanks);
+        LineBuf.append(u"DON'T PUBLISH");
+        Print_Line(LineBuf);
+    }
+
+    const auto printText = [&](Field field, QStringView label) {
+        const QVariant value = noteSet.value(field);
+        if (value.isNull())
+            return;
+        setBold(true);
+        appendBlanks(LineBuf, MarginBlanks);
+        LineBuf.append(label);
+        Print_Line(LineBuf);
+        setBold(false);
+        Print_Wrapped(value.toString(), MarginBlanks, width - MarginBlanks);
+    };
+    printText(Field::Note830, u"    Definition:");
+    printText(Field::Log, u"    Other notes:");
+}
+
+void RecordPrinter::Print_Wrapped(const QString& text, int indent, qint32 width)
+{
+    const qsizetype length = text.size();
+    qsizetype wrapWidth = std::max<qsizetype>(width, 1);
+    if (length < wrapWidth)
+        wrapWidth = length;
+    const qsizetype lead = std::max(indent, 0) + MarginBlanks;
+
+    qsizetype position = 0;
+    qsizetype allowed = FirstPieceLength;
+    while (position < length) {
+        // Back off to the break character nearest before the piece's end.
+        qsizetype pieceLength = allowed;
+        while (pieceLength > 0 && position + pieceLength < length &&
+               isWordChar(text.at(position + pieceLength)))
+            --pieceLength;
+        // A word longer than the line has no break: it is cut at the width and
+        // goes on, whole, on the next line (never between a surrogate pair).
+        const bool cut = pieceLength == 0;
+        if (cut) {
+            pieceLength = allowed;
+            if (pieceLength > 1 && text.at(position + pieceLength).isLowSurrogate())
+                --pieceLength;
+        }
+        const qsizetype pieceEnd = std::min(position + pieceLength, length);
+
+        qsizetype lineEnd = pieceEnd;
+        qsizetype next = cut ? pieceEnd : pieceEnd + 1;
+        const qsizetype lineFeed =
+            QStringView(text).sliced(position, pieceEnd - position).indexOf(u'\n');
+        if (lineFeed >= 0) {
+            lineEnd = position + lineFeed;
+            next = lineEnd + 1;
+        } else if (!cut && pieceEnd + 1 < length && text.at(pieceEnd) == u'\r' &&
+                   text.at(pieceEnd + 1) == u'\n') {
+            next = pieceEnd + 2;
+        }
+        if (lineEnd > position && text.at(lineEnd - 1) == u'\r')
+            --lineEnd;
+
+        WrapBuf.resize(0);
+        appendBlanks(WrapBuf, lead);
+        WrapBuf.append(QStringView(text).sliced(position, lineEnd - position));
+        Print_Line(WrapBuf);
+
+        position = next;
+        allowed = wrapWidth;
+    }
+}
+
+} // namespace dexil

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace dexil {
+
+class Clock;
+class MessageService;
+class Printer;
+class PrintFile;
+class RecordSet;
+struct Settings;
+
+// The plain-text report of glossary records, on paper or in the print file.
+// A job is one page header (Print_Header) and one block per record
+// (Print_Record), ended by endJob(). Its target is chosen when it begins:
+// the print file when Open_PrintFile opened it, or when PrintToFile is 1
+// (the first line then opens it); otherwise the printer. A job whose print
+// file cannot be opened is refused: the user is told once, and nothing of
+// it is printed.
+//
+// The settings are read as the job runs, so a change made between jobs
+// (in the preferences) takes effect at the next one.
+class RecordPrinter {
+public:
+    static constexpr int NormalWidth = 70;
+    static constexpr int SmallWidth = 84;
+    static constexpr int NormalPoints = 12;
+    static constexpr int SmallPoints = 8;
+    // Lines a page holds, its header included, when PageBreak is 1.
+    static constexpr int PageLines = 56;
+    static constexpr const char* FontName = "Courier";
+    static constexpr const char* NoFileNameMessage =
+        "You need to specify a filename on the Preferences screen.";
+    static constexpr const char* NoPrinterMessage = "No printer is available.";
+
+    // `printer` may be null where nothing is printed on paper (dexil-cli):
+    // a job for the printer is then refused with a message. `appTitle` and
+    // `currentFile` are asked for at each header.
+    RecordPrinter(const Settings& settings, MessageService& messages, const Clock& clock,
+                  Printer* printer, std::function<QString()> appTitle,
+                  std::function<QString()> currentFile);
+    ~RecordPrinter();
+    RecordPrinter(const RecordPrinter&) = delete;
+    RecordPrinter& operator=(const RecordPrinter&) = delete;
+
+    // Empties the wrap buffer; the main window runs it at each activation.
+    void Init_Globals();
+
+    // Opens the print file named by PrintFilename (a relative name against
+    // the current folder as it is now) as a new, empty file; the job then
+    // prints into it. With an empty name, or a file that cannot be created,
+    // it tells the user, opens nothing and refuses the job: false.
+    bool Open_PrintFile();
+    // As Open_PrintFile, for a path given by the caller (dexil-cli --out).
+    bool openPrintFile(const QString& path);
+
+    // The nine-line page header; sets LineWidth and restarts LineCount.
+    void Print_Header();
+    // The block of the current record of noteSet, from its stored values.
+    void Print_Record(const RecordSet& noteSet);
+    // Prints the line (after a page break and a new header when the page
+    // is full), counts it and empties it.
+    void Print_Line(QString& line);
+    // Prints the text broken into lines of indent + 6 blanks and a piece.
+    void Print_Wrapped(const QString& text, int indent, qint32 width);
+
+    // Ends the job: the print file is put in place, or the printer's
+    // document is finished. A failure is shown to the user; false then, and
+    // also for a refused job. Without a job running it does nothing: true.
+    bool endJob();
+    // Drops the running job; an old print file stays as it was.
+    void abortJob();
+    bool jobRunning() const { return job_ != Job::None; }
+
+    int lineWidth() const { return LineWidth; }
+    qint64 lineCount() const { return LineCount; }
+    const QString& wrapBuffer() const { return WrapBuf; }
+
+private:
+    enum class Job { None, Printer, File, Refused };
+
+    Printer* jobTarget();
+    void setBold(bool bold);
+    int fontSize() const;
+    void readClock();
+
+    const Settings& settings_;
+    MessageService& messages_;
+    const Clock& clock_;
+    Printer* printer_;
+    std::function<QString()> appTitle_;
+    std::function<QString()> currentFile_;
+
+    Job job_ = Job::None;
+    std::unique_ptr<PrintFile> printFile_;
+    bool bold_ = false;
+
+    // The header's time and date texts, and how long they stay true: asking
+    // the system clock costs a time-zone lookup, and a long report without
+    // page breaks has a header every 56 lines.
+    QString timeText_;
+    QString dateText_;
+    QElapsedTimer sinceClockRead_;
+    qint64 clockTextValidMs_ = 0;
+
+    int LineWidth = NormalWidth;
+    // Never cut to 16 bits: a report without page breaks has many more lines.
+    qint64 LineCount = 0;
+    QString LineBuf;
+    QString WrapBuf;
+};
+
+} // namespace dexil

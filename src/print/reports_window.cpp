@@ -1,0 +1,346 @@
+#include "reports_window.h"
+
+#include "app/app_context.h"
+#include "platform/message_service.h"
+#include "platform/widgets/twips.h"
+#include "print/record_printer.h"
+#include "records/record_model.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMoveEvent>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <algorithm>
+
+namespace dexil {
+
+namespace {
+
+constexpr int DesignedWidth = 5235;
+constexpr int DesignedHeight = 4545;
+
+// Keeps the set where it stood (the record the main window shows) however a
+// job moves it, and goes back there at the end.
+class RecordSetPlace {
+public:
+    explicit RecordSetPlace(RecordSet& set) : set_(set)
+    {
+        try {
+            if (set.isOpen())
+                mark_ = set.bookmark();
+        } catch (const StoreError&) {
+        }
+    }
+    ~RecordSetPlace()
+    {
+        try {
+            if (mark_ && set_.isOpen())
+                set_.moveToBookmark(*mark_);
+        } catch (const StoreError&) {
+        }
+    }
+    RecordSetPlace(const RecordSetPlace&) = delete;
+    RecordSetPlace& operator=(const RecordSetPlace&) = delete;
+
+private:
+    RecordSet& set_;
+    std::optional<qint64> mark_;
+};
+
+} // namespace
+
+frmTPReports::frmTPReports(AppContext& app, RecordPrinter& printer,
+                           std::function<void()> saveSettings, QWidget* parent)
+    : QWidget(parent, Qt::Window), app_(app), printer_(printer),
+      saveSettings_(std::move(saveSettings)), frame_(*this, 0, 0, DesignedWidth, DesignedHeight)
+{
+    setObjectName(QStringLiteral("frmTPReports"));
+    setWindowTitle(QStringLiteral("Dexil reports"));
+    createControls();
+    frame_.apply();
+    Form_Load();
+}
+
+frmTPReports::~frmTPReports() = default;
+
+void frmTPReports::createControls()
+{
+    const auto place = [this](QWidget* widget, const char* name, int left, int top, int width,
+                              int height) {
+        widget->setObjectName(QString::fromLatin1(name));
+        widget->setGeometry(twipsRect(*this, left, top, width, height));
+    };
+    lstKeys = new QListWidget(this);
+    lstKeys->setSortingEnabled(true);
+    lstKeys->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    place(lstKeys, "lstKeys", 150, 150, 4890, 2400);
+
+    // Kept as designed, but hidden: they take no part.
+    lblCat = new QLabel(QStringLiteral("&Category:"), this);
+    place(lblCat, "lblCat", 150, 3075, 1140, 240);
+    txtCat = new QLineEdit(this);
+    place(txtCat, "txtCat", 1350, 3075, 2340, 285);
+    lblSubcat = new QLabel(QStringLiteral("&Subcategory:"), this);
+    place(lblSubcat, "lblSubcat", 150, 3450, 1140, 240);
+    txtSubcat = new QLineEdit(this);
+    place(txtSubcat, "txtSubcat", 1350, 3450, 2340, 285);
+    Label2 = new QLabel(QStringLiteral("Or print all records matching the following:"), this);
+    place(Label2, "Label2", 150, 2700, 3765, 240);
+    for (QWidget* hidden :
+         std::initializer_list<QWidget*>{lblCat, txtCat, lblSubcat, txtSubcat, Label2})
+        hidden->hide();
+
+    cmdPrint = new QPushButton(QStringLiteral("&Print"), this);
+    place(cmdPrint, "cmdPrint", 2550, 3825, 790, 390);
+    cmdPrint->setDefault(true);
+    cmdAll = new QPushButton(QStringLiteral("Print &All"), this);
+    place(cmdAll, "cmdAll", 3450, 3825, 870, 390);
+    cmdExit = new QPushButton(QStringLiteral("E&xit"), this);
+    place(cmdExit, "cmdExit", 4425, 3825, 790, 390);
+
+    lblCount = new QLabel(this);
+    place(lblCount, "lblCount", 150, 4725, 2190, 315);
+    lblPrinted = new QLabel(this);
+    place(lblPrinted, "lblPrinted", 225, 3825, 1965, 240);
+    lblPrinted->setAutoFillBackground(true);
+    QPalette grey = lblPrinted->palette();
+    grey.setColor(QPalette::Window, QColor(192, 192, 192));
+    lblPrinted->setPalette(grey);
+
+    setTabOrder(lstKeys, cmdPrint);
+    setTabOrder(cmdPrint, cmdAll);
+    setTabOrder(cmdAll, cmdExit);
+
+    connect(cmdPrint, &QPushButton::clicked, this, &frmTPReports::cmdPrint_Click);
+    connect(cmdAll, &QPushButton::clicked, this, &frmTPReports::cmdAll_Click);
+    connect(cmdExit, &QPushButton::clicked, this, &frmTPReports::cmdExit_Click);
+}
+
+void frmTPReports::Form_Load()
+{
+    setLeft(app_.settings.RptLeft);
+    setTop(app_.settings.RptTop);
+    setHeight(app_.settings.RptHeight);
+    setWidth(app_.settings.RptWidth);
+}
+
+void frmTPReports::Form_Activate()
+{
+    lblPrinted->clear();
+    if (lstKeys->count() > 0)
+        return;
+    RecordSet& set = app_.NoteSet;
+    RecordSetPlace keep(set);
+    try {
+        if (!set.isOpen() || set.recordCount() == 0)
+            return;
+        // Every record's term, duplicates included; the list sorts itself.
+        QStringList terms;
+        for (set.moveFirst(); !set.atEnd(); set.moveNext())
+            terms << set.text(u"ShortDesc");
+        lstKeys->addItems(terms);
+    } catch (const StoreError& error) {
+        Show_Error(app_.messages(), error, QString());
+    }
+}
+
+void frmTPReports::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        Form_Activate();
+}
+
+void frmTPReports::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        cmdExit->click();
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier) {
+        cmdPrint->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void frmTPReports::Disable_Buttons()
+{
+    for (QPushButton* button : {cmdPrint, cmdExit, cmdAll})
+        button->setEnabled(false);
+}
+
+void frmTPReports::Enable_Buttons()
+{
+    for (QPushButton* button : {cmdPrint, cmdExit, cmdAll})
+        button->setEnabled(true);
+}
+
+void frmTPReports::showCount(const QString& text)
+{
+    lblCount->setText(text);
+    emit countShown(text);
+}
+
+void frmTPReports::tell(const QString& text)
+{
+    app_.messages().information(text);
+}
+
+bool frmTPReports::startJob()
+{
+    if (app_.settings.PrintToFile == 1)
+        return printer_.Open_PrintFile();
+    return true;
+}
+
+void frmTPReports::cmdPrint_Click()
+{
+    Disable_Buttons();
+    if (!startJob()) {
+        Enable_Buttons();
+        return;
+    }
+    RecordSet& set = app_.NoteSet;
+    QStringList missing;
+    bool finished = false;
+    {
+        RecordSetPlace keep(set);
+        try {
+            printer_.Print_Header();
+            for (int i = 0; i < lstKeys->count(); ++i) {
+                QListWidgetItem* entry = lstKeys->item(i);
+                if (entry->isSelected()) {
+                    set.findFirst(u"ShortDesc", entry->text());
+                    // A term whose record is gone prints nothing, never another record.
+                    if (set.noMatch())
+                        missing << entry->text();
+                    else
+                        printer_.Print_Record(set);
+                }
+                showCount(QStringLiteral("Processing %1").arg(i));
+            }
+            finished = printer_.endJob();
+        } catch (const StoreError& error) {
+            printer_.abortJob();
+            Show_Error(app_.messages(), error, currentKey(set));
+        }
+    }
+    Enable_Buttons();
+    showCount(QString());
+    if (!missing.isEmpty()) {
+        tell(QStringLiteral("These terms are no longer in the glossary and were not printed: %1")
+                 .arg(missing.join(QStringLiteral(", "))));
+    }
+    if (finished)
+        tell(QStringLiteral("Document is done printing."));
+}
+
+void frmTPReports::cmdAll_Click()
+{
+    Disable_Buttons();
+    if (!startJob()) {
+        Enable_Buttons();
+        return;
+    }
+    RecordSet& set = app_.NoteSet;
+    bool finished = false;
+    {
+        RecordSetPlace keep(set);
+        try {
+            const bool any = set.isOpen() && set.recordCount() > 0;
+            if (any)
+                set.moveFirst();
+            printer_.Print_Header();
+            for (; any && !set.atEnd(); set.moveNext())
+                printer_.Print_Record(set);
+            finished = printer_.endJob();
+        } catch (const StoreError& error) {
+            printer_.abortJob();
+            Show_Error(app_.messages(), error, currentKey(set));
+        }
+    }
+    Enable_Buttons();
+    if (finished)
+        tell(QStringLiteral("Printing is done."));
+}
+
+void frmTPReports::storeGeometry()
+{
+    app_.settings.RptLeft = std::int16_t(std::clamp(left(), -32768, 32767));
+    app_.settings.RptTop = std::int16_t(std::clamp(top(), -32768, 32767));
+    app_.settings.RptHeight = std::int16_t(std::clamp(height(), -32768, 32767));
+    app_.settings.RptWidth = std::int16_t(std::clamp(width(), -32768, 32767));
+}
+
+void frmTPReports::cmdExit_Click()
+{
+    storeGeometry();
+    saveSettings_();
+    hide();
+}
+
+void frmTPReports::closeEvent(QCloseEvent* event)
+{
+    storeGeometry();
+    event->accept();
+}
+
+void frmTPReports::setLeft(int twips)
+{
+    frame_.setLeft(twips);
+}
+
+void frmTPReports::setTop(int twips)
+{
+    frame_.setTop(twips);
+}
+
+void frmTPReports::setHeight(int twips)
+{
+    frame_.setHeight(twips);
+}
+
+void frmTPReports::setWidth(int twips)
+{
+    frame_.setWidth(twips);
+}
+
+int frmTPReports::left() const
+{
+    return frame_.left();
+}
+
+int frmTPReports::top() const
+{
+    return frame_.top();
+}
+
+int frmTPReports::height() const
+{
+    return frame_.height();
+}
+
+int frmTPReports::width() const
+{
+    return frame_.width();
+}
+
+void frmTPReports::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    frame_.resized(event->size());
+}
+
+void frmTPReports::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    frame_.moved();
+}
+
+} // namespace dexil

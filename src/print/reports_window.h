@@ -1,0 +1,90 @@
+#pragma once
+
+#include "platform/widgets/twips_frame.h"
+#include "platform/window_geometry.h"
+
+#include <QWidget>
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace dexil {
+
+class AppContext;
+class RecordPrinter;
+
+// The reports window: prints the records whose short terms the user picks
+// from its list, or all records. It does not block the main window; Exit
+// hides it with its list, closing it unloads it. Its geometry is kept in
+// twips in the settings.
+class frmTPReports final : public QWidget, public WindowGeometry {
+    Q_OBJECT
+
+public:
+    // `saveSettings` writes the settings file (the main window knows its own
+    // geometry and the open glossary).
+    frmTPReports(AppContext& app, RecordPrinter& printer, std::function<void()> saveSettings,
+                 QWidget* parent = nullptr);
+    ~frmTPReports() override;
+
+    void Form_Load();
+    void Form_Activate();
+    void cmdPrint_Click();
+    void cmdAll_Click();
+    void cmdExit_Click();
+
+    // WindowGeometry: the outer frame, in twips.
+    void setLeft(int twips) override;
+    void setTop(int twips) override;
+    void setHeight(int twips) override;
+    void setWidth(int twips) override;
+    int left() const override;
+    int top() const override;
+    int height() const override;
+    int width() const override;
+
+signals:
+    // The progress text shown while a job runs ("Processing 3", then "").
+    void countShown(const QString& text);
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    void createControls();
+    void Disable_Buttons();
+    void Enable_Buttons();
+    void showCount(const QString& text);
+    // Stores the window's place in the settings, in whole twips.
+    void storeGeometry();
+    // Starts a job: the print file when printing to the file. False when
+    // the job cannot run (the user has been told).
+    bool startJob();
+    void tell(const QString& text);
+
+    AppContext& app_;
+    RecordPrinter& printer_;
+    std::function<void()> saveSettings_;
+    TwipsFrame frame_;
+
+    QListWidget* lstKeys = nullptr;
+    QLabel* lblCat = nullptr;
+    QLineEdit* txtCat = nullptr;
+    QLabel* lblSubcat = nullptr;
+    QLineEdit* txtSubcat = nullptr;
+    QPushButton* cmdPrint = nullptr;
+    QPushButton* cmdAll = nullptr;
+    QPushButton* cmdExit = nullptr;
+    QLabel* lblCount = nullptr;
+    QLabel* lblPrinted = nullptr;
+    QLabel* Label2 = nullptr;
+};
+
+} // namespace dexil

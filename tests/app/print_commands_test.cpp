@@ -1,0 +1,184 @@
+#include "main_window_fixture.h"
+#include "platform/private_profile.h"
+#include "print/reports_window.h"
+
+#include <QApplication>
+#include <QListWidget>
+
+using namespace dexil;
+using namespace dexil::test;
+
+namespace {
+
+class PrintCommandsTest : public MainWindowTest {
+protected:
+    // Opens File > Reports and waits until the window is active, which fills its list.
+    frmTPReports* openReports()
+    {
+        window->findChild<QAction*>("mnuReports")->trigger();
+        auto* reports = window->findChild<frmTPReports*>();
+        EXPECT_NE(reports, nullptr);
+        if (reports) {
+            // Activation runs Form_Activate; the offscreen platform does not
+            // always hand activation back to a window shown again, so run it too.
+            (void)QTest::qWaitFor([&] { return QApplication::activeWindow() == reports; }, 500);
+            reports->Form_Activate();
+        }
+        return reports;
+    }
+    QListWidget* list(frmTPReports* reports) { return reports->findChild<QListWidget*>("lstKeys"); }
+    void press(frmTPReports* reports, const char* button)
+    {
+        QTest::mouseClick(reports->findChild<QPushButton*>(button), Qt::LeftButton);
+    }
+    // The terms of the record blocks the printer received, in order.
+    std::vector<QString> printedTerms() const
+    {
+        std::vector<QString> terms;
+        for (const QString& line : printer.texts()) {
+            if (line.startsWith("      Term: "))
+                terms.push_back(line.mid(12).trimmed());
+        }
+        return terms;
+    }
+    std::size_t headerLines() const { return 9; }
+};
+
+TEST_F(PrintCommandsTest, PrintingSelectedEntriesFollowsTheListAndShowsProgress)
+{
+    startWith({"j", "c", "a", "h", "e", "b", "g", "d", "i", "f"});
+    frmTPReports* reports = openReports();
+    ASSERT_NE(reports, nullptr);
+    ASSERT_EQ(list(reports)->count(), 10);
+    EXPECT_EQ(list(reports)->item(0)->text(), "a") << "the list is sorted";
+    QStringList progress;
+    QObject::connect(reports, &frmTPReports::countShown,
+                     [&](const QString& text) { progress << text; });
+    for (int row : {7, 1, 4})
+        list(reports)->item(row)->setSelected(true);
+
+    press(reports, "cmdPrint");
+    EXPECT_EQ(printedTerms(), (std::vector<QString>{"b", "e", "h"}));
+    QStringList expected;
+    for (int i = 0; i < 10; ++i)
+        expected << QStringLiteral("Processing %1").arg(i);
+    expected << "";
+    EXPECT_EQ(progress, expected);
+    EXPECT_EQ(reports->findChild<QLabel*>("lblCount")->text(), "");
+    EXPECT_EQ(messages.messages().back().text, "Document is done printing.");
+    EXPECT_EQ(printer.endedJobs(), 1);
+    EXPECT_EQ(app.NoteSet.text(u"ShortDesc"), "j") << "back on the main window's record";
+    EXPECT_EQ(shownTerm(), "j");
+    EXPECT_TRUE(reports->findChild<QPushButton*>("cmdPrint")->isEnabled());
+}
+
+TEST_F(PrintCommandsTest, PrintingWithNothingSelectedPrintsTheHeaderOnly)
+{
+    startWith({"a", "b"});
+    frmTPReports* reports = openReports();
+    press(reports, "cmdPrint");
+    EXPECT_EQ(printer.texts().size(), headerLines());
+    EXPECT_EQ(messages.messages().back().text, "Document is done printing.");
+}
+
+TEST_F(PrintCommandsTest, PrintAllPrintsEveryRecordInTheMainWindowsOrder)
+{
+    startWith({"e", "d", "c", "b", "a"});
+    click("cmdNext");
+    frmTPReports* reports = openReports();
+    press(reports, "cmdAll");
+    EXPECT_EQ(printedTerms(), (std::vector<QString>{"e", "d", "c", "b", "a"}));
+    EXPECT_EQ(messages.messages().back().text, "Printing is done.");
+    EXPECT_EQ(app.NoteSet.text(u"ShortDesc"), "d");
+}
+
+TEST_F(PrintCommandsTest, AnEmptyGlossaryPrintsTheHeaderAndNothingElse)
+{
+    startWith({});
+    frmTPReports* reports = openReports();
+    EXPECT_EQ(list(reports)->count(), 0);
+    press(reports, "cmdAll");
+    EXPECT_EQ(printer.texts().size(), headerLines());
+    EXPECT_EQ(messages.messages().back().text, "Printing is done.");
+}
+
+TEST_F(PrintCommandsTest, ATermWhoseRecordIsGoneIsReportedAndPrintsNothing)
+{
+    startWith({"a", "b", "c"});
+    frmTPReports* reports = openReports();
+    execSql(folder.file("terms.mdb"), "DELETE FROM TPNote WHERE ShortDesc = 'b'");
+    for (int row = 0; row < 3; ++row)
+        list(reports)->item(row)->setSelected(true);
+    press(reports, "cmdPrint");
+    EXPECT_EQ(printedTerms(), (std::vector<QString>{"a", "c"}));
+    const auto texts = messageTexts();
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_TRUE(texts[texts.size() - 2].contains("no longer in the glossary"));
+    EXPECT_TRUE(texts[texts.size() - 2].endsWith(": b"));
+}
+
+TEST_F(PrintCommandsTest, ExitKeepsTheListAndWritesTheGeometry)
+{
+    startWith({"a", "b"});
+    frmTPReports* reports = openReports();
+    reports->setLeft(1500);
+    reports->setTop(1200);
+    reports->setWidth(6000);
+    reports->setHeight(5000);
+    press(reports, "cmdExit");
+    EXPECT_FALSE(reports->isVisible());
+    const QString ini = folder.file("dexil.ini");
+    EXPECT_EQ(readProfileInt("Layout", "RptLeft", 0, ini), 1500);
+    EXPECT_EQ(readProfileInt("Layout", "RptTop", 0, ini), 1200);
+    EXPECT_EQ(readProfileInt("Layout", "RptWidth", 0, ini), 6000);
+    EXPECT_EQ(readProfileInt("Layout", "RptHeight", 0, ini), 5000);
+
+    click("cmdNew");
+    type("txtSDesc", "added later");
+    click("cmdUpdate");
+    EXPECT_EQ(openReports(), reports) << "the hidden window comes back";
+    EXPECT_EQ(list(reports)->count(), 2) << "with its list as it was";
+
+    reports->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    frmTPReports* reloaded = openReports();
+    ASSERT_NE(reloaded, nullptr);
+    EXPECT_EQ(list(reloaded)->count(), 3);
+}
+
+TEST_F(PrintCommandsTest, TheMainWindowsPrintLeavesUnsavedEditsInPlace)
+{
+    glossary("terms.mdb", {});
+    execSql(
+        folder.file("terms.mdb"),
+        "INSERT INTO TPNote (ShortDesc, Note830, Log) VALUES ('apple', 'stored text', 'notes')");
+    lastFilename("terms.mdb");
+    ASSERT_TRUE(start());
+    type("txtNote", "typed, not saved");
+    click("cmdPrint");
+    EXPECT_EQ(text("txtNote"), "typed, not saved");
+    EXPECT_EQ(printedTerms(), (std::vector<QString>{"apple"}));
+    const auto texts = printer.texts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), QString(12, ' ') + "stored text"), texts.end());
+    EXPECT_EQ(messages.messages().back().text, "Document is done printing");
+    EXPECT_TRUE(find<QPushButton>("cmdPrint")->isEnabled());
+}
+
+TEST_F(PrintCommandsTest, PrintingToTheFileSaysSoAndWritesTheFile)
+{
+    startWith({"apple"});
+    app.settings.PrintToFile = 1;
+    app.settings.PrintFilename = QStringLiteral("out.prt"); // in the program folder
+    click("cmdPrint");
+    EXPECT_EQ(messages.messages().back().text, "Document is done printing to file.");
+    const QByteArray file = TempFolder::read(folder.file("out.prt"));
+    EXPECT_TRUE(file.contains("      Term: apple")) << file.toStdString();
+    EXPECT_TRUE(printer.texts().empty());
+
+    app.settings.PrintFilename = QString();
+    click("cmdPrint");
+    EXPECT_EQ(messages.messages().back().text,
+              "You need to specify a filename on the Preferences screen.");
+}
+
+} // namespace
