@@ -29,6 +29,15 @@ QString shown(const QString& path)
 QStringView decodeInto(QVarLengthArray<QChar, 256>& buffer, const void* text, int length)
 {
     buffer.resize(length);
+    const auto* bytes = static_cast<const unsigned char*>(text);
+    // Most terms and categories are plain ASCII, which widens byte by byte.
+    int i = 0;
+    while (i < length && bytes[i] < 0x80) {
+        buffer[i] = QChar(char16_t(bytes[i]));
+        ++i;
+    }
+    if (i == length)
+        return QStringView(buffer.data(), length);
     QStringDecoder decoder(QStringDecoder::Utf8);
     QChar* end = decoder.appendToBuffer(buffer.data(),
                                         QByteArrayView(static_cast<const char*>(text), length));
