@@ -1,11 +1,9 @@
 #pragma once
 
+#include "platform/line_file.h"
 #include "platform/printer.h"
 
-#include <QByteArray>
-#include <QSaveFile>
 #include <QString>
-#include <QStringEncoder>
 
 namespace dexil {
 
@@ -36,12 +34,7 @@ public:
     void abortJob() override;
 
 private:
-    void flush();
-
-    QString path_;
-    QSaveFile file_;
-    QByteArray buffer_;
-    QStringEncoder encoder_;
+    LineFile file_;
     int page_ = 1;
 };
 

@@ -7,69 +7,47 @@
 namespace dexil {
 
 namespace {
-constexpr qsizetype FlushSize = 1 << 16;
+
+QString shown(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
 }
 
-PageFile::PageFile(const QString& path) : path_(path), file_(path), encoder_(QStringEncoder::Utf8)
-{
-    buffer_.reserve(FlushSize + 4096);
-}
+} // namespace
+
+PageFile::PageFile(const QString& path) : file_(path) {}
 
 bool PageFile::open(QString* errorText)
 {
-    if (file_.open(QIODevice::WriteOnly))
+    if (file_.open())
         return true;
     *errorText = QStringLiteral("The page \"%1\" cannot be written: %2.")
-                     .arg(QDir::toNativeSeparators(path_), file_.errorString());
+                     .arg(shown(file_.path()), file_.errorString());
     return false;
 }
 
 void PageFile::writeLine(QStringView line)
 {
-    // Encoded straight into the buffer: a page has a million lines or more.
-    const qsizetype used = buffer_.size();
-    buffer_.resize(used + line.size() * 3 + 2);
-    char* end = encoder_.appendToBuffer(buffer_.data() + used, line);
-    *end++ = '\r';
-    *end++ = '\n';
-    buffer_.resize(end - buffer_.constData());
-    if (buffer_.size() >= FlushSize)
-        flush();
-}
-
-void PageFile::flush()
-{
-    if (buffer_.isEmpty())
-        return;
-    if (file_.write(buffer_) != buffer_.size()) {
+    if (!file_.writeLine(line)) {
         throw StoreError(ErrorNumber::DiskError,
                          QStringLiteral("Writing the page \"%1\" failed: %2.")
-                             .arg(QDir::toNativeSeparators(path_), file_.errorString()),
+                             .arg(shown(file_.path()), file_.errorString()),
                          QStringLiteral("Dexil.Publish"));
     }
-    buffer_.clear();
 }
 
 bool PageFile::commit(QString* errorText)
 {
-    try {
-        flush();
-    } catch (const StoreError& error) {
-        file_.cancelWriting();
-        *errorText = error.text();
-        return false;
-    }
     if (file_.commit())
         return true;
     *errorText = QStringLiteral("The page \"%1\" could not be saved: %2.")
-                     .arg(QDir::toNativeSeparators(path_), file_.errorString());
+                     .arg(shown(file_.path()), file_.errorString());
     return false;
 }
 
 void PageFile::cancel()
 {
-    file_.cancelWriting();
-    file_.commit();
+    file_.cancel();
 }
 
 QString publishPage(const QString& path, const Database& database, RecordSet& noteSet,

@@ -1,11 +1,9 @@
 #pragma once
 
 #include "page_writer.h"
+#include "platform/line_file.h"
 
-#include <QByteArray>
-#include <QSaveFile>
 #include <QString>
-#include <QStringEncoder>
 
 namespace dexil {
 
@@ -25,12 +23,7 @@ public:
     void cancel();
 
 private:
-    void flush();
-
-    QString path_;
-    QSaveFile file_;
-    QByteArray buffer_;
-    QStringEncoder encoder_;
+    LineFile file_;
 };
 
 // The publishing run behind the publish dialog and dexil-cli: opens the

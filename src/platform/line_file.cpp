@@ -1,0 +1,58 @@
+#include "line_file.h"
+
+namespace dexil {
+
+namespace {
+// Reports and pages have a million lines or more; they are written in blocks.
+constexpr qsizetype FlushSize = 1 << 16;
+} // namespace
+
+LineFile::LineFile(const QString& path) : path_(path), file_(path), encoder_(QStringEncoder::Utf8)
+{
+    buffer_.reserve(FlushSize + 4096);
+}
+
+bool LineFile::open()
+{
+    return file_.open(QIODevice::WriteOnly);
+}
+
+bool LineFile::writeLine(QStringView line)
+{
+    // Encoded straight into the block, without a string for each line.
+    const qsizetype used = buffer_.size();
+    buffer_.resize(used + line.size() * 3 + 2);
+    char* end = encoder_.appendToBuffer(buffer_.data() + used, line);
+    *end++ = '\r';
+    *end++ = '\n';
+    buffer_.resize(end - buffer_.constData());
+    return buffer_.size() < FlushSize || flush();
+}
+
+bool LineFile::flush()
+{
+    if (buffer_.isEmpty())
+        return true;
+    const bool written = file_.write(buffer_) == buffer_.size();
+    buffer_.resize(0); // keeps the capacity for the next block
+    return written;
+}
+
+bool LineFile::commit()
+{
+    if (!flush()) {
+        error_ = file_.errorString();
+        cancel();
+        return false;
+    }
+    return file_.commit();
+}
+
+void LineFile::cancel()
+{
+    buffer_.resize(0);
+    file_.cancelWriting();
+    file_.commit();
+}
+
+} // namespace dexil

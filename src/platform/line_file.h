@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSaveFile>
+#include <QString>
+#include <QStringEncoder>
+#include <QStringView>
+
+namespace dexil {
+
+// A text file written a line at a time: each line in UTF-8, ended by CR LF,
+// gathered into blocks. It is written beside its place and put there by
+// commit(), so the old file stays as it was until the new one is whole.
+class LineFile {
+public:
+    explicit LineFile(const QString& path);
+
+    const QString& path() const { return path_; }
+    // The reason of the last failure.
+    QString errorString() const { return error_.isEmpty() ? file_.errorString() : error_; }
+
+    bool open();
+    bool writeLine(QStringView line);
+    // Replaces the old file with the new one.
+    bool commit();
+    // Drops what was written; the old file stays.
+    void cancel();
+
+private:
+    bool flush();
+
+    QString path_;
+    QSaveFile file_;
+    QByteArray buffer_;
+    QStringEncoder encoder_;
+    QString error_;
+};
+
+} // namespace dexil
