@@ -2,6 +2,10 @@
 
 #include "app/app_context.h"
 #include "app/file_names.h"
+#include "dialogs/about_box.h"
+#include "dialogs/create_dialog.h"
+#include "dialogs/message_window.h"
+#include "dialogs/prefs_dialog.h"
 #include "platform/clock.h"
 #include "platform/file_dialog.h"
 #include "platform/help_service.h"
@@ -37,6 +41,20 @@ namespace {
 QString caption(const char* text)
 {
     return QString::fromLatin1(text);
+}
+
+// Shows the one window of its kind that does not block the main window: a
+// second request brings the open one forward instead of making another. A
+// closed one may still wait to be deleted; it is never shown again.
+template <typename W, typename Make> void showOne(QPointer<W>& window, Make make)
+{
+    if (!window || window->isHidden()) {
+        window = make();
+        window->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 } // namespace
@@ -209,9 +227,6 @@ void frmTPNote::createMenus()
     // The import is reached through dexil-cli; its entry stays out of reach.
     mnuImportDL->setVisible(false);
     mnuImportDL->setEnabled(false);
-    // These open windows that are not part of this build yet.
-    for (QAction* pending : {mnuCreate, mnuPrefs, mnuAbout})
-        pending->setEnabled(false);
 }
 
 void frmTPNote::connectHandlers()
@@ -236,6 +251,9 @@ void frmTPNote::connectHandlers()
     connect(mnuExit, &QAction::triggered, this, &frmTPNote::mnuExit_Click);
     connect(mnuContents, &QAction::triggered, this, &frmTPNote::mnuContents_Click);
     connect(mnuSearch, &QAction::triggered, this, &frmTPNote::mnuSearch_Click);
+    connect(mnuCreate, &QAction::triggered, this, &frmTPNote::mnuCreate_Click);
+    connect(mnuPrefs, &QAction::triggered, this, &frmTPNote::mnuPrefs_Click);
+    connect(mnuAbout, &QAction::triggered, this, &frmTPNote::mnuAbout_Click);
 }
 
 // ---------------------------------------------------------------------------
@@ -326,6 +344,8 @@ void frmTPNote::Open_DB()
         Show_Record(app_.NoteSet, *this, app_.messages());
         app_.NoteSet.startEdit();
     }
+    if (messageWindow_)
+        messageWindow_->hide();
 }
 
 void frmTPNote::Upd_RecCount()
@@ -466,6 +486,40 @@ void frmTPNote::mnuContents_Click()
 void frmTPNote::mnuSearch_Click()
 {
     app_.help().showSearch();
+}
+
+void frmTPNote::mnuCreate_Click()
+{
+    showOne(createDialog_, [this] { return new frmCreate(app_, this); });
+}
+
+void frmTPNote::mnuPrefs_Click()
+{
+    showOne(prefsDialog_, [this] {
+        return new frmPrefs(
+            app_, [this] { Save_Settings(app_.settings, *this, app_.CurrentFile, settingsFile()); },
+            this);
+    });
+}
+
+void frmTPNote::mnuAbout_Click()
+{
+    showOne(aboutBox_, [this] { return new frmAbout(app_, this); });
+}
+
+frmMsg& frmTPNote::messageWindow()
+{
+    if (!messageWindow_) {
+        messageWindow_ = new frmMsg(this);
+        messageWindow_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    return *messageWindow_;
+}
+
+void frmTPNote::showPickedRecord(const QString& key)
+{
+    txtSDesc->setText(key);
+    commands_.showCurrent();
 }
 
 // ---------------------------------------------------------------------------

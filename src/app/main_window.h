@@ -20,6 +20,10 @@ namespace dexil {
 
 class AppContext;
 class StoreError;
+class frmAbout;
+class frmCreate;
+class frmMsg;
+class frmPrefs;
 class frmPublish;
 class frmTPReports;
 
@@ -70,6 +74,17 @@ public:
     void mnuExit_Click();
     void mnuContents_Click();
     void mnuSearch_Click();
+    void mnuCreate_Click();
+    void mnuPrefs_Click();
+    void mnuAbout_Click();
+
+    // The message window, loaded when first asked for and again after its
+    // OK button unloaded it. Work that reports while it runs shows it; the
+    // window hides it after opening a glossary.
+    frmMsg& messageWindow();
+    // Shows the record of `key` that another window made the shared record
+    // set's current record, and starts editing it as after every move.
+    void showPickedRecord(const QString& key);
 
     const ControlPlaces& places() const { return places_; }
     OpenDialogControl& CMDialog1() { return CMDialog1_; }
@@ -130,6 +145,10 @@ private:
     // The open publish dialog, if any: one at a time, made afresh after it closed.
     QPointer<frmPublish> publishDialog_;
     QPointer<frmTPReports> reportsWindow_;
+    QPointer<frmCreate> createDialog_;
+    QPointer<frmPrefs> prefsDialog_;
+    QPointer<frmAbout> aboutBox_;
+    QPointer<frmMsg> messageWindow_;
 
     QLineEdit* txtRef = nullptr;
     QPushButton* cmdSort = nullptr;

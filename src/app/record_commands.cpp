@@ -102,6 +102,11 @@ void RecordCommands::previous()
     });
 }
 
+void RecordCommands::showCurrent()
+{
+    navigate([](RecordSet&) { return true; });
+}
+
 void RecordCommands::newRecord()
 {
     AddingNew = true;

@@ -32,6 +32,8 @@ public:
     void previous();
     void next();
     void last();
+    // Shows the set's current record, to which another window moved it.
+    void showCurrent();
 
     void newRecord();
     void save();

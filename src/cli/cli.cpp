@@ -1,6 +1,7 @@
 #include "cli.h"
 
 #include "app/app_context.h"
+#include "cli/new_command.h"
 #include "platform/clock.h"
 #include "platform/message_service.h"
 #include "platform/window_geometry.h"
@@ -28,6 +29,8 @@ const char* const Usage =
     "  print   --db FILE --out FILE [--term TEXT]...\n"
     "          write the print file of every record, or of the records of the\n"
     "          given short terms in the order given\n"
+    "  new     --name NAME\n"
+    "          copy the template dx-tpl.mdb in the current folder to NAME.mdb\n"
     "  count   --db FILE\n"
     "          print the number of records\n"
     "\n"
@@ -200,6 +203,9 @@ std::map<QString, CommandSpec> commands()
          {print,
           {db, valueOption("out", "FILE", "the print file to write"),
            valueOption("term", "TEXT", "print the record of this short term (repeatable)")}}},
+        {QStringLiteral("new"),
+         {[](Command& c) { return runNewCommand(c.options, c.out, c.err, usageError); },
+          {valueOption("name", "NAME", "the new database's name, without .mdb")}}},
         {QStringLiteral("count"), {count, {db}}},
     };
 }

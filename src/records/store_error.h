@@ -9,6 +9,9 @@ namespace dexil {
 // failures the store reports. The window code compares against these names.
 namespace ErrorNumber {
 inline constexpr int TypeMismatch = 13;      // a text is not a date, a value of the wrong kind
+inline constexpr int InvalidFileName = 52;   // a name that cannot be a file's name
+inline constexpr int FileExists = 58;        // a file to be created exists already
+inline constexpr int FileInUse = 70;         // a file that must not be replaced while in use
 inline constexpr int ObjectNotSet = 91;      // no database / record set is open
 inline constexpr int InvalidNull = 94;       // an empty value used where a value is needed
 inline constexpr int NotEditing = 3020;      // a field written with no edit or new record pending

@@ -1,0 +1,89 @@
+#include "about_box.h"
+
+#include "app/app_context.h"
+#include "dialog_design.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QMoveEvent>
+#include <QPushButton>
+#include <QResizeEvent>
+
+namespace dexil {
+
+namespace {
+
+struct Centred {
+    const char* name;
+    int width; // twips
+};
+
+// In the order they are centred.
+constexpr Centred CentredControls[] = {{"cmdOK", 750}, {"Label2", 3765}, {"lblTitle", 3165}};
+
+} // namespace
+
+frmAbout::frmAbout(AppContext& app, QWidget* parent)
+    : QDialog(parent), app_(app), frame_(*this, 3225, 2235, 5385, 2760)
+{
+    setObjectName(QStringLiteral("frmAbout"));
+    setWindowTitle(QStringLiteral("About Dexil"));
+    setModal(false);
+    useDesignedFont(*this);
+
+    lblTitle = designed(new QLabel(QStringLiteral("Dexil"), this), "lblTitle", 975, 300, 3165, 465);
+    QFont titleFont = lblTitle->font();
+    titleFont.setPointSizeF(13.5);
+    lblTitle->setFont(titleFont);
+    lblTitle->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    Label2 = designed(new QLabel(QStringLiteral("Questions and ideas: the Dexil project"), this),
+                      "Label2", 750, 1050, 3765, 240);
+    Label2->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    Label1 = designed(new QLabel(QStringLiteral("This program automatically creates html pages by "
+                                                "using the records in a database to make an HTML "
+                                                "definition list."),
+                                 this),
+                      "Label1", 375, 1425, 4590, 690);
+    Label1->setWordWrap(true);
+    cmdOK = designed(new QPushButton(QStringLiteral("OK"), this), "cmdOK", 2025, 2325, 750, 390);
+    connect(cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
+
+    frame_.apply();
+}
+
+frmAbout::~frmAbout() = default;
+
+void frmAbout::Form_Activate()
+{
+    lblTitle->setText(app_.AppTitle);
+    for (const Centred& control : CentredControls) {
+        auto* widget = findChild<QWidget*>(QString::fromLatin1(control.name));
+        widget->move(twipsToPixelsX(*this, (frame_.width() - control.width) / 2), widget->y());
+    }
+}
+
+void frmAbout::cmdOK_Click()
+{
+    close();
+}
+
+void frmAbout::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        Form_Activate();
+}
+
+void frmAbout::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    frame_.resized(event->size());
+}
+
+void frmAbout::moveEvent(QMoveEvent* event)
+{
+    QDialog::moveEvent(event);
+    frame_.moved();
+}
+
+} // namespace dexil

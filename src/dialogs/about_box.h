@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/widgets/twips_frame.h"
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+namespace dexil {
+
+class AppContext;
+
+// The about box: the program's name and version, a contact line and what
+// the program does. It does not block the main window.
+class frmAbout final : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit frmAbout(AppContext& app, QWidget* parent = nullptr);
+    frmAbout(const frmAbout&) = delete;
+    frmAbout& operator=(const frmAbout&) = delete;
+    ~frmAbout() override;
+
+    // Runs each time the box becomes the active window: shows the title and
+    // centres the title, the contact line and OK across the window.
+    void Form_Activate();
+    void cmdOK_Click();
+
+    // The outer frame, in twips.
+    const TwipsFrame& frame() const { return frame_; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    AppContext& app_;
+    TwipsFrame frame_;
+
+    QLabel* lblTitle = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label1 = nullptr;
+    QPushButton* cmdOK = nullptr;
+};
+
+} // namespace dexil

@@ -1,0 +1,89 @@
+#include "create_dialog.h"
+
+#include "app/app_context.h"
+#include "dialog_design.h"
+#include "platform/message_service.h"
+#include "records/new_glossary.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace dexil {
+
+frmCreate::frmCreate(AppContext& app, QWidget* parent) : QDialog(parent), app_(app)
+{
+    setObjectName(QStringLiteral("frmCreate"));
+    setWindowTitle(QStringLiteral("Create new database file"));
+    setModal(false);
+    useDesignedFont(*this);
+    // The designed inner area and its place.
+    setGeometry(twipsRect(*this, 1995, 1695, 5310, 1470));
+    createControls();
+    txtNewName->setFocus(Qt::OtherFocusReason);
+}
+
+frmCreate::~frmCreate() = default;
+
+void frmCreate::createControls()
+{
+    Label1 = designed(new QLabel(QStringLiteral("&Enter new name of file to create:"), this),
+                      "Label1", 75, 300, 3090, 240);
+    txtNewName = designed(new QLineEdit(this), "txtNewName", 3300, 225, 1740, 390);
+    txtNewName->setMaxLength(NewGlossaryNameLength);
+    Label1->setBuddy(txtNewName);
+    cmdOK = designed(new QPushButton(QStringLiteral("&Ok"), this), "cmdOK", 3450, 900, 750, 390);
+    cmdOK->setDefault(true);
+    cmdCancel = designed(new QPushButton(QStringLiteral("&Cancel"), this), "cmdCancel", 4275, 900,
+                         750, 390);
+
+    setTabOrder(txtNewName, cmdOK);
+    setTabOrder(cmdOK, cmdCancel);
+
+    connect(cmdOK, &QPushButton::clicked, this, &frmCreate::cmdOK_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmCreate::cmdCancel_Click);
+}
+
+void frmCreate::tell(const QString& text)
+{
+    app_.messages().information(text);
+}
+
+void frmCreate::cmdOK_Click()
+{
+    const QString name = txtNewName->text();
+    if (const QString problem = newGlossaryNameProblem(name); !problem.isEmpty()) {
+        tell(problem);
+        txtNewName->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    const auto create = [&](ExistingTarget existing) {
+        createGlossary(QDir::current(), name, app_.CurrentFile, existing);
+    };
+    try {
+        try {
+            create(ExistingTarget::Refuse);
+        } catch (const StoreError& error) {
+            if (error.number() != ErrorNumber::FileExists)
+                throw;
+            // No answers No, and the user may type another name.
+            if (app_.messages().question(
+                    error.text() + QStringLiteral(" Do you want to replace it?")) != Answer::Yes)
+                return;
+            create(ExistingTarget::Replace);
+        }
+    } catch (const StoreError& error) {
+        tell(error.text());
+        return;
+    }
+    tell(QStringLiteral("Done creating file ") + name);
+    accept();
+}
+
+void frmCreate::cmdCancel_Click()
+{
+    reject();
+}
+
+} // namespace dexil

@@ -1,0 +1,173 @@
+#include "key_picker.h"
+
+#include "app/app_context.h"
+#include "dialog_design.h"
+#include "platform/message_service.h"
+#include "records/record_model.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMoveEvent>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <optional>
+
+namespace dexil {
+
+namespace {
+
+// Brings the set back to the record it stood on (the one the main window
+// shows) when the scope ends, however the scope moved it.
+class BackToShownRecord {
+public:
+    explicit BackToShownRecord(RecordSet& set) : set_(set)
+    {
+        try {
+            if (set.isOpen())
+                mark_ = set.bookmark();
+        } catch (const StoreError&) {
+        }
+    }
+    ~BackToShownRecord()
+    {
+        if (!mark_)
+            return;
+        try {
+            set_.moveToBookmark(*mark_);
+        } catch (const StoreError&) {
+        }
+    }
+    BackToShownRecord(const BackToShownRecord&) = delete;
+    BackToShownRecord& operator=(const BackToShownRecord&) = delete;
+    void dismiss() { mark_.reset(); }
+
+private:
+    RecordSet& set_;
+    std::optional<qint64> mark_;
+};
+
+} // namespace
+
+frmSearch::frmSearch(AppContext& app, std::function<void(const QString& key)> showRecord,
+                     QWidget* parent)
+    : QDialog(parent), app_(app), showRecord_(std::move(showRecord)),
+      frame_(*this, 1860, 2265, 5145, 3240)
+{
+    setObjectName(QStringLiteral("frmSearch"));
+    setWindowTitle(QStringLiteral("Search"));
+    setModal(false);
+    useDesignedFont(*this);
+
+    Label1 = designed(new QLabel(QStringLiteral("Select a key to &edit."), this), "Label1", 300,
+                      150, 1740, 195);
+    lstKeys = designed(new QListWidget(this), "lstKeys", 2175, 150, 2715, 1980);
+    lstKeys->setSortingEnabled(true);
+    lstKeys->setSelectionMode(QAbstractItemView::SingleSelection);
+    Label1->setBuddy(lstKeys);
+    cmdOK = designed(new QPushButton(QStringLiteral("&OK"), this), "cmdOK", 3300, 2400, 750, 390);
+    cmdOK->setDefault(true);
+    cmdCancel = designed(new QPushButton(QStringLiteral("&Cancel"), this), "cmdCancel", 4125, 2400,
+                         750, 390);
+    setTabOrder(lstKeys, cmdOK);
+    setTabOrder(cmdOK, cmdCancel);
+
+    connect(cmdOK, &QPushButton::clicked, this, &frmSearch::cmdOK_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmSearch::cmdCancel_Click);
+    connect(lstKeys, &QListWidget::itemDoubleClicked, this, &frmSearch::lstKeys_DblClick);
+
+    frame_.apply();
+}
+
+frmSearch::~frmSearch() = default;
+
+void frmSearch::tell(const QString& text)
+{
+    app_.messages().information(text);
+}
+
+void frmSearch::Form_Activate()
+{
+    if (lstKeys->count() > 0)
+        return;
+    RecordSet& set = app_.NoteSet;
+    // An empty glossary, or none open, leaves the list empty: there is
+    // nothing to pick, and nothing is wrong.
+    if (!set.isOpen())
+        return;
+    BackToShownRecord back(set);
+    try {
+        if (set.recordCount() == 0)
+            return;
+        QStringList keys;
+        for (set.moveFirst(); !set.atEnd(); set.moveNext())
+            keys << set.text(u"ShortDesc");
+        lstKeys->addItems(keys);
+    } catch (const StoreError& error) {
+        Show_Error(app_.messages(), error, QString());
+    }
+}
+
+void frmSearch::cmdOK_Click()
+{
+    QString key;
+    for (int i = 0; i < lstKeys->count(); ++i) {
+        if (lstKeys->item(i)->isSelected()) {
+            key = lstKeys->item(i)->text();
+            break;
+        }
+    }
+    RecordSet& set = app_.NoteSet;
+    bool found = false;
+    {
+        BackToShownRecord back(set);
+        try {
+            if (set.isOpen()) {
+                set.findFirst(u"ShortDesc", key);
+                found = !set.noMatch();
+            }
+        } catch (const StoreError& error) {
+            Show_Error(app_.messages(), error, key);
+            return;
+        }
+        if (found)
+            back.dismiss();
+    }
+    if (!found) {
+        tell(QStringLiteral("That record doesn't exist. Short Desc: ") + key);
+        return;
+    }
+    showRecord_(key);
+    close();
+}
+
+void frmSearch::lstKeys_DblClick()
+{
+    cmdOK_Click();
+}
+
+void frmSearch::cmdCancel_Click()
+{
+    close();
+}
+
+void frmSearch::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        Form_Activate();
+}
+
+void frmSearch::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    frame_.resized(event->size());
+}
+
+void frmSearch::moveEvent(QMoveEvent* event)
+{
+    QDialog::moveEvent(event);
+    frame_.moved();
+}
+
+} // namespace dexil

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/widgets/twips_frame.h"
+
+#include <QDialog>
+#include <functional>
+
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+
+namespace dexil {
+
+class AppContext;
+
+// The key picker: lists the short terms of all records and makes the
+// chosen one the main window's record. It does not block the main window.
+class frmSearch final : public QDialog {
+    Q_OBJECT
+
+public:
+    // `showRecord` is called with the chosen key once the shared record set
+    // is on its record: the main window shows that record and edits it.
+    frmSearch(AppContext& app, std::function<void(const QString& key)> showRecord,
+              QWidget* parent = nullptr);
+    frmSearch(const frmSearch&) = delete;
+    frmSearch& operator=(const frmSearch&) = delete;
+    ~frmSearch() override;
+
+    // Runs each time the picker becomes the active window: fills the list
+    // with every record's short term while the list is empty.
+    void Form_Activate();
+    void cmdOK_Click();
+    void lstKeys_DblClick();
+    void cmdCancel_Click();
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    void tell(const QString& text);
+
+    AppContext& app_;
+    std::function<void(const QString&)> showRecord_;
+    TwipsFrame frame_;
+
+    QLabel* Label1 = nullptr;
+    QListWidget* lstKeys = nullptr;
+    QPushButton* cmdOK = nullptr;
+    QPushButton* cmdCancel = nullptr;
+};
+
+} // namespace dexil

@@ -1,0 +1,293 @@
+#include "glossary_copy.h"
+
+#include "sqlite_connection.h"
+#include "store_error.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <algorithm>
+#include <filesystem>
+#include <sqlite3.h>
+
+namespace dexil {
+
+namespace {
+
+const QString Source = QStringLiteral("Dexil.Copy");
+constexpr qint64 ChunkSize = qint64(1) << 20;
+
+QString shown(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+[[noreturn]] void fail(int number, const QString& text)
+{
+    throw StoreError(number, text, Source);
+}
+
+bool sameFile(const QString& a, const QString& b)
+{
+    std::error_code ignored;
+    return std::filesystem::equivalent(QFile::encodeName(a).toStdString(),
+                                       QFile::encodeName(b).toStdString(), ignored);
+}
+
+void checkSource(const QString& source)
+{
+    const QFileInfo info(source);
+    if (!info.exists())
+        fail(ErrorNumber::FileNotFound,
+             QStringLiteral("The file \"%1\" does not exist.").arg(shown(source)));
+    if (info.isDir())
+        fail(ErrorNumber::NotAGlossary,
+             QStringLiteral("\"%1\" is a folder, not a file that can be copied.")
+                 .arg(shown(source)));
+}
+
+// The checks of the target made before anything is read or written.
+void checkTarget(const QString& source, const QString& target, ExistingTarget existing)
+{
+    const QFileInfo info(target);
+    if (!info.exists())
+        return;
+    if (sameFile(source, target))
+        fail(ErrorNumber::FileInUse,
+             QStringLiteral("\"%1\" is the file being copied; a file cannot be copied onto itself.")
+                 .arg(shown(target)));
+    if (info.isDir())
+        fail(ErrorNumber::FileExists,
+             QStringLiteral("A folder named \"%1\" exists already.").arg(shown(target)));
+    if (existing == ExistingTarget::Refuse)
+        fail(ErrorNumber::FileExists,
+             QStringLiteral("The file \"%1\" exists already.").arg(shown(target)));
+}
+
+int writeErrorNumber(const QSaveFile& file, const QString& target)
+{
+    if (file.error() == QFileDevice::ResourceError)
+        return ErrorNumber::DiskFull;
+    if (file.error() == QFileDevice::OpenError &&
+        !QFileInfo(QFileInfo(target).absolutePath()).isWritable())
+        return ErrorNumber::ReadOnly;
+    return ErrorNumber::DiskError;
+}
+
+// Writes `size` bytes that `read(into, length, offset)` delivers into a file
+// beside `target`, then renames it to `target`. Until the rename, the target
+// is as it was; a failure, or an exception from `read`, removes the new file.
+template <typename Read> void writeWhole(const QString& target, qint64 size, Read read)
+{
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        fail(writeErrorNumber(out, target), QStringLiteral("Dexil could not create \"%1\": %2.")
+                                                .arg(shown(target), out.errorString()));
+    QByteArray buffer(int(std::min(size, ChunkSize)), Qt::Uninitialized);
+    bool whole = true;
+    for (qint64 at = 0; whole && at < size; at += buffer.size()) {
+        buffer.resize(int(std::min(ChunkSize, size - at)));
+        read(buffer.data(), buffer.size(), at);
+        // A short write is a failure even when the device names no error.
+        whole = out.write(buffer) == buffer.size();
+    }
+    if (!whole || !out.commit()) {
+        const int number = writeErrorNumber(out, target);
+        const QString reason = out.error() == QFileDevice::NoError
+                                   ? QStringLiteral("only part of it could be written")
+                                   : out.errorString();
+        out.cancelWriting();
+        fail(number, QStringLiteral("Dexil could not write \"%1\": %2. The file was neither "
+                                    "created nor changed.")
+                         .arg(shown(target), reason));
+    }
+}
+
+// A glossary file held in a read transaction: while it lasts no other
+// connection can write to the file, so its bytes form one committed state.
+// The bytes are read through SQLite's own handle of the file; opening the
+// file a second time and closing it would drop the process's locks on it.
+class HeldGlossary {
+public:
+    HeldGlossary(const QString& path, int busyTimeoutMs) : path_(path)
+    {
+        try {
+            open(busyTimeoutMs);
+        } catch (...) {
+            release();
+            throw;
+        }
+    }
+    ~HeldGlossary() { release(); }
+    HeldGlossary(const HeldGlossary&) = delete;
+    HeldGlossary& operator=(const HeldGlossary&) = delete;
+
+    qint64 size() const
+    {
+        sqlite3_int64 bytes = 0;
+        if (file_->pMethods->xFileSize(file_, &bytes) != SQLITE_OK)
+            fail(ErrorNumber::DiskError,
+                 QStringLiteral("Dexil could not read \"%1\".").arg(shown(path_)));
+        return bytes;
+    }
+
+    void read(char* into, qint64 length, qint64 offset) const
+    {
+        const int rc = file_->pMethods->xRead(file_, into, int(length), offset);
+        if (rc != SQLITE_OK)
+            fail(ErrorNumber::DiskError,
+                 QStringLiteral("Dexil could not read \"%1\" (%2).")
+                     .arg(shown(path_), QString::fromUtf8(sqlite3_errstr(rc))));
+    }
+
+private:
+    void open(int busyTimeoutMs)
+    {
+        const QFileInfo info(path_);
+        // A writable handle lets SQLite roll back a journal a crashed writer
+        // left, before the bytes are read.
+        const bool writable = info.isWritable() && QFileInfo(info.absolutePath()).isWritable();
+        const int flags = (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) |
+                          SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+        const int rc = sqlite3_open_v2(QFile::encodeName(path_).constData(), &db_, flags, nullptr);
+        if (rc != SQLITE_OK)
+            failWith(rc);
+        sqlite3_busy_timeout(db_, busyTimeoutMs);
+        leaveWal();
+        exec("BEGIN");
+        inTransaction_ = true;
+        if (!hasGlossaryTable())
+            fail(ErrorNumber::NotAGlossary,
+                 QStringLiteral("The file \"%1\" holds no glossary table (TPNote); it is not a "
+                                "glossary database.")
+                     .arg(shown(path_)));
+        if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file_) != SQLITE_OK ||
+            !file_ || !file_->pMethods)
+            fail(ErrorNumber::DiskError,
+                 QStringLiteral("Dexil could not read \"%1\".").arg(shown(path_)));
+    }
+    // Ends the transaction, which releases the lock, and closes the handle.
+    void release()
+    {
+        if (inTransaction_)
+            sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        inTransaction_ = false;
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+
+    [[noreturn]] void failWith(int rc) const
+    {
+        const int number = detail::storeErrorNumber(rc);
+        switch (number) {
+        case ErrorNumber::Locked:
+            fail(number, QStringLiteral("The glossary \"%1\" is being changed by another program, "
+                                        "so it could not be copied. Try again when it has "
+                                        "finished.")
+                             .arg(shown(path_)));
+        case ErrorNumber::NotAGlossary:
+            fail(number, QStringLiteral("The file \"%1\" is damaged or is not a glossary database.")
+                             .arg(shown(path_)));
+        default:
+            fail(number, QStringLiteral("Dexil could not read \"%1\": %2.")
+                             .arg(shown(path_), QString::fromUtf8(sqlite3_errstr(rc))));
+        }
+    }
+
+    void exec(const char* sql) const
+    {
+        const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            failWith(rc);
+    }
+
+    QString journalMode() const
+    {
+        sqlite3_stmt* stmt = nullptr;
+        int rc = sqlite3_prepare_v2(db_, "PRAGMA journal_mode", -1, &stmt, nullptr);
+        QString mode;
+        if (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            mode = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_ROW)
+            failWith(rc);
+        return mode.toLower();
+    }
+
+    // A file in WAL mode keeps committed pages beside it, in its -wal file;
+    // only back in rollback-journal mode is the file alone the database.
+    void leaveWal() const
+    {
+        if (journalMode() != u"wal")
+            return;
+        sqlite3_exec(db_, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+        if (journalMode() == u"wal")
+            fail(ErrorNumber::FileInUse,
+                 QStringLiteral("The glossary \"%1\" is open in another program that keeps "
+                                "part of it in a separate log file, so it could not be copied "
+                                "whole. Try again when that program has closed it.")
+                     .arg(shown(path_)));
+    }
+
+    // The first read of the transaction takes the shared lock that keeps
+    // writers out until the transaction ends.
+    bool hasGlossaryTable() const
+    {
+        sqlite3_stmt* stmt = nullptr;
+        int rc = sqlite3_prepare_v2(db_,
+                                    "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
+                                    "name = 'TPNote' COLLATE NOCASE",
+                                    -1, &stmt, nullptr);
+        bool found = false;
+        if (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            found = sqlite3_column_int(stmt, 0) > 0;
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_ROW)
+            failWith(rc);
+        return found;
+    }
+
+    QString path_;
+    sqlite3* db_ = nullptr;
+    sqlite3_file* file_ = nullptr;
+    bool inTransaction_ = false;
+};
+
+} // namespace
+
+void copyGlossary(const QString& source, const QString& target, ExistingTarget existing,
+                  int busyTimeoutMs)
+{
+    checkSource(source);
+    checkTarget(source, target, existing);
+    for (const char* suffix : {"-journal", "-wal"}) {
+        if (QFileInfo::exists(target) && QFileInfo::exists(target + QLatin1String(suffix)))
+            fail(ErrorNumber::FileInUse,
+                 QStringLiteral("\"%1\" was not replaced: the file \"%2\" beside it shows that "
+                                "another program has it open or did not finish writing it.")
+                     .arg(shown(target), shown(target + QLatin1String(suffix))));
+    }
+    const HeldGlossary held(source, busyTimeoutMs);
+    writeWhole(target, held.size(), [&held](char* into, qint64 length, qint64 offset) {
+        held.read(into, length, offset);
+    });
+}
+
+void copyFileWhole(const QString& source, const QString& target, ExistingTarget existing)
+{
+    checkSource(source);
+    checkTarget(source, target, existing);
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        fail(ErrorNumber::DiskError, QStringLiteral("Dexil could not read \"%1\": %2.")
+                                         .arg(shown(source), in.errorString()));
+    writeWhole(target, in.size(), [&in, &source](char* into, qint64 length, qint64 offset) {
+        if (!in.seek(offset) || in.read(into, length) != length)
+            fail(ErrorNumber::DiskError, QStringLiteral("Dexil could not read \"%1\": %2.")
+                                             .arg(shown(source), in.errorString()));
+    });
+}
+
+} // namespace dexil

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "record_store.h"
+
+#include <QString>
+
+namespace dexil {
+
+// What a copy does when its target exists already.
+enum class ExistingTarget { Refuse, Replace };
+
+// Copies the glossary file `source` to `target` byte for byte. The copy is a
+// whole, consistent database even while other connections have the source
+// open: a read transaction on the source keeps every writer from changing
+// the file during the copy (a writer that is committing is waited for, up to
+// `busyTimeoutMs`). The copy is written beside the target and renamed, so
+// the target is either the whole copy or left as it was.
+// Throws StoreError: FileNotFound, NotAGlossary, Locked, FileExists (with
+// Refuse), FileInUse (the target is the source, or a journal beside the
+// target shows it in use), ReadOnly, DiskFull or DiskError.
+void copyGlossary(const QString& source, const QString& target, ExistingTarget existing,
+                  int busyTimeoutMs = Database::DefaultBusyTimeoutMs);
+
+// Copies any file byte for byte, written beside the target and renamed.
+// Throws StoreError as copyGlossary does for the files themselves.
+void copyFileWhole(const QString& source, const QString& target, ExistingTarget existing);
+
+} // namespace dexil

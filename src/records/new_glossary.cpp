@@ -1,0 +1,134 @@
+#include "new_glossary.h"
+
+#include "store_error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <filesystem>
+
+namespace dexil {
+
+namespace {
+
+const QString Source = QStringLiteral("Dexil.New");
+
+QString shown(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+[[noreturn]] void fail(int number, const QString& text)
+{
+    throw StoreError(number, text, Source);
+}
+
+bool sameFile(const QString& a, const QString& b)
+{
+    std::error_code ignored;
+    return std::filesystem::equivalent(QFile::encodeName(a).toStdString(),
+                                       QFile::encodeName(b).toStdString(), ignored);
+}
+
+// Characters that file names on Linux, macOS or Windows cannot hold, so a
+// new glossary can be carried to any of them.
+bool forbiddenInFileNames(QChar c)
+{
+    return QStringView(u"/\\:*?\"<>|").contains(c);
+}
+
+bool isControl(QChar c)
+{
+    return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format;
+}
+
+} // namespace
+
+QString newGlossaryNameProblem(const QString& name)
+{
+    if (name.isEmpty())
+        return QStringLiteral("You need a filename, up to 30 characters first.");
+    if (name.size() > NewGlossaryNameLength)
+        return QStringLiteral("The name \"%1\" is too long: a new database's name has at most %2 "
+                              "characters.")
+            .arg(name)
+            .arg(NewGlossaryNameLength);
+    for (QChar c : name) {
+        if (isControl(c))
+            return QStringLiteral("A file name cannot hold control characters. Type a name of "
+                                  "letters and digits.");
+        if (forbiddenInFileNames(c))
+            return QStringLiteral("A file name cannot hold the character %1, so \"%2\" cannot be "
+                                  "the name of a new database. Type a name without a folder.")
+                .arg(c)
+                .arg(name);
+    }
+    if (name.contains(u".."))
+        return QStringLiteral("A file name cannot hold \"..\", so \"%1\" cannot be the name of a "
+                              "new database.")
+            .arg(name);
+    if (name.front().isSpace() || name.back().isSpace() || name.front() == u'.' ||
+        name.back() == u'.')
+        return QStringLiteral("A file name cannot begin or end with a blank or a dot, so \"%1\" "
+                              "cannot be the name of a new database.")
+            .arg(name);
+    return QString();
+}
+
+QString createGlossary(const QDir& folder, const QString& name, const QString& openDatabase,
+                       ExistingTarget existing, int busyTimeoutMs)
+{
+    if (const QString problem = newGlossaryNameProblem(name); !problem.isEmpty())
+        fail(ErrorNumber::InvalidFileName, problem);
+
+    const QString templateDatabase = folder.absoluteFilePath(QString::fromLatin1(TemplateDatabase));
+    const QString templateLockFile = folder.absoluteFilePath(QString::fromLatin1(TemplateLockFile));
+    const QString database = folder.absoluteFilePath(name + QStringLiteral(".mdb"));
+    const QString lockFile = folder.absoluteFilePath(name + QStringLiteral(".ldb"));
+
+    if (!QFileInfo::exists(templateDatabase))
+        fail(ErrorNumber::FileNotFound,
+             QStringLiteral("The template database \"%1\" is missing, so no new database can be "
+                            "made.")
+                 .arg(shown(templateDatabase)));
+    if (sameFile(database, templateDatabase))
+        fail(ErrorNumber::FileInUse, QStringLiteral("\"%1\" is the template itself; a new database "
+                                                    "needs another name.")
+                                         .arg(shown(database)));
+    if (!openDatabase.isEmpty() && sameFile(database, openDatabase))
+        fail(ErrorNumber::FileInUse,
+             QStringLiteral("\"%1\" is the database Dexil has open, so it cannot be replaced. "
+                            "Choose another name.")
+                 .arg(shown(database)));
+
+    // There is no lock file to copy unless the template has one.
+    const bool withLockFile = QFileInfo::exists(templateLockFile);
+    QStringList targets{database};
+    if (withLockFile)
+        targets << lockFile;
+    if (existing == ExistingTarget::Refuse) {
+        // Both are checked before either is written, so a refusal leaves nothing behind.
+        for (const QString& target : targets) {
+            if (QFileInfo::exists(target))
+                fail(ErrorNumber::FileExists,
+                     QStringLiteral("The file \"%1\" exists already.").arg(shown(target)));
+        }
+    }
+
+    copyGlossary(templateDatabase, database, existing, busyTimeoutMs);
+    if (withLockFile) {
+        try {
+            copyFileWhole(templateLockFile, lockFile, existing);
+        } catch (const StoreError& error) {
+            throw StoreError(error.number(),
+                             QStringLiteral("The database \"%1\" was created, but not its lock "
+                                            "file: %2")
+                                 .arg(shown(database), error.text()),
+                             error.source());
+        }
+    }
+    return database;
+}
+
+} // namespace dexil

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "glossary_copy.h"
+
+#include <QString>
+
+class QDir;
+
+namespace dexil {
+
+// A new glossary is made from the template database in the program's
+// folder, and from the template's lock file when there is one.
+inline constexpr const char* TemplateDatabase = "dx-tpl.mdb";
+inline constexpr const char* TemplateLockFile = "dx-tpl.ldb";
+// The longest name a new glossary may have, without its extension.
+inline constexpr int NewGlossaryNameLength = 8;
+
+// Why `name` cannot name a new glossary, for the user to read; "" when it
+// can. The name is used exactly as given, so it must be a plain file name:
+// no folder, no "..", no control characters, none of the characters that
+// file names on the common systems cannot hold, at most 8 characters.
+QString newGlossaryNameProblem(const QString& name);
+
+// Copies the template in `folder` to `name` + ".mdb" there, and the
+// template's lock file to `name` + ".ldb" when the template has one; returns
+// the new database's path. Nothing is written when the name is refused, the
+// template is missing, the new database would replace `openDatabase` (the
+// glossary the main window has open) or the template itself, or, with
+// Refuse, when a file of the new name exists. Each copy appears whole or not
+// at all. Throws StoreError: InvalidFileName, FileNotFound, FileInUse,
+// FileExists, and what the copies throw.
+QString createGlossary(const QDir& folder, const QString& name, const QString& openDatabase,
+                       ExistingTarget existing, int busyTimeoutMs = Database::DefaultBusyTimeoutMs);
+
+} // namespace dexil

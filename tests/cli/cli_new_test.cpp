@@ -1,0 +1,95 @@
+#include "cli/cli.h"
+#include "fake_clock.h"
+#include "glossary_fixture.h"
+#include "qt_printers.h"
+#include "temp_folder.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace dexil;
+using dexil::test::TempFolder;
+
+namespace {
+
+// dexil-cli new, run in a scratch folder that holds the built template.
+class CliNewTest : public ::testing::Test {
+protected:
+    CliNewTest()
+    {
+        previousFolder = QDir::currentPath();
+        QFile::copy(QStringLiteral(DEXIL_TEMPLATE_FILE), folder.file("dx-tpl.mdb"));
+        QDir::setCurrent(folder.path());
+    }
+    ~CliNewTest() override { QDir::setCurrent(previousFolder); }
+
+    int run(const QStringList& arguments)
+    {
+        out.clear();
+        err.clear();
+        QTextStream outStream(&out);
+        QTextStream errStream(&err);
+        return runCli(arguments, outStream, errStream, clock);
+    }
+    QStringList files() const { return QDir(folder.path()).entryList(QDir::Files, QDir::Name); }
+
+    TempFolder folder;
+    QString previousFolder;
+    test::FakeClock clock{QDateTime(QDate(2026, 12, 22), QTime(10, 30))};
+    QString out;
+    QString err;
+};
+
+TEST_F(CliNewTest, CopiesTheTemplateOfTheCurrentFolderAndSaysSo)
+{
+    EXPECT_EQ(run({"new", "--name", "gloss"}), ExitSuccess);
+    EXPECT_EQ(out, "Done creating file gloss\n");
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(TempFolder::read(folder.file("gloss.mdb")),
+              TempFolder::read(QStringLiteral(DEXIL_TEMPLATE_FILE)));
+    EXPECT_EQ(files(), (QStringList{"dx-tpl.mdb", "gloss.mdb"}));
+
+    folder.write("dx-tpl.ldb", "lock");
+    EXPECT_EQ(run({"new", "--name", "second"}), ExitSuccess);
+    EXPECT_EQ(TempFolder::read(folder.file("second.ldb")), "lock");
+}
+
+TEST_F(CliNewTest, WithoutANameItIsAUsageError)
+{
+    EXPECT_EQ(run({"new"}), ExitUsage);
+    EXPECT_TRUE(err.startsWith("dexil-cli: new needs --name NAME\n")) << err.toStdString();
+    EXPECT_TRUE(err.contains("usage: dexil-cli")) << err.toStdString();
+    EXPECT_EQ(files(), (QStringList{"dx-tpl.mdb"}));
+}
+
+TEST_F(CliNewTest, RefusalsAndFailuresGoToTheErrorOutputAndMakeNothing)
+{
+    folder.write("taken.mdb", "mine");
+    const struct {
+        QString name;
+        const char* message;
+    } refused[] = {
+        {"", "You need a filename, up to 30 characters first."},
+        {"../gloss", "cannot hold the character /"},
+        {"123456789", "at most 8 characters"},
+        {"taken", "exists already"},
+        {"dx-tpl", "the template itself"},
+    };
+    for (const auto& bad : refused) {
+        EXPECT_EQ(run({"new", "--name", bad.name}), ExitFailure) << bad.name.toStdString();
+        EXPECT_EQ(out, "");
+        EXPECT_TRUE(err.startsWith("dexil-cli: ")) << err.toStdString();
+        EXPECT_TRUE(err.contains(bad.message)) << err.toStdString();
+    }
+    EXPECT_EQ(files(), (QStringList{"dx-tpl.mdb", "taken.mdb"}));
+    EXPECT_EQ(TempFolder::read(folder.file("taken.mdb")), "mine");
+    EXPECT_FALSE(QFileInfo::exists(folder.file("../gloss.mdb")));
+
+    QFile::remove(folder.file("dx-tpl.mdb"));
+    EXPECT_EQ(run({"new", "--name", "gloss"}), ExitFailure);
+    EXPECT_TRUE(err.contains("template database")) << err.toStdString();
+    EXPECT_EQ(files(), (QStringList{"taken.mdb"}));
+}
+
+} // namespace

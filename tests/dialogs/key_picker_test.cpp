@@ -1,0 +1,192 @@
+#include "dialog_fixture.h"
+#include "dialogs/key_picker.h"
+#include "qt_printers.h"
+
+#include <QLabel>
+#include <QListWidget>
+
+using namespace dexil;
+using namespace dexil::test;
+
+namespace {
+
+const std::vector<RawRecord> Fruit = {
+    {"cherry", "Small and red.", {}, "Fruit"},
+    {"apple", "Round.", {}, "Trees"},
+    {"banana", "Long.", {}, "Fruit"},
+    {"apple", "A second apple.", {}, "Trees"},
+};
+
+// The picker is shown the way any window of the program would show it, and
+// chosen records go to the main window.
+class KeyPickerTest : public DialogTest {
+protected:
+    void startWithFruit()
+    {
+        makeGlossary(folder.file("terms.mdb"), Fruit);
+        lastFilename("terms.mdb");
+        ASSERT_TRUE(start());
+    }
+    frmSearch* open()
+    {
+        picker = new frmSearch(
+            app, [this](const QString& key) { window->showPickedRecord(key); }, window.get());
+        picker->setAttribute(Qt::WA_DeleteOnClose);
+        picker->show();
+        picker->activateWindow();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == picker; }));
+        return picker;
+    }
+    QListWidget* keys() const { return in<QListWidget>(picker, "lstKeys"); }
+    QStringList listed() const
+    {
+        QStringList texts;
+        for (int i = 0; i < keys()->count(); ++i)
+            texts << keys()->item(i)->text();
+        return texts;
+    }
+    void choose(const QString& key)
+    {
+        const QList<QListWidgetItem*> found = keys()->findItems(key, Qt::MatchExactly);
+        ASSERT_FALSE(found.isEmpty()) << key.toStdString();
+        keys()->setCurrentItem(found.front());
+    }
+    bool closed() { return unloaded(picker); }
+
+    QPointer<frmSearch> picker;
+};
+
+TEST_F(KeyPickerTest, ItListsEveryShortTermSortedAndLeavesTheShownRecord)
+{
+    startWithFruit();
+    click("cmdNext");
+    ASSERT_EQ(shownTerm(), "apple");
+    ASSERT_TRUE(open());
+    EXPECT_EQ(picker->windowTitle(), "Search");
+    EXPECT_EQ(listed(), (QStringList{"apple", "apple", "banana", "cherry"}));
+    EXPECT_EQ(in<QLabel>(picker, "Label1")->text(), "Select a key to &edit.");
+    EXPECT_EQ(in<QLabel>(picker, "Label1")->buddy(), keys());
+    EXPECT_TRUE(in<QPushButton>(picker, "cmdOK")->isDefault());
+    EXPECT_EQ(app.NoteSet.text(u"Note830"), "Round.");
+    EXPECT_TRUE(messages.messages().empty());
+
+    // The list is filled once: a second activation does not add to it.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == window.get(); }));
+    picker->Form_Activate();
+    EXPECT_EQ(keys()->count(), 4);
+}
+
+TEST_F(KeyPickerTest, ChoosingATermAndOkShowsItsRecordAndStartsItsEdit)
+{
+    startWithFruit();
+    ASSERT_TRUE(open());
+    choose("banana");
+    press(picker, "cmdOK");
+    EXPECT_TRUE(closed());
+    EXPECT_EQ(shownTerm(), "banana");
+    EXPECT_EQ(text("txtNote"), "Long.");
+    EXPECT_EQ(app.NoteSet.text(u"ShortDesc"), "banana");
+    EXPECT_EQ(app.NoteSet.editMode(), RecordSet::EditMode::Editing);
+
+    // Save then writes the record the window shows.
+    type("txtNote", "Long and yellow.");
+    click("cmdUpdate");
+    EXPECT_EQ(db("SELECT Note830 FROM TPNote WHERE ShortDesc = 'banana'"), "Long and yellow.");
+    EXPECT_EQ(db("SELECT Note830 FROM TPNote WHERE ShortDesc = 'cherry'"), "Small and red.");
+}
+
+TEST_F(KeyPickerTest, DoubleClickingATermDoesWhatOkDoes)
+{
+    startWithFruit();
+    ASSERT_TRUE(open());
+    choose("apple");
+    QListWidgetItem* item = keys()->currentItem();
+    const QPoint at = keys()->visualItemRect(item).center();
+    QTest::mouseClick(keys()->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(keys()->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_TRUE(closed());
+    EXPECT_EQ(shownTerm(), "apple");
+    EXPECT_EQ(text("txtNote"), "Round.") << "the first record with the term";
+}
+
+TEST_F(KeyPickerTest, ChoosingWhileANewRecordIsTypedShowsTheChosenOne)
+{
+    startWithFruit();
+    click("cmdNew");
+    ASSERT_TRUE(window->addingNew());
+    ASSERT_TRUE(open());
+    choose("cherry");
+    press(picker, "cmdOK");
+    EXPECT_TRUE(closed());
+    EXPECT_FALSE(window->addingNew());
+    type("txtNote", "Dark red.");
+    click("cmdUpdate");
+    EXPECT_EQ(db("SELECT count(*) FROM TPNote"), "4") << "no record was added";
+    EXPECT_EQ(db("SELECT Note830 FROM TPNote WHERE ShortDesc = 'cherry'"), "Dark red.");
+}
+
+TEST_F(KeyPickerTest, ADeletedTermIsToldAndThePickerStaysWithItsList)
+{
+    startWithFruit();
+    ASSERT_TRUE(open());
+    const QStringList before = listed();
+    // The user deletes the shown record (cherry) in the main window.
+    messages.queueAnswer(Answer::Yes);
+    click("cmdDelete");
+    const QString shown = shownTerm();
+    ASSERT_NE(shown, "cherry");
+    picker->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == picker; }));
+
+    choose("cherry");
+    press(picker, "cmdOK");
+    EXPECT_EQ(messageTexts().back(), "That record doesn't exist. Short Desc: cherry");
+    EXPECT_FALSE(picker.isNull());
+    EXPECT_TRUE(picker->isVisible());
+    EXPECT_EQ(listed(), before);
+    EXPECT_EQ(shownTerm(), shown);
+    EXPECT_EQ(app.NoteSet.text(u"ShortDesc"), shown) << "the set is back on the shown record";
+}
+
+TEST_F(KeyPickerTest, OkWithNoTermChosenLooksForAnEmptyTerm)
+{
+    startWithFruit();
+    ASSERT_TRUE(open());
+    keys()->clearSelection();
+    press(picker, "cmdOK");
+    EXPECT_EQ(messageTexts(), (std::vector<QString>{"That record doesn't exist. Short Desc: "}));
+    EXPECT_FALSE(picker.isNull());
+    EXPECT_EQ(shownTerm(), "cherry");
+}
+
+TEST_F(KeyPickerTest, OnAnEmptyGlossaryTheListIsEmptyAndOkFindsNothing)
+{
+    startWith({});
+    ASSERT_TRUE(open());
+    EXPECT_EQ(keys()->count(), 0);
+    EXPECT_TRUE(messages.messages().empty()) << "an empty glossary is not an error";
+    press(picker, "cmdOK");
+    EXPECT_EQ(messageTexts(), (std::vector<QString>{"That record doesn't exist. Short Desc: "}));
+    EXPECT_FALSE(picker.isNull());
+
+    // A record added meanwhile appears when the picker is next activated.
+    click("cmdNew");
+    type("txtSDesc", "first");
+    click("cmdUpdate");
+    picker->Form_Activate();
+    EXPECT_EQ(listed(), (QStringList{"first"}));
+}
+
+TEST_F(KeyPickerTest, CancelClosesAndChangesNothing)
+{
+    startWithFruit();
+    ASSERT_TRUE(open());
+    choose("banana");
+    press(picker, "cmdCancel");
+    EXPECT_TRUE(closed());
+    EXPECT_EQ(shownTerm(), "cherry");
+    EXPECT_EQ(app.NoteSet.text(u"ShortDesc"), "cherry");
+}
+
+} // namespace
