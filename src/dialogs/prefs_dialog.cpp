@@ -50,18 +50,8 @@ QCheckBox* checkBox(QWidget* parent, const char* caption)
 QComboBox* colourBox(QWidget* parent)
 {
     auto* box = new QComboBox(parent);
-    box->setEditable(true);
-    // A typed name is stored as it is; it does not join the list.
-    box->setInsertPolicy(QComboBox::NoInsert);
-    box->setCompleter(nullptr);
+    prepareColourBox(*box);
     return box;
-}
-
-// Shows `name` in the box, as its list entry when it has one.
-void showColour(QComboBox& box, const QString& name)
-{
-    box.setCurrentIndex(box.findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive));
-    box.setEditText(name);
 }
 
 } // namespace

@@ -15,4 +15,17 @@ void Fill_ColorList(QComboBox& box)
     box.model()->sort(0);
 }
 
+void prepareColourBox(QComboBox& box)
+{
+    box.setEditable(true);
+    box.setInsertPolicy(QComboBox::NoInsert);
+    box.setCompleter(nullptr);
+}
+
+void showColour(QComboBox& box, const QString& name)
+{
+    box.setCurrentIndex(box.findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    box.setEditText(name);
+}
+
 } // namespace dexil

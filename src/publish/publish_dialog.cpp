@@ -52,17 +52,8 @@ QLabel* label(const char* name, const char* caption, QWidget* buddy)
 QComboBox* colourBox(const char* name)
 {
     auto* box = named<QComboBox>(name);
-    box->setEditable(true);
-    // A typed name is used for this page only; it does not join the list.
-    box->setInsertPolicy(QComboBox::NoInsert);
+    prepareColourBox(*box);
     return box;
-}
-
-// Shows `name` in the box, as its list entry when it has one.
-void showColour(QComboBox& box, const QString& name)
-{
-    box.setCurrentIndex(box.findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive));
-    box.setEditText(name);
 }
 
 } // namespace
