@@ -6,6 +6,7 @@
 #include "dialogs/create_dialog.h"
 #include "dialogs/message_window.h"
 #include "dialogs/prefs_dialog.h"
+#include "import/definition_import.h"
 #include "platform/clock.h"
 #include "platform/file_dialog.h"
 #include "platform/help_service.h"
@@ -22,6 +23,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -254,6 +256,7 @@ void frmTPNote::connectHandlers()
     connect(mnuCreate, &QAction::triggered, this, &frmTPNote::mnuCreate_Click);
     connect(mnuPrefs, &QAction::triggered, this, &frmTPNote::mnuPrefs_Click);
     connect(mnuAbout, &QAction::triggered, this, &frmTPNote::mnuAbout_Click);
+    connect(mnuImportDL, &QAction::triggered, this, &frmTPNote::mnuImportDL_Click);
 }
 
 // ---------------------------------------------------------------------------
@@ -505,6 +508,49 @@ void frmTPNote::mnuPrefs_Click()
 void frmTPNote::mnuAbout_Click()
 {
     showOne(aboutBox_, [this] { return new frmAbout(app_, this); });
+}
+
+void frmTPNote::mnuImportDL_Click()
+{
+    ImportDL();
+}
+
+void frmTPNote::ImportDL()
+{
+    CMDialog1_.FileName.clear();
+    CMDialog1_.FileTitle.clear();
+    CMDialog1_.Filter = QString::fromLatin1(ImportFilter);
+    const QString picked = app_.fileDialog().getOpenFileName(QStringLiteral("Import Def'n List"),
+                                                             CMDialog1_.Filter, QString());
+    if (picked.isEmpty())
+        return;
+    CMDialog1_.FileName = QFileInfo(picked).absoluteFilePath();
+    CMDialog1_.FileTitle = QFileInfo(picked).fileName();
+
+    frmMsg& message = messageWindow();
+    message.setOKEnabled(false);
+    message.setMessage(QStringLiteral("Please wait..."));
+    message.show();
+    message.raise();
+    // The wait message is painted before the work starts.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+
+    const ImportResult result = importDefinitionFile(
+        CMDialog1_.FileName, app_.CurrentDB, app_.NoteSet, app_.clock(), app_.settings.DefExpDays);
+    Upd_RecCount();
+    message.setMessage(result.message());
+    message.setOKEnabled(true);
+    if (!result.fileError.isEmpty())
+        return;
+    try {
+        app_.NoteSet = app_.NoteTable.openRecordSet();
+        if (app_.NoteSet.hasCurrentRecord()) {
+            Show_Record(app_.NoteSet, *this, app_.messages());
+            app_.NoteSet.startEdit();
+        }
+    } catch (const StoreError& error) {
+        report(error);
+    }
 }
 
 frmMsg& frmTPNote::messageWindow()

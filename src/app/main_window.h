@@ -43,6 +43,7 @@ class frmTPNote final : public QMainWindow, public RecordWindow, public WindowGe
 
 public:
     static constexpr const char* OpenFilter = "Access (*.mdb)|*.mdb|*.dbf|*.dbf|All|*.*";
+    static constexpr const char* ImportFilter = "HTML (*.htm)|*.htm|Text (*.txt)|*.txt|All|*.*";
 
     explicit frmTPNote(AppContext& app);
     ~frmTPNote() override;
@@ -77,6 +78,10 @@ public:
     void mnuCreate_Click();
     void mnuPrefs_Click();
     void mnuAbout_Click();
+    void mnuImportDL_Click();
+    // Reads an HTML definition list picked with the Open dialog into new
+    // records, reports in the message window and shows the first record.
+    void ImportDL();
 
     // The message window, loaded when first asked for and again after its
     // OK button unloaded it. Work that reports while it runs shows it; the

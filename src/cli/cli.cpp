@@ -1,6 +1,7 @@
 #include "cli.h"
 
 #include "app/app_context.h"
+#include "cli/import_command.h"
 #include "cli/new_command.h"
 #include "platform/clock.h"
 #include "platform/message_service.h"
@@ -29,6 +30,8 @@ const char* const Usage =
     "  print   --db FILE --out FILE [--term TEXT]...\n"
     "          write the print file of every record, or of the records of the\n"
     "          given short terms in the order given\n"
+    "  import  --db FILE --in FILE\n"
+    "          add the entries of the HTML definition list in FILE as new records\n"
     "  new     --name NAME\n"
     "          copy the template dx-tpl.mdb in the current folder to NAME.mdb\n"
     "  count   --db FILE\n"
@@ -203,6 +206,12 @@ std::map<QString, CommandSpec> commands()
          {print,
           {db, valueOption("out", "FILE", "the print file to write"),
            valueOption("term", "TEXT", "print the record of this short term (repeatable)")}}},
+        {QStringLiteral("import"),
+         {[](Command& c) {
+              return runImportCommand(c.options, c.settings.DefExpDays, c.clock, c.out, c.err,
+                                      usageError);
+          },
+          {db, valueOption("in", "FILE", "the definition list to read")}}},
         {QStringLiteral("new"),
          {[](Command& c) { return runNewCommand(c.options, c.out, c.err, usageError); },
           {valueOption("name", "NAME", "the new database's name, without .mdb")}}},

@@ -115,7 +115,11 @@ QVariant storageValue(Field field, const QVariant& value)
         if (value.typeId() == QMetaType::QDate && value.toDate().isValid())
             return storedDate(value.toDate().startOfDay());
         if (value.typeId() == QMetaType::QString) {
-            if (auto date = parseStoredDate(value.toString()))
+            const QString text = value.toString();
+            // Already in the stored form: kept as it is.
+            if (text.size() == 19 && text[10] == u' ' && parseStoredDate(text))
+                return text;
+            if (auto date = parseStoredDate(text))
                 return storedDate(date->toDateTime());
         }
         throwMismatch(field, value, "a date");

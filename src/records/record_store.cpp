@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 
 namespace dexil {
 
@@ -121,6 +122,7 @@ struct RecordSet::Impl {
     EditMode mode = EditMode::None;
     Values buffer;
     std::bitset<FieldCount> dirty;
+    std::unordered_map<unsigned long, std::string> insertSql;
 
     detail::RowWindow window;
     quint64 windowWrites = 0;
@@ -643,16 +645,20 @@ void RecordSet::commit()
             columns.push_back(i);
     }
     if (d.mode == EditMode::Adding) {
-        std::string sql;
-        if (columns.empty()) {
-            sql = "INSERT INTO TPNote DEFAULT VALUES";
-        } else {
-            std::string names, marks;
-            for (int i : columns) {
-                names += (names.empty() ? "" : ", ") + fieldName(AllFields[i]).toStdString();
-                marks += marks.empty() ? "?" : ", ?";
+        // An import stores the same fields record after record: its INSERT
+        // is built once for each set of written fields.
+        std::string& sql = d.insertSql[d.dirty.to_ulong()];
+        if (sql.empty()) {
+            if (columns.empty()) {
+                sql = "INSERT INTO TPNote DEFAULT VALUES";
+            } else {
+                std::string names, marks;
+                for (int i : columns) {
+                    names += (names.empty() ? "" : ", ") + fieldName(AllFields[i]).toStdString();
+                    marks += marks.empty() ? "?" : ", ?";
+                }
+                sql = "INSERT INTO TPNote (" + names + ") VALUES (" + marks + ")";
             }
-            sql = "INSERT INTO TPNote (" + names + ") VALUES (" + marks + ")";
         }
         sqlite3_stmt* stmt = db.statement(sql);
         StatementGuard guard(stmt);

@@ -1,0 +1,210 @@
+#include "definition_import.h"
+
+#include "dl_scanner.h"
+#include "platform/clock.h"
+#include "records/dates.h"
+#include "records/record_store.h"
+
+namespace dexil {
+
+QString ImportResult::summary() const
+{
+    return QStringLiteral("Imported %1 records.").arg(stored);
+}
+
+QStringList ImportResult::problems() const
+{
+    QStringList lines;
+    if (!skipped.empty())
+        lines << QStringLiteral("Not imported, %1 records:").arg(skipped.size());
+    for (const SkippedEntry& entry : skipped)
+        lines << QStringLiteral("\"%1\": %2").arg(entry.term, entry.reason);
+    if (!storeFailure.isEmpty())
+        lines << QStringLiteral("The import stopped: %1").arg(storeFailure);
+    return lines;
+}
+
+QString ImportResult::message() const
+{
+    if (!fileError.isEmpty())
+        return fileError;
+    return (QStringList{summary()} + problems()).join(u'\n');
+}
+
+namespace {
+
+constexpr QStringView Dt = u"DT";
+constexpr QStringView Dd = u"DD";
+constexpr QStringView EndOfList = u"/DL";
+
+void storeEntry(RecordSink& sink, const QString& term, const QString& definition,
+                ImportResult& result)
+{
+    if (std::optional<QString> refused = sink.store(term, definition))
+        result.skipped.push_back({term, *refused});
+    else
+        ++result.stored;
+}
+
+// The entries from the "DT" tag before `pos` on: each "DT" that ends a
+// definition starts the next entry. Runs to the end of the list.
+void readEntries(LineSource& lines, QString& line, qsizetype pos, RecordSink& sink,
+                 ImportResult& result)
+{
+    for (;;) {
+        QString term;
+        QString definition;
+        const int termEnd = collectText(pos, line, term, {Dd, EndOfList});
+        if (termEnd == 1) {
+            storeEntry(sink, term, definition, result);
+            return;
+        }
+        if (termEnd < 0) {
+            // No "DD" on the line: the term took the rest of it, and the
+            // definition starts on the next line rather than repeating it.
+            if (!lines.next(line)) {
+                storeEntry(sink, term, definition, result);
+                return;
+            }
+            pos = 1;
+        }
+        int end = collectText(pos, line, definition, {Dt, EndOfList});
+        while (end < 0) {
+            if (!lines.next(line)) {
+                storeEntry(sink, term, definition, result);
+                return;
+            }
+            definition += u' ';
+            pos = 1;
+            end = collectText(pos, line, definition, {Dt, EndOfList});
+        }
+        storeEntry(sink, term, definition, result);
+        if (end == 1)
+            return;
+    }
+}
+
+} // namespace
+
+ImportResult importDefinitions(LineSource& lines, RecordSink& sink)
+{
+    ImportResult result;
+    QString line;
+    QString tag;
+    bool tagDone = false;
+    try {
+        while (lines.next(line)) {
+            QString lastTag;
+            qsizetype pos = 1;
+            for (;;) {
+                const qsizetype open = line.indexOf(u'<', pos - 1);
+                if (open < 0)
+                    break;
+                pos = open + 1;
+                GetTag(pos, line, tag, tagDone);
+                lastTag = tag;
+                if (isTag(tag, Dt)) {
+                    readEntries(lines, line, pos, sink, result);
+                    return result;
+                }
+            }
+            if (isTag(lastTag, EndOfList))
+                break;
+        }
+    } catch (const StoreError& error) {
+        result.storeFailure = error.text();
+    }
+    return result;
+}
+
+GlossarySink::GlossarySink(Database& database, RecordSet& noteSet, const Clock& clock,
+                           int defExpDays, qint64 batchMs)
+    : database_(database), noteSet_(noteSet), clock_(clock), defExpDays_(defExpDays),
+      batchMs_(batchMs)
+{
+}
+
+GlossarySink::~GlossarySink()
+{
+    // What was stored is kept even when the import ends by an exception.
+    try {
+        finish();
+    } catch (const StoreError&) {
+    }
+}
+
+std::optional<QString> GlossarySink::store(const QString& term, const QString& definition)
+{
+    if (!inBatch_) {
+        database_.beginTransaction();
+        inBatch_ = true;
+        inBatchCount_ = 0;
+        batchTimer_.start();
+        // Read once a batch: reading the local time costs more than storing a record.
+        const QDateTime now = clock_.now();
+        entryDate_ = storedDate(now);
+        expireDate_ = storedDate(now.addDays(defExpDays_));
+    }
+    // A record that fails is refused before it is written (a term too
+    // long) or by its own INSERT, which SQLite undoes alone: the records
+    // around it in the batch stay.
+    try {
+        noteSet_.startNew();
+        noteSet_.setValue(Field::ShortDesc, term);
+        noteSet_.setValue(Field::Note830, definition);
+        noteSet_.setValue(Field::NewFlag, true);
+        noteSet_.setValue(Field::EntryDate, entryDate_);
+        noteSet_.setValue(Field::ExpireDate, expireDate_);
+        noteSet_.commit();
+    } catch (const StoreError& error) {
+        noteSet_.cancel();
+        return error.text();
+    }
+    ++inBatchCount_;
+    if (batchTimer_.elapsed() >= batchMs_)
+        finish();
+    return std::nullopt;
+}
+
+void GlossarySink::finish()
+{
+    if (!inBatch_)
+        return;
+    inBatch_ = false;
+    try {
+        database_.commitTransaction();
+    } catch (const StoreError&) {
+        try {
+            database_.rollbackTransaction();
+        } catch (const StoreError&) {
+        }
+        throw;
+    }
+    committed_ += inBatchCount_;
+    inBatchCount_ = 0;
+}
+
+ImportResult importDefinitionFile(const QString& path, Database& database, RecordSet& noteSet,
+                                  const Clock& clock, int defExpDays)
+{
+    TextFile file = readTextFile(path);
+    if (!file.error.isEmpty()) {
+        ImportResult result;
+        result.fileError = file.error;
+        return result;
+    }
+    TextLines lines(std::move(file.text));
+    GlossarySink sink(database, noteSet, clock, defExpDays);
+    ImportResult result = importDefinitions(lines, sink);
+    try {
+        sink.finish();
+    } catch (const StoreError& error) {
+        if (result.storeFailure.isEmpty())
+            result.storeFailure = error.text();
+    }
+    // A batch lost to a failed commit is not counted as stored.
+    result.stored = sink.committed();
+    return result;
+}
+
+} // namespace dexil

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "text_lines.h"
+
+#include <QElapsedTimer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <optional>
+#include <vector>
+
+namespace dexil {
+
+class Clock;
+class Database;
+class RecordSet;
+
+// Where the import stores its entries.
+class RecordSink {
+public:
+    virtual ~RecordSink() = default;
+    // Stores one entry. Returns std::nullopt when it is stored, or the reason
+    // this one entry could not be (the work goes on with the next). Throws
+    // StoreError when nothing more can be stored.
+    virtual std::optional<QString> store(const QString& term, const QString& definition) = 0;
+};
+
+struct SkippedEntry {
+    QString term;
+    QString reason;
+    friend bool operator==(const SkippedEntry&, const SkippedEntry&) = default;
+};
+
+// What one import did.
+struct ImportResult {
+    qint64 stored = 0;
+    std::vector<SkippedEntry> skipped;
+    QString fileError;    // the file could not be read: nothing was stored
+    QString storeFailure; // the store failed for good part way through
+
+    // "Imported N records."
+    QString summary() const;
+    // One line for each skipped entry and for a failure.
+    QStringList problems() const;
+    // What the message window shows: the file error, or the summary and the problems.
+    QString message() const;
+    bool complete() const
+    {
+        return fileError.isEmpty() && storeFailure.isEmpty() && skipped.empty();
+    }
+};
+
+// The line loop of the import: every "DT" entry of a definition list read
+// from `lines` is handed to `sink`. The term ends at the "DD" on the
+// "DT" line; the definition ends at the next "DT", its lines joined by one
+// blank. The last definition also ends at a "/DL" tag (not kept) or at the
+// end of the lines; nothing after that "/DL" is read. A term whose "DD" is
+// not on its line takes the rest of the line, and its definition starts on
+// the next line. A "/DL" as the last tag of a line with no entry ends the
+// import as well.
+ImportResult importDefinitions(LineSource& lines, RecordSink& sink);
+
+// Stores entries as new glossary records: ShortDesc, Note830, NewFlag yes,
+// EntryDate now and ExpireDate now plus `defExpDays` days (now read when a
+// batch starts, so within a batch's time of the record). Each record has
+// its own savepoint inside a transaction that is committed at least every
+// `batchTime` milliseconds and by finish(), so a failing record loses only
+// itself and a crash loses at most the last batch.
+class GlossarySink final : public RecordSink {
+public:
+    static constexpr qint64 DefaultBatchMs = 250;
+
+    GlossarySink(Database& database, RecordSet& noteSet, const Clock& clock, int defExpDays,
+                 qint64 batchMs = DefaultBatchMs);
+    ~GlossarySink() override;
+    GlossarySink(const GlossarySink&) = delete;
+    GlossarySink& operator=(const GlossarySink&) = delete;
+
+    std::optional<QString> store(const QString& term, const QString& definition) override;
+    // Commits the open batch; a commit that fails is rolled back and thrown.
+    void finish();
+    // The records stored in committed batches.
+    qint64 committed() const { return committed_; }
+
+private:
+    Database& database_;
+    RecordSet& noteSet_;
+    const Clock& clock_;
+    int defExpDays_;
+    qint64 batchMs_;
+    bool inBatch_ = false;
+    qint64 inBatchCount_ = 0;
+    qint64 committed_ = 0;
+    QElapsedTimer batchTimer_;
+    QVariant entryDate_;
+    QVariant expireDate_;
+};
+
+// Reads the definition list in the file at `path` into new records of the
+// glossary through `noteSet` (see GlossarySink). A file that cannot be read,
+// or is empty, stores nothing and says so in the result.
+ImportResult importDefinitionFile(const QString& path, Database& database, RecordSet& noteSet,
+                                  const Clock& clock, int defExpDays);
+
+} // namespace dexil

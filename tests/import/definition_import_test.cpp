@@ -1,0 +1,139 @@
+#include "import/definition_import.h"
+#include "records/fields.h"
+
+#include <gtest/gtest.h>
+
+using namespace dexil;
+
+namespace {
+
+using Entry = std::pair<QString, QString>;
+
+// Keeps the entries in memory; a term too long for the glossary is refused.
+class ListSink final : public RecordSink {
+public:
+    std::optional<QString> store(const QString& term, const QString& definition) override
+    {
+        if (term.size() > ShortDescMaxLength)
+            return QStringLiteral("too long");
+        entries.emplace_back(term, definition);
+        return std::nullopt;
+    }
+    std::vector<Entry> entries;
+};
+
+struct Case {
+    const char* name;
+    QByteArray file;
+    std::vector<Entry> entries;
+};
+
+std::vector<Entry> importBytes(const QByteArray& bytes, ImportResult* result = nullptr)
+{
+    TextLines lines(decodeText(bytes));
+    ListSink sink;
+    const ImportResult done = importDefinitions(lines, sink);
+    if (result)
+        *result = done;
+    return sink.entries;
+}
+
+TEST(ImportDefinitions, StoresTheEntriesOfEachList)
+{
+    const Case cases[] = {
+        {"one-line entry before a DT line",
+         "<DT>Term<DD>The definition.\r\n<DT>Next<DD>n",
+         {{"Term", "The definition. "}, {"Next", "n"}}},
+        {"tag names in any case, </dl> ends",
+         "<dt>a<dd>one\r\n<DT>b<DD>two\r\n</dl>\r\n<DT>c<DD>after\r\n",
+         {{"a", "one "}, {"b", "two "}}},
+        {"bold kept, other tags without their bracket",
+         "<DT><b>Word</b><DD>see <a href=x>here</a>\r\n<DT><i>Word</i><DD>x",
+         {{"<b>Word</b>", "see <a href=xhere</a "}, {"<iWord</i", "x"}}},
+        {"three-line definition",
+         "<DT>T<DD>one\r\ntwo\r\nthree\r\n<DT>N<DD>n",
+         {{"T", "one two three "}, {"N", "n"}}},
+        {"two entries on one line",
+         "<DT>A<DD>first<DT>B<DD>second\r\n<DT>N<DD>n",
+         {{"A", "first"}, {"B", "second "}, {"N", "n"}}},
+        {"DT right after DL", "<DL><DT>Term<DD>text", {{"Term", "text"}}},
+        {"unclosed less-than", "<DT>T<DD>a < b", {{"T", "a < b b"}}},
+        {"text as written", "<DT> T &amp; U <DD>  x  ", {{" T &amp; U ", "  x  "}}},
+        {"LF only", "<DT>A<DD>x\n<DT>B<DD>y\n", {{"A", "x "}, {"B", "y"}}},
+        {"CR only", "<DT>A<DD>x\r<DT>B<DD>y\r", {{"A", "x "}, {"B", "y"}}},
+        {"mixed line ends", "<DT>A<DD>x\r\ny\nz\r<DT>B<DD>w", {{"A", "x y z "}, {"B", "w"}}},
+        {"empty lines inside a definition", "<DT>A<DD>x\n\ny", {{"A", "x  y"}}},
+        {"last entry before </DL> on a later line",
+         "<DL>\r\n<DT>A<DD>x\r\n<DT>B<DD>y\r\n</DL>\r\n",
+         {{"A", "x "}, {"B", "y "}}},
+        {"last entry ended by </DL> on its line", "<DT>A<DD>x</DL>", {{"A", "x"}}},
+        {"nothing after </DL>", "<DT>A<DD>x</DL><DT>B<DD>y\r\n<DT>C<DD>z\r\n", {{"A", "x"}}},
+        {"last entry at the end of the file", "<DT>A<DD>x\r\nmore", {{"A", "x more"}}},
+        {"unclosed bold at a line's end",
+         "<DT>T<DD>bold <b\r\nnext</B\r\n<DT>N<DD>n",
+         {{"T", "bold <b next</B "}, {"N", "n"}}},
+        {"term without DD on its line",
+         "<DT>Lonely\r\nits text\r\n<DT>N<DD>n",
+         {{"Lonely", "its text "}, {"N", "n"}}},
+        {"term without DD on the last line", "<DT>Lonely", {{"Lonely", ""}}},
+        {"term ended by </DL>", "<DT>A</DL>\r\n<DT>B<DD>y", {{"A", ""}}},
+        {"no DT", "<p>hello</p>\r\n<DL></DL>\r\n", {}},
+        {"</DL> as the last tag of a line before any entry", "</DL>\r\n<DT>A<DD>x", {}},
+        {"</DL> not the last tag of its line", "</DL><p>\r\n<DT>A<DD>x", {{"A", "x"}}},
+        {"UTF-8 with a byte-order mark",
+         "\xEF\xBB\xBF<DT>Caf\xC3\xA9<DD>\xE2\x82\xAC",
+         {{"Caf\u00E9", "\u20AC"}}},
+        {"Windows-1252", "<DT>Caf\xE9<DD>\x93q\x94 \x80", {{"Caf\u00E9", "\u201Cq\u201D \u20AC"}}},
+        {"empty", "", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(importBytes(c.file), c.entries) << c.name;
+}
+
+TEST(ImportDefinitions, SkipsAndNamesAnEntryTheSinkRefusesAndStoresTheOthers)
+{
+    const QString longTerm(51, u'x');
+    ImportResult result;
+    const auto entries = importBytes(
+        "<DT>before<DD>1\r\n<DT>" + longTerm.toUtf8() + "<DD>2\r\n<DT>after<DD>3", &result);
+    EXPECT_EQ(entries, (std::vector<Entry>{{"before", "1 "}, {"after", "3"}}));
+    EXPECT_EQ(result.stored, 2);
+    EXPECT_EQ(result.skipped, (std::vector<SkippedEntry>{{longTerm, "too long"}}));
+    EXPECT_FALSE(result.complete());
+    EXPECT_EQ(result.message(),
+              "Imported 2 records.\nNot imported, 1 records:\n\"" + longTerm + "\": too long");
+}
+
+TEST(ImportDefinitions, ReportsTheCountOfAListWithoutProblemsOnly)
+{
+    ImportResult result;
+    importBytes("<DT>a<DD>1", &result);
+    EXPECT_TRUE(result.complete());
+    EXPECT_EQ(result.message(), "Imported 1 records.");
+}
+
+TEST(TextLines, EndLinesAtCrCrLfOrLfWithNoEmptyLineAfterTheLast)
+{
+    const struct {
+        QString text;
+        QStringList lines;
+    } cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\r\n", {"a"}},
+        {"a\n\nb", {"a", "", "b"}},
+        {"a\r\rb\r", {"a", "", "b"}},
+        {"a\n\r", {"a", ""}},
+        {"\r\n", {""}},
+    };
+    for (const auto& c : cases) {
+        TextLines source(c.text);
+        QStringList lines;
+        QString line;
+        while (source.next(line))
+            lines << line;
+        EXPECT_EQ(lines, c.lines) << c.text.toStdString();
+    }
+}
+
+} // namespace

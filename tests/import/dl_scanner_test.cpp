@@ -1,0 +1,80 @@
+#include "import/dl_scanner.h"
+
+#include <gtest/gtest.h>
+
+using namespace dexil;
+
+namespace {
+
+TEST(GetTag, ReadsTheNameUpToTheClosingBracketAndMovesPastIt)
+{
+    const struct {
+        QString line;
+        qsizetype from;
+        QString name;
+        qsizetype after;
+        bool closed;
+    } cases[] = {
+        {"<dt>x", 1, "dt", 5, true},    {"ab<a name=x>c", 3, "a name=x", 13, true},
+        {"<a<b>c", 1, "ab", 6, true},   {"<>", 1, "", 3, true},
+        {"x <abc", 3, "abc", 4, false}, {"<", 1, "", 2, false},
+    };
+    for (const auto& c : cases) {
+        for (const bool before : {false, true}) {
+            qsizetype pos = c.from;
+            QString tag = "old";
+            bool done = before;
+            GetTag(pos, c.line, tag, done);
+            EXPECT_EQ(tag, c.name) << c.line.toStdString();
+            EXPECT_EQ(pos, c.after) << c.line.toStdString();
+            // An unclosed tag leaves the flag as it was.
+            EXPECT_EQ(done, c.closed || before) << c.line.toStdString();
+        }
+    }
+}
+
+TEST(GetText, CollectsUpToTheStopTagAndKeepsOtherTagsAsTheRulesSay)
+{
+    const struct {
+        QString line;
+        qsizetype from;
+        QString stop;
+        QString text;
+        bool met;
+        qsizetype after;
+    } cases[] = {
+        {"<DT>Term<DD>rest", 5, "DD", "Term", true, 13},
+        {"<dt>Term<dd>rest", 5, "DD", "Term", true, 13},
+        {"<b>Word</b><DD>", 1, "DD", "<b>Word</b>", true, 16},
+        {"<B>W</B ><DD>", 1, "DD", "<B>W</B ", true, 14},
+        {"<i>Word</i><DD>", 1, "DD", "<iWord</i", true, 16},
+        {"  a &amp; b <DD>", 1, "DD", "  a &amp; b ", true, 17},
+        {"a < b", 1, "DT", "a < b b", false, 1},
+        {"bold <b", 1, "DT", "bold <b", false, 1},
+        {"x</B", 1, "DT", "x</B", false, 1},
+        {"x<<b", 1, "DT", "x<<b", false, 1},
+        {"none here", 3, "DT", "ne here", false, 3},
+        {"<DL><DT>", 1, "DT", "<DL", true, 9},
+    };
+    for (const auto& c : cases) {
+        qsizetype pos = c.from;
+        QString text = "so far|";
+        bool done = false;
+        GetText(pos, c.line, text, done, c.stop);
+        EXPECT_EQ(text, "so far|" + c.text) << c.line.toStdString();
+        EXPECT_EQ(done, c.met) << c.line.toStdString();
+        EXPECT_EQ(pos, c.after) << c.line.toStdString();
+    }
+}
+
+TEST(GetText, DoesNotClearTheFlagWhenTheStopTagIsMissing)
+{
+    qsizetype pos = 1;
+    QString text;
+    bool done = true;
+    GetText(pos, u"plain", text, done, QStringLiteral("DD"));
+    EXPECT_TRUE(done);
+    EXPECT_EQ(text, "plain");
+}
+
+} // namespace

@@ -1,0 +1,115 @@
+#include "fake_clock.h"
+#include "glossary_fixture.h"
+#include "import/definition_import.h"
+#include "records/record_store.h"
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+using namespace dexil;
+using dexil::test::querySql;
+using dexil::test::TempFolder;
+
+namespace {
+
+// Imports into a real glossary file and reads the rows back outside the store.
+class GlossaryImportTest : public ::testing::Test {
+protected:
+    GlossaryImportTest()
+    {
+        test::makeGlossary(path, std::vector<QString>{"kept"});
+        database = Database::open(path);
+        noteSet = database.openRecordSet(QStringLiteral("TPNote"));
+    }
+
+    ImportResult import(const QByteArray& bytes, int days = 30)
+    {
+        return importDefinitionFile(folder.write("list.htm", bytes), database, noteSet, clock,
+                                    days);
+    }
+    QString sql(const QString& query) const { return querySql(path, query); }
+    QString terms() const
+    {
+        return sql("SELECT group_concat(ShortDesc, '|') FROM (SELECT ShortDesc FROM TPNote ORDER "
+                   "BY rowid)");
+    }
+
+    TempFolder folder;
+    QString path = folder.file("g.mdb");
+    test::FakeClock clock{QDateTime(QDate(2026, 12, 22), QTime(10, 30, 15))};
+    Database database;
+    RecordSet noteSet;
+};
+
+TEST_F(GlossaryImportTest, StoresEachEntryAsANewMarkedRecordWithTheDates)
+{
+    const ImportResult result = import("<DL><DT>Term<DD>Its text\r\n<DT>Two<DD>more</DL>", 30);
+    EXPECT_EQ(result.message(), "Imported 2 records.");
+    EXPECT_EQ(sql("SELECT count(*) FROM TPNote"), "3");
+    EXPECT_EQ(sql("SELECT group_concat(ShortDesc || '=' || Note830, '|') FROM TPNote WHERE "
+                  "rowid > 1"),
+              "Term=Its text |Two=more");
+    EXPECT_EQ(sql("SELECT group_concat(NewFlag || ' ' || EntryDate || ' ' || ExpireDate, '|') "
+                  "FROM TPNote WHERE rowid > 1"),
+              "1 2026-12-22 10:30:15 2027-01-21 10:30:15|1 2026-12-22 10:30:15 2027-01-21 "
+              "10:30:15");
+    EXPECT_EQ(sql("SELECT count(*) FROM TPNote WHERE Log IS NULL AND category IS NULL AND "
+                  "subcategory IS NULL AND PubFlag IS NULL"),
+              "3");
+    EXPECT_EQ(noteSet.recordCount(), 3);
+}
+
+TEST_F(GlossaryImportTest, AnOverlongTermIsSkippedAndNamedAndTheRecordsAroundItAreStored)
+{
+    const QByteArray longTerm(51, 'x');
+    const ImportResult result =
+        import("<DT>before<DD>1\r\n<DT>" + longTerm + "<DD>2\r\n<DT>after<DD>3\r\n");
+    EXPECT_EQ(result.stored, 2);
+    ASSERT_EQ(result.skipped.size(), 1u);
+    EXPECT_EQ(result.skipped[0].term, QString::fromLatin1(longTerm));
+    EXPECT_TRUE(result.message().startsWith("Imported 2 records.\n"));
+    EXPECT_TRUE(result.message().contains(QString::fromLatin1(longTerm)));
+    EXPECT_TRUE(result.message().contains("longer than 50 characters"))
+        << result.message().toStdString();
+    EXPECT_EQ(terms(), "kept|before|after");
+}
+
+TEST_F(GlossaryImportTest, AFileThatCannotBeReadOrIsEmptyStoresNothingAndSaysWhy)
+{
+    const struct {
+        QString file;
+        const char* message;
+    } cases[] = {
+        {folder.file("missing.htm"), "The file \"missing.htm\" cannot be opened"},
+        {folder.write("empty.htm", ""), "The file \"empty.htm\" is empty."},
+        {folder.write("bom.htm", "\xEF\xBB\xBF"), "The file \"bom.htm\" is empty."},
+    };
+    for (const auto& c : cases) {
+        const ImportResult result = importDefinitionFile(c.file, database, noteSet, clock, 30);
+        EXPECT_TRUE(result.fileError.startsWith(c.message)) << result.fileError.toStdString();
+        EXPECT_EQ(result.message(), result.fileError);
+        EXPECT_EQ(result.stored, 0);
+    }
+    EXPECT_EQ(sql("SELECT count(*) FROM TPNote"), "1");
+}
+
+TEST_F(GlossaryImportTest, RecordsBecomeVisibleToOthersWhenTheirBatchIsCommitted)
+{
+    {
+        GlossarySink slow(database, noteSet, clock, 30, 3'600'000);
+        EXPECT_EQ(slow.store("a", "1"), std::nullopt);
+        EXPECT_EQ(slow.store("b", "2"), std::nullopt);
+        EXPECT_EQ(sql("SELECT count(*) FROM TPNote"), "1");
+        slow.finish();
+        EXPECT_EQ(slow.committed(), 2);
+        EXPECT_EQ(sql("SELECT count(*) FROM TPNote"), "3");
+    }
+    GlossarySink eager(database, noteSet, clock, 30, 0);
+    EXPECT_EQ(eager.store("c", "3"), std::nullopt);
+    EXPECT_EQ(sql("SELECT count(*) FROM TPNote"), "4");
+    EXPECT_TRUE(eager.store(QString(60, u'y'), "4").has_value());
+    EXPECT_EQ(eager.store("d", "5"), std::nullopt);
+    EXPECT_EQ(terms(), "kept|a|b|c|d");
+}
+
+} // namespace
