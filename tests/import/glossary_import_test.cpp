@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace dexil;
+using dexil::test::execSql;
 using dexil::test::querySql;
 using dexil::test::TempFolder;
 
@@ -72,6 +73,21 @@ TEST_F(GlossaryImportTest, AnOverlongTermIsSkippedAndNamedAndTheRecordsAroundItA
     EXPECT_TRUE(result.message().contains("longer than 50 characters"))
         << result.message().toStdString();
     EXPECT_EQ(terms(), "kept|before|after");
+}
+
+TEST_F(GlossaryImportTest, ARecordTheTableRefusesIsUndoneAloneInsideItsBatch)
+{
+    // Another tool gave the table a unique index: the duplicate's own INSERT
+    // fails, and the records before and after it in the batch are kept.
+    execSql(path, "CREATE UNIQUE INDEX OneEach ON TPNote(ShortDesc)");
+    database = Database::open(path);
+    noteSet = database.openRecordSet(QStringLiteral("TPNote"));
+    const ImportResult result = import("<DT>first<DD>1\r\n<DT>kept<DD>dup\r\n<DT>last<DD>3\r\n");
+    EXPECT_EQ(result.stored, 2);
+    ASSERT_EQ(result.skipped.size(), 1u);
+    EXPECT_EQ(result.skipped[0].term, "kept");
+    EXPECT_EQ(terms(), "kept|first|last");
+    EXPECT_EQ(sql("PRAGMA integrity_check"), "ok");
 }
 
 TEST_F(GlossaryImportTest, AFileThatCannotBeReadOrIsEmptyStoresNothingAndSaysWhy)
