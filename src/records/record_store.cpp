@@ -77,8 +77,11 @@ void bindValue(sqlite3_stmt* stmt, int index, const QVariant& value)
         break;
     }
     case QMetaType::QString: {
-        const QByteArray utf8 = value.toString().toUtf8();
-        sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        // The text stays alive in the caller's value until the statement has
+        // run, so SQLite reads it in place instead of taking a copy.
+        const QString* text = static_cast<const QString*>(value.constData());
+        sqlite3_bind_text16(stmt, index, text->utf16(), int(text->size() * sizeof(char16_t)),
+                            SQLITE_STATIC);
         break;
     }
     default:
