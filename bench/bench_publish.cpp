@@ -3,7 +3,6 @@
 #include "bench_glossary.h"
 #include "publish/page_file.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <benchmark/benchmark.h>
 
@@ -37,12 +36,3 @@ BENCHMARK(Publish)
     ->MinTime(2.0);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

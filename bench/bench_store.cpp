@@ -3,7 +3,6 @@
 #include "bench_glossary.h"
 #include "records/record_store.h"
 
-#include <QCoreApplication>
 #include <benchmark/benchmark.h>
 #include <random>
 
@@ -107,13 +106,3 @@ void FindFirstTermAndShow(benchmark::State& state)
 BENCHMARK(FindFirstTermAndShow)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    glossary();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -3,6 +3,7 @@
 #include "app/app_context.h"
 #include "dialog_design.h"
 #include "platform/message_service.h"
+#include "platform/widgets/select_on_entry.h"
 #include "publish/colour_list.h"
 #include "whole_number.h"
 
@@ -128,7 +129,7 @@ void frmPrefs::createControls()
     }
 
     for (QLineEdit* box : {txtFilename, txtDefExpDays})
-        box->installEventFilter(this);
+        selectAllOnEntry(*box);
 
     connect(chkPrintToFile, &QCheckBox::clicked, this, &frmPrefs::chkPrintToFile_Click);
     // `activated` comes only from a pick by the user, never from the code.
@@ -242,19 +243,6 @@ void frmPrefs::cmdSave_Click()
 void frmPrefs::cmdCancel_Click()
 {
     reject();
-}
-
-bool frmPrefs::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::FocusIn) {
-        auto* box = qobject_cast<QLineEdit*>(watched);
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        // Deferred, because a mouse click places the cursor after the focus
-        // arrives; coming back from a context menu keeps the selection.
-        if (box && reason != Qt::PopupFocusReason)
-            QTimer::singleShot(0, box, [box] { box->selectAll(); });
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void frmPrefs::resizeEvent(QResizeEvent* event)

@@ -47,7 +47,6 @@ public:
     const TwipsFrame& frame() const { return frame_; }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
 

@@ -6,6 +6,7 @@
 #include "page_file.h"
 #include "platform/clock.h"
 #include "platform/message_service.h"
+#include "platform/widgets/select_on_entry.h"
 #include "records/record_model.h"
 
 #include <QButtonGroup>
@@ -158,7 +159,7 @@ void frmPublish::createControls()
     }
 
     for (QLineEdit* box : {txtTitle, txtPubFilename, txtItemsPerPage})
-        box->installEventFilter(this);
+        selectAllOnEntry(*box);
 
     connect(cmdOK, &QPushButton::clicked, this, &frmPublish::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmPublish::cmdCancel_Click);
@@ -296,19 +297,6 @@ void frmPublish::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
-}
-
-bool frmPublish::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::FocusIn) {
-        auto* box = qobject_cast<QLineEdit*>(watched);
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        // Deferred, because a mouse click places the cursor after the focus
-        // arrives; coming back from a context menu keeps the selection.
-        if (box && reason != Qt::PopupFocusReason)
-            QTimer::singleShot(0, box, [box] { box->selectAll(); });
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 } // namespace dexil
