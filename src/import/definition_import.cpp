@@ -182,10 +182,13 @@ void GlossarySink::finish()
     }
     committed_ += inBatchCount_;
     inBatchCount_ = 0;
+    if (onCommit_)
+        onCommit_(committed_);
 }
 
 ImportResult importDefinitionFile(const QString& path, Database& database, RecordSet& noteSet,
-                                  const Clock& clock, int defExpDays)
+                                  const Clock& clock, int defExpDays,
+                                  const GlossarySink::CommitObserver& onCommit)
 {
     TextFile file = readTextFile(path);
     if (!file.error.isEmpty()) {
@@ -195,6 +198,7 @@ ImportResult importDefinitionFile(const QString& path, Database& database, Recor
     }
     TextLines lines(std::move(file.text));
     GlossarySink sink(database, noteSet, clock, defExpDays);
+    sink.setCommitObserver(onCommit);
     ImportResult result = importDefinitions(lines, sink);
     try {
         sink.finish();

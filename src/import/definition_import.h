@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -62,10 +63,11 @@ ImportResult importDefinitions(LineSource& lines, RecordSink& sink);
 
 // Stores entries as new glossary records: ShortDesc, Note830, NewFlag yes,
 // EntryDate now and ExpireDate now plus `defExpDays` days (now read when a
-// batch starts, so within a batch's time of the record). Each record has
-// its own savepoint inside a transaction that is committed at least every
-// `batchTime` milliseconds and by finish(), so a failing record loses only
-// itself and a crash loses at most the last batch.
+// batch starts, so within a batch's time of the record). The records go
+// into one transaction that is committed at least every `batchMs`
+// milliseconds and by finish(). A record SQLite refuses is undone alone by
+// its own INSERT, so a failing record loses only itself, and a crash loses
+// at most the last batch.
 class GlossarySink final : public RecordSink {
 public:
     static constexpr qint64 DefaultBatchMs = 250;
@@ -81,6 +83,9 @@ public:
     void finish();
     // The records stored in committed batches.
     qint64 committed() const { return committed_; }
+    // Called after each commit with the records committed so far.
+    using CommitObserver = std::function<void(qint64 committed)>;
+    void setCommitObserver(CommitObserver observer) { onCommit_ = std::move(observer); }
 
 private:
     Database& database_;
@@ -94,12 +99,15 @@ private:
     QElapsedTimer batchTimer_;
     QVariant entryDate_;
     QVariant expireDate_;
+    CommitObserver onCommit_;
 };
 
 // Reads the definition list in the file at `path` into new records of the
 // glossary through `noteSet` (see GlossarySink). A file that cannot be read,
 // or is empty, stores nothing and says so in the result.
+// `onCommit`, when set, hears of each committed batch.
 ImportResult importDefinitionFile(const QString& path, Database& database, RecordSet& noteSet,
-                                  const Clock& clock, int defExpDays);
+                                  const Clock& clock, int defExpDays,
+                                  const GlossarySink::CommitObserver& onCommit = {});
 
 } // namespace dexil

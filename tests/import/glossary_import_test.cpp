@@ -128,4 +128,20 @@ TEST_F(GlossaryImportTest, RecordsBecomeVisibleToOthersWhenTheirBatchIsCommitted
     EXPECT_EQ(terms(), "kept|a|b|c|d");
 }
 
+TEST_F(GlossaryImportTest, TheCommitObserverHearsTheRunningTotalAfterEachCommit)
+{
+    std::vector<qint64> heard;
+    GlossarySink sink(database, noteSet, clock, 30, 0);
+    sink.setCommitObserver([&](qint64 committed) {
+        heard.push_back(committed);
+        // What the observer is told is already visible to other connections.
+        EXPECT_EQ(sql("SELECT count(*) FROM TPNote").toLongLong(), committed + 1);
+    });
+    sink.store("a", "1");
+    sink.store(QString(60, u'y'), "refused");
+    sink.store("b", "2");
+    sink.finish();
+    EXPECT_EQ(heard, (std::vector<qint64>{1, 2}));
+}
+
 } // namespace
