@@ -97,7 +97,7 @@ ImportResult importDefinitions(LineSource& lines, RecordSink& sink)
             QString lastTag;
             qsizetype pos = 1;
             for (;;) {
-                const qsizetype open = line.indexOf(u'<', pos - 1);
+                const qsizetype open = findChar(line, u'<', pos - 1);
                 if (open < 0)
                     break;
                 pos = open + 1;
@@ -196,7 +196,7 @@ ImportResult importDefinitionFile(const QString& path, Database& database, Recor
         result.fileError = file.error;
         return result;
     }
-    TextLines lines(std::move(file.text));
+    EncodedLines lines(std::move(file.bytes));
     GlossarySink sink(database, noteSet, clock, defExpDays);
     sink.setCommitObserver(onCommit);
     ImportResult result = importDefinitions(lines, sink);

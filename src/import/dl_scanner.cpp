@@ -1,15 +1,28 @@
 #include "dl_scanner.h"
 
+#include <string_view>
+
 namespace dexil {
+
+qsizetype findChar(QStringView s, char16_t c, qsizetype from)
+{
+    if (from < 0)
+        from = 0;
+    if (from >= s.size())
+        return -1;
+    const std::u16string_view text(s.utf16(), size_t(s.size()));
+    const size_t found = text.find(c, size_t(from));
+    return found == std::u16string_view::npos ? -1 : qsizetype(found);
+}
 
 void GetTag(qsizetype& curpos, QStringView s, QString& tag, bool& TagDone)
 {
     tag.clear();
     ++curpos;
     const qsizetype from = curpos - 1;
-    const qsizetype close = s.indexOf(u'>', from);
+    const qsizetype close = findChar(s, u'>', from);
     const QStringView name = s.mid(from, close < 0 ? -1 : close - from);
-    if (name.contains(u'<')) {
+    if (findChar(name, u'<') >= 0) {
         for (QChar c : name) {
             if (c != u'<')
                 tag += c;
@@ -25,9 +38,21 @@ void GetTag(qsizetype& curpos, QStringView s, QString& tag, bool& TagDone)
 
 bool isTag(const QString& tag, QStringView name)
 {
-    // Compared in capitals without making an upper-case copy: the names that
-    // matter hold no letter whose capital differs from its case fold.
-    return tag.size() == name.size() && QStringView(tag).compare(name, Qt::CaseInsensitive) == 0;
+    // Compared in capitals without making an upper-case copy. The names
+    // are ASCII, so an ASCII letter matches its capital directly and only a
+    // tag holding other characters goes to the full comparison.
+    if (tag.size() != name.size())
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        char16_t c = tag[i].unicode();
+        if (c >= 0x80)
+            return QStringView(tag).compare(name, Qt::CaseInsensitive) == 0;
+        if (c >= u'a' && c <= u'z')
+            c = char16_t(c - (u'a' - u'A'));
+        if (c != name[i].unicode())
+            return false;
+    }
+    return true;
 }
 
 int collectText(qsizetype& pos, QStringView s, QString& text,
@@ -37,7 +62,7 @@ int collectText(qsizetype& pos, QStringView s, QString& text,
     qsizetype at = pos;
     QString tag;
     while (at <= last) {
-        const qsizetype open = s.indexOf(u'<', at - 1);
+        const qsizetype open = findChar(s, u'<', at - 1);
         if (open < 0) {
             text += s.mid(at - 1);
             break;

@@ -28,6 +28,9 @@ void GetText(qsizetype& pos, QStringView s, QString& mytext, bool& DDone, const 
 int collectText(qsizetype& pos, QStringView s, QString& text,
                 std::initializer_list<QStringView> stops);
 
+// The first `c` in `s` at or after `from` (from 0), or -1.
+qsizetype findChar(QStringView s, char16_t c, qsizetype from = 0);
+
 // Whether a tag name is `name` (given in capitals), letter case ignored.
 bool isTag(const QString& tag, QStringView name);
 

@@ -2,7 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
+#include <cstring>
 
 namespace dexil {
 
@@ -26,6 +26,8 @@ bool TextLines::next(QString& line)
 
 namespace {
 
+constexpr QByteArrayView ByteOrderMark = "\xEF\xBB\xBF";
+
 // 0x80 to 0x9F of Windows-1252; the five unused codes keep their C1 value.
 constexpr char16_t Cp1252High[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
@@ -43,18 +45,103 @@ QString decodeWindows1252(QByteArrayView bytes)
     return text;
 }
 
+QString decodeLine(QByteArrayView bytes, bool utf8)
+{
+    return utf8 ? QString::fromUtf8(bytes) : decodeWindows1252(bytes);
+}
+
+// The first `c` at or after `from`, or `size` when there is none.
+qsizetype findByte(const QByteArray& bytes, qsizetype from, char c)
+{
+    const void* found = std::memchr(bytes.constData() + from, c, size_t(bytes.size() - from));
+    return found ? static_cast<const char*>(found) - bytes.constData() : bytes.size();
+}
+
 } // namespace
+
+bool isValidUtf8(QByteArrayView bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const unsigned char* const end = p + bytes.size();
+    while (p < end) {
+        // Most text is ASCII: step over eight such bytes at a time.
+        if (end - p >= 8) {
+            quint64 word;
+            std::memcpy(&word, p, 8);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                p += 8;
+                continue;
+            }
+        }
+        const unsigned char lead = *p;
+        if (lead < 0x80) {
+            ++p;
+            continue;
+        }
+        int length;
+        unsigned char low = 0x80, high = 0xBF; // the allowed range of the second byte
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0)
+                low = 0xA0; // overlong below U+0800
+            else if (lead == 0xED)
+                high = 0x9F; // surrogates
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0)
+                low = 0x90; // overlong below U+10000
+            else if (lead == 0xF4)
+                high = 0x8F; // above U+10FFFF
+        } else {
+            return false;
+        }
+        if (end - p < length || p[1] < low || p[1] > high)
+            return false;
+        for (int i = 2; i < length; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+        }
+        p += length;
+    }
+    return true;
+}
+
+EncodedLines::EncodedLines(QByteArray bytes) : bytes_(std::move(bytes))
+{
+    if (QByteArrayView(bytes_).startsWith(ByteOrderMark))
+        at_ = ByteOrderMark.size();
+    utf8_ = isValidUtf8(QByteArrayView(bytes_).sliced(at_));
+}
+
+bool EncodedLines::next(QString& line)
+{
+    const qsizetype size = bytes_.size();
+    if (at_ >= size)
+        return false;
+    // CR and LF are single bytes in both encodings, never part of a longer
+    // character, so lines are split before they are decoded.
+    if (nextCr_ < at_)
+        nextCr_ = findByte(bytes_, at_, '\r');
+    if (nextLf_ < at_)
+        nextLf_ = findByte(bytes_, at_, '\n');
+    const qsizetype end = std::min(nextCr_, nextLf_);
+    line = decodeLine(QByteArrayView(bytes_).sliced(at_, end - at_), utf8_);
+    at_ = end;
+    if (at_ < size && bytes_[at_] == '\r')
+        ++at_;
+    if (at_ < size && bytes_[at_] == '\n' && (at_ == end || bytes_[at_ - 1] == '\r'))
+        ++at_;
+    return true;
+}
 
 QString decodeText(const QByteArray& bytes)
 {
     QByteArrayView body(bytes);
-    if (body.startsWith("\xEF\xBB\xBF"))
-        body = body.sliced(3);
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString text = utf8.decode(body);
-    if (!utf8.hasError())
-        return text;
-    return decodeWindows1252(body);
+    if (body.startsWith(ByteOrderMark))
+        body = body.sliced(ByteOrderMark.size());
+    return decodeLine(body, isValidUtf8(body));
 }
 
 TextFile readTextFile(const QString& path)
@@ -66,16 +153,15 @@ TextFile readTextFile(const QString& path)
             {},
             QStringLiteral("The file \"%1\" cannot be opened: %2.").arg(name, file.errorString())};
     }
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         return {
             {},
             QStringLiteral("The file \"%1\" cannot be read: %2.").arg(name, file.errorString())};
     }
-    TextFile result{decodeText(bytes), {}};
-    if (result.text.isEmpty())
-        result.error = QStringLiteral("The file \"%1\" is empty.").arg(name);
-    return result;
+    if (bytes.isEmpty() || bytes == ByteOrderMark)
+        return {{}, QStringLiteral("The file \"%1\" is empty.").arg(name)};
+    return {std::move(bytes), {}};
 }
 
 } // namespace dexil

@@ -62,7 +62,10 @@ QVariant columnValue(sqlite3_stmt* stmt, int column)
     }
 }
 
-void bindValue(sqlite3_stmt* stmt, int index, const QVariant& value)
+// Texts go to SQLite as UTF-8, the database's own encoding, so it stores
+// them without converting them again; `utf8` keeps the converted text
+// alive until the statement has run.
+void bindValue(sqlite3_stmt* stmt, int index, const QVariant& value, QByteArray& utf8)
 {
     switch (value.typeId()) {
     case QMetaType::LongLong:
@@ -76,14 +79,10 @@ void bindValue(sqlite3_stmt* stmt, int index, const QVariant& value)
         sqlite3_bind_blob(stmt, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
         break;
     }
-    case QMetaType::QString: {
-        // The text stays alive in the caller's value until the statement has
-        // run, so SQLite reads it in place instead of taking a copy.
-        const QString* text = static_cast<const QString*>(value.constData());
-        sqlite3_bind_text16(stmt, index, text->utf16(), int(text->size() * sizeof(char16_t)),
-                            SQLITE_STATIC);
+    case QMetaType::QString:
+        utf8 = static_cast<const QString*>(value.constData())->toUtf8();
+        sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
         break;
-    }
     default:
         sqlite3_bind_null(stmt, index);
         break;
@@ -664,9 +663,10 @@ void RecordSet::commit()
             }
         }
         sqlite3_stmt* stmt = db.statement(sql);
+        std::array<QByteArray, FieldCount> texts; // outlives the bindings
         StatementGuard guard(stmt);
         for (size_t i = 0; i < columns.size(); ++i)
-            bindValue(stmt, int(i + 1), d.buffer[columns[i]]);
+            bindValue(stmt, int(i + 1), d.buffer[columns[i]], texts[i]);
         const int rc = sqlite3_step(stmt);
         if (rc != SQLITE_DONE)
             db.fail(rc, SetSource);
@@ -680,9 +680,10 @@ void RecordSet::commit()
                                fieldName(AllFields[i]).toStdString() + " = ?";
             sqlite3_stmt* stmt =
                 db.statement("UPDATE TPNote SET " + assignments + " WHERE rowid = ?");
+            std::array<QByteArray, FieldCount> texts; // outlives the bindings
             StatementGuard guard(stmt);
             for (size_t i = 0; i < columns.size(); ++i)
-                bindValue(stmt, int(i + 1), d.buffer[columns[i]]);
+                bindValue(stmt, int(i + 1), d.buffer[columns[i]], texts[i]);
             sqlite3_bind_int64(stmt, int(columns.size() + 1), d.keys[d.position]);
             const int rc = sqlite3_step(stmt);
             if (rc != SQLITE_DONE)

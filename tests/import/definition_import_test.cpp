@@ -1,6 +1,7 @@
 #include "import/definition_import.h"
 #include "records/fields.h"
 
+#include <QStringDecoder>
 #include <gtest/gtest.h>
 
 using namespace dexil;
@@ -112,10 +113,19 @@ TEST(ImportDefinitions, ReportsTheCountOfAListWithoutProblemsOnly)
     EXPECT_EQ(result.message(), "Imported 1 records.");
 }
 
-TEST(TextLines, EndLinesAtCrCrLfOrLfWithNoEmptyLineAfterTheLast)
+QStringList allLines(LineSource& source)
+{
+    QStringList lines;
+    QString line;
+    while (source.next(line))
+        lines << line;
+    return lines;
+}
+
+TEST(LineSources, EndLinesAtCrCrLfOrLfWithNoEmptyLineAfterTheLast)
 {
     const struct {
-        QString text;
+        QByteArray text;
         QStringList lines;
     } cases[] = {
         {"", {}},
@@ -125,14 +135,60 @@ TEST(TextLines, EndLinesAtCrCrLfOrLfWithNoEmptyLineAfterTheLast)
         {"a\r\rb\r", {"a", "", "b"}},
         {"a\n\r", {"a", ""}},
         {"\r\n", {""}},
+        {"a\rb\rc\nd\r\ne", {"a", "b", "c", "d", "e"}},
+        {"\xEF\xBB\xBFx\r\ny", {"x", "y"}},
     };
     for (const auto& c : cases) {
-        TextLines source(c.text);
-        QStringList lines;
-        QString line;
-        while (source.next(line))
-            lines << line;
-        EXPECT_EQ(lines, c.lines) << c.text.toStdString();
+        TextLines text(decodeText(c.text));
+        EXPECT_EQ(allLines(text), c.lines) << c.text.toStdString();
+        EncodedLines bytes(c.text);
+        EXPECT_EQ(allLines(bytes), c.lines) << c.text.toStdString();
+    }
+}
+
+TEST(LineSources, ChooseOneEncodingForTheWholeFile)
+{
+    // A byte that is not UTF-8 late in the file makes every line Windows-1252,
+    // the earlier ones too.
+    const QByteArray mixed = "Caf\xC3\xA9\r\n" + QByteArray(100'000, 'x') + "\r\n\x93q\x94";
+    EncodedLines lines(mixed);
+    const QStringList read = allLines(lines);
+    ASSERT_EQ(read.size(), 3);
+    EXPECT_EQ(read[0], "Caf\u00C3\u00A9");
+    EXPECT_EQ(read[2], "\u201Cq\u201D");
+    EXPECT_EQ(read.join(u'\n'), decodeText(mixed).replace("\r\n", "\n"));
+}
+
+TEST(LineSources, AcceptOnlyWellFormedUtf8)
+{
+    const struct {
+        QByteArray bytes;
+        bool valid;
+    } cases[] = {
+        {"", true},
+        {"plain ASCII that runs past eight bytes", true},
+        {"\xC3\xA9", true},
+        {"\xE2\x82\xAC", true},
+        {"\xF0\x9F\x98\x80", true},
+        {"\xF4\x8F\xBF\xBF", true},
+        {"\xC3", false},             // cut short
+        {"abcdefgh\xE2\x82", false}, // cut short after an ASCII run
+        {"\xC0\xAF", false},         // overlong
+        {"\xE0\x80\xAF", false},     // overlong
+        {"\xF0\x80\x80\xAF", false}, // overlong
+        {"\xED\xA0\x80", false},     // a surrogate
+        {"\xF4\x90\x80\x80", false}, // above U+10FFFF
+        {"\xF5\x80\x80\x80", false},
+        {"\x80", false},         // a continuation byte alone
+        {"\xE2\x28\xA1", false}, // a second byte that is no continuation
+        {"\xE2\x82\x28", false}, // a third byte that is no continuation
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isValidUtf8(c.bytes), c.valid) << c.bytes.toHex().toStdString();
+        // Agrees with Qt's own decoder.
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        const QString decoded = decoder.decode(c.bytes);
+        EXPECT_EQ(!decoder.hasError(), c.valid) << c.bytes.toHex().toStdString();
     }
 }
 

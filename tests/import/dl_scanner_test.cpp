@@ -77,4 +77,38 @@ TEST(GetText, DoesNotClearTheFlagWhenTheStopTagIsMissing)
     EXPECT_EQ(text, "plain");
 }
 
+TEST(IsTag, MatchesTheCapitalNameInAnyCaseAndNothingElse)
+{
+    const struct {
+        QString tag;
+        const char16_t* name;
+        bool matches;
+    } cases[] = {
+        {"DT", u"DT", true},
+        {"dt", u"DT", true},
+        {"dT", u"DT", true},
+        {"/dl", u"/DL", true},
+        {"D", u"DT", false},
+        {"DTX", u"DT", false},
+        {"DD", u"DT", false},
+        {"", u"B", false},
+        {"/b", u"/B", true},
+        {"b ", u"B", false},
+        {"\u00E9", u"B", false},
+        {"[t", u"{T", false}, // '[' and '{' differ by the same bit as a letter's case
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isTag(c.tag, c.name), c.matches) << c.tag.toStdString();
+}
+
+TEST(FindChar, FindsTheFirstAtOrAfterTheStart)
+{
+    EXPECT_EQ(findChar(u"a<b<c", u'<'), 1);
+    EXPECT_EQ(findChar(u"a<b<c", u'<', 2), 3);
+    EXPECT_EQ(findChar(u"a<b<c", u'<', 4), -1);
+    EXPECT_EQ(findChar(u"a<b", u'<', -5), 1);
+    EXPECT_EQ(findChar(u"a<b", u'<', 99), -1);
+    EXPECT_EQ(findChar(u"", u'<'), -1);
+}
+
 } // namespace
