@@ -1,9 +1,13 @@
 #include "definition_import.h"
 
 #include "dl_scanner.h"
+#include "entry_queue.h"
 #include "platform/clock.h"
 #include "records/dates.h"
 #include "records/record_store.h"
+
+#include <exception>
+#include <thread>
 
 namespace dexil {
 
@@ -186,6 +190,91 @@ void GlossarySink::finish()
         onCommit_(committed_);
 }
 
+namespace {
+
+// Thrown on the reading thread when the storing side has stopped.
+struct ReadingStopped {};
+
+// The reading side of a file import: collects the entries into batches for
+// the thread that stores them. Every entry is taken; whether it is stored
+// is decided on the other side.
+class QueuedSink final : public RecordSink {
+public:
+    static constexpr std::size_t BatchSize = 256;
+
+    explicit QueuedSink(EntryQueue& queue) : queue_(queue) { batch_.reserve(BatchSize); }
+
+    std::optional<QString> store(const QString& term, const QString& definition) override
+    {
+        batch_.emplace_back(term, definition);
+        if (batch_.size() >= BatchSize)
+            flush();
+        return std::nullopt;
+    }
+
+    void flush()
+    {
+        if (batch_.empty())
+            return;
+        if (!queue_.push(std::move(batch_)))
+            throw ReadingStopped{};
+        batch_ = {};
+        batch_.reserve(BatchSize);
+    }
+
+private:
+    EntryQueue& queue_;
+    EntryQueue::Batch batch_;
+};
+
+// Runs the line loop over `lines` on a thread of its own, feeding `queue`,
+// and joins it when it goes out of scope, whatever ended the storing.
+class EntryReader {
+public:
+    EntryReader(LineSource& lines, EntryQueue& queue)
+        : queue_(queue), thread_([this, &lines] { run(lines); })
+    {
+    }
+    ~EntryReader()
+    {
+        queue_.close();
+        if (thread_.joinable())
+            thread_.join();
+    }
+    EntryReader(const EntryReader&) = delete;
+    EntryReader& operator=(const EntryReader&) = delete;
+
+    // After the queue is empty: rethrows what ended the reading thread, if
+    // anything other than the end of the list did.
+    void join()
+    {
+        thread_.join();
+        thread_ = std::thread();
+        if (failure_)
+            std::rethrow_exception(failure_);
+    }
+
+private:
+    void run(LineSource& lines)
+    {
+        try {
+            QueuedSink sink(queue_);
+            importDefinitions(lines, sink);
+            sink.flush();
+        } catch (const ReadingStopped&) {
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+        queue_.finish();
+    }
+
+    EntryQueue& queue_;
+    std::exception_ptr failure_;
+    std::thread thread_;
+};
+
+} // namespace
+
 ImportResult importDefinitionFile(const QString& path, Database& database, RecordSet& noteSet,
                                   const Clock& clock, int defExpDays,
                                   const GlossarySink::CommitObserver& onCommit)
@@ -199,7 +288,23 @@ ImportResult importDefinitionFile(const QString& path, Database& database, Recor
     EncodedLines lines(std::move(file.bytes));
     GlossarySink sink(database, noteSet, clock, defExpDays);
     sink.setCommitObserver(onCommit);
-    ImportResult result = importDefinitions(lines, sink);
+    ImportResult result;
+    {
+        // Reading the list and storing it each take about half the work, so
+        // the list is read on a second thread while this one stores.
+        EntryQueue queue;
+        EntryReader reader(lines, queue);
+        try {
+            EntryQueue::Batch batch;
+            while (queue.pop(batch)) {
+                for (const auto& [term, definition] : batch)
+                    storeEntry(sink, term, definition, result);
+            }
+            reader.join();
+        } catch (const StoreError& error) {
+            result.storeFailure = error.text();
+        }
+    }
     try {
         sink.finish();
     } catch (const StoreError& error) {

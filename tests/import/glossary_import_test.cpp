@@ -75,6 +75,48 @@ TEST_F(GlossaryImportTest, AnOverlongTermIsSkippedAndNamedAndTheRecordsAroundItA
     EXPECT_EQ(terms(), "kept|before|after");
 }
 
+TEST_F(GlossaryImportTest, ALongListKeepsItsOrderAndItsSkippedEntriesInOrder)
+{
+    // Long enough to pass between the reading and the storing thread in
+    // many pieces.
+    QByteArray list = "<DL>\r\n";
+    QStringList expected{"kept"};
+    std::vector<QString> overlong;
+    for (int i = 0; i < 3000; ++i) {
+        if (i % 700 == 350) {
+            const QString term = QString::number(i).leftJustified(60, u'x');
+            overlong.push_back(term);
+            list += "<DT>" + term.toLatin1() + "<DD>refused\r\n";
+        } else {
+            expected << QString::number(i);
+            list += "<DT>" + QByteArray::number(i) + "<DD>text " + QByteArray::number(i) + "\r\n";
+        }
+    }
+    list += "</DL>\r\n";
+    const ImportResult result = import(list);
+    EXPECT_EQ(result.stored, qint64(expected.size() - 1));
+    ASSERT_EQ(result.skipped.size(), overlong.size());
+    for (size_t i = 0; i < overlong.size(); ++i)
+        EXPECT_EQ(result.skipped[i].term, overlong[i]);
+    EXPECT_EQ(terms(), expected.join(u'|'));
+    EXPECT_EQ(sql("SELECT Note830 FROM TPNote WHERE ShortDesc = '2999'"), "text 2999 ");
+}
+
+TEST_F(GlossaryImportTest, AStoreThatFailsForGoodStopsTheImportAndSaysWhy)
+{
+    QByteArray list;
+    for (int i = 0; i < 3000; ++i)
+        list += "<DT>" + QByteArray::number(i) + "<DD>text\r\n";
+    database.close();
+    const ImportResult result = import(list);
+    EXPECT_EQ(result.stored, 0);
+    EXPECT_TRUE(result.skipped.empty());
+    EXPECT_FALSE(result.storeFailure.isEmpty());
+    EXPECT_TRUE(result.message().startsWith("Imported 0 records.\nThe import stopped: "))
+        << result.message().toStdString();
+    EXPECT_EQ(sql("SELECT count(*) FROM TPNote"), "1");
+}
+
 TEST_F(GlossaryImportTest, ARecordTheTableRefusesIsUndoneAloneInsideItsBatch)
 {
     // Another tool gave the table a unique index: the duplicate's own INSERT

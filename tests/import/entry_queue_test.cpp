@@ -1,0 +1,49 @@
+#include "import/entry_queue.h"
+
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace dexil;
+
+namespace {
+
+EntryQueue::Batch batchOf(const QString& term)
+{
+    return {{term, term + " text"}};
+}
+
+TEST(EntryQueue, HandsOverBatchesInOrderUntilTheReaderFinishes)
+{
+    EntryQueue queue(2);
+    std::thread reader([&] {
+        // More batches than the queue holds: the reader waits for room.
+        for (int i = 0; i < 50; ++i)
+            EXPECT_TRUE(queue.push(batchOf(QString::number(i))));
+        queue.finish();
+    });
+    EntryQueue::Batch batch;
+    int next = 0;
+    while (queue.pop(batch)) {
+        ASSERT_EQ(batch.size(), 1u);
+        EXPECT_EQ(batch[0].first, QString::number(next++));
+    }
+    reader.join();
+    EXPECT_EQ(next, 50);
+    EXPECT_FALSE(queue.pop(batch));
+}
+
+TEST(EntryQueue, ClosingReleasesAWaitingReaderAndRefusesLaterBatches)
+{
+    EntryQueue queue(1);
+    ASSERT_TRUE(queue.push(batchOf("a")));
+    bool secondPushed = true;
+    std::thread reader([&] { secondPushed = queue.push(batchOf("b")); });
+    queue.close();
+    reader.join();
+    EXPECT_FALSE(secondPushed);
+    EXPECT_FALSE(queue.push(batchOf("c")));
+    EntryQueue::Batch batch;
+    EXPECT_FALSE(queue.pop(batch));
+}
+
+} // namespace
