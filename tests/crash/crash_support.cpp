@@ -133,8 +133,9 @@ ChildRun runAndKill(const QStringList& arguments, std::chrono::microseconds dela
         return run;
     }
 
-    // The kill moment counts from the first commit, so that nearly every
-    // run dies in the middle of its work rather than while starting.
+    // The kill moment counts from the child's first report (its first
+    // commit), so that nearly every run dies in the middle of its work
+    // rather than while starting.
     if (output.readUntil(Clock::now() + StartLimit, true))
         output.readUntil(Clock::now() + delay, false);
     ::kill(pid, SIGKILL);
