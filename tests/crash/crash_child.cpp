@@ -72,7 +72,7 @@ int runImport(const QStringList& arguments)
         TextFile file = readTextFile(list);
         if (!file.error.isEmpty())
             return fail(file.error);
-        TextLines lines(std::move(file.text));
+        EncodedLines lines(std::move(file.bytes));
         GlossarySink sink(database, noteSet, clock, 90, batchMs.toLongLong());
         sink.setCommitObserver(onCommit);
         result = importDefinitions(lines, sink);
