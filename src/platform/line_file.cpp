@@ -7,7 +7,10 @@ namespace {
 constexpr qsizetype FlushSize = 1 << 16;
 } // namespace
 
-LineFile::LineFile(const QString& path) : path_(path), file_(path), encoder_(QStringEncoder::Utf8)
+// Each line is encoded on its own: a surrogate without its other half at a
+// line's end becomes U+FFFD there instead of waiting for the next line.
+LineFile::LineFile(const QString& path)
+    : path_(path), file_(path), encoder_(QStringEncoder::Utf8, QStringConverter::Flag::Stateless)
 {
     buffer_.reserve(FlushSize + 4096);
 }
@@ -19,7 +22,13 @@ bool LineFile::open()
 
 bool LineFile::writeLine(QStringView line)
 {
-    // Encoded straight into the block, without a string for each line.
+    // No file is ever given a zero byte: a NUL character is left out.
+    if (line.contains(QChar(u'\0'))) {
+        const QString kept = line.toString().remove(QChar(u'\0'));
+        return writeLine(kept);
+    }
+    // Encoded straight into the block, without a string for each line; at
+    // most three bytes for each UTF-16 unit.
     const qsizetype used = buffer_.size();
     buffer_.resize(used + line.size() * 3 + 2);
     char* end = encoder_.appendToBuffer(buffer_.data() + used, line);

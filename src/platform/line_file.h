@@ -9,7 +9,8 @@
 namespace dexil {
 
 // A text file written a line at a time: each line in UTF-8, ended by CR LF,
-// gathered into blocks. It is written beside its place and put there by
+// gathered into blocks. A NUL character is left out, so the file never holds
+// a zero byte. It is written beside its place and put there by
 // commit(), so the old file stays as it was until the new one is whole.
 class LineFile {
 public:

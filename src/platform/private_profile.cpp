@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <limits>
 
 namespace dexil {
@@ -43,6 +44,15 @@ QString trimmedBlanks(const QString& text)
     while (last > first && isBlank(text.at(last - 1)))
         --last;
     return text.mid(first, last - first);
+}
+
+// UTF-8 to text keeping a U+FEFF at the start: QString::fromUtf8 would drop
+// it, and a value written starting with one must read back whole.
+QString decoded(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless |
+                                                  QStringConverter::Flag::ConvertInitialBom);
+    return utf8.decode(bytes);
 }
 
 bool sameName(QStringView a, QStringView b)
@@ -109,17 +119,17 @@ IniDocument::Line IniDocument::makeLine(QByteArray text, QByteArray end)
         if (close < 0)
             close = line.text.size();
         line.kind = Kind::Heading;
-        line.name = QString::fromUtf8(trimmedBlanks(line.text.mid(first + 1, close - first - 1)));
+        line.name = decoded(trimmedBlanks(line.text.mid(first + 1, close - first - 1)));
         return line;
     }
     const qsizetype equals = line.text.indexOf('=', first);
     if (equals < 0)
         return line;
-    line.name = QString::fromUtf8(trimmedBlanks(line.text.mid(first, equals - first)));
+    line.name = decoded(trimmedBlanks(line.text.mid(first, equals - first)));
     if (line.name.isEmpty())
         return line;
     line.kind = Kind::Key;
-    line.value = QString::fromUtf8(trimmedBlanks(line.text.mid(equals + 1)));
+    line.value = decoded(trimmedBlanks(line.text.mid(equals + 1)));
     return line;
 }
 
@@ -224,8 +234,12 @@ QString IniDocument::readString(const QString& section, const QString& key,
 void IniDocument::insertLine(qsizetype at, const QByteArray& text)
 {
     // A last line without a line end gets one, or the new line would join it.
-    if (at > 0 && lines_[at - 1].end.isEmpty())
-        lines_[at - 1].end = newline_;
+    // After a CR that ends its text the end is CR LF: an LF alone would make
+    // that CR part of the line end, and the line would read differently.
+    if (at > 0 && lines_[at - 1].end.isEmpty()) {
+        Line& last = lines_[at - 1];
+        last.end = last.text.endsWith('\r') ? QByteArray("\r\n") : newline_;
+    }
     lines_.insert(lines_.begin() + at, makeLine(text, newline_));
 }
 

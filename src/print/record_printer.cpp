@@ -325,7 +325,8 @@ void RecordPrinter::Print_Wrapped(const QString& text, int indent, qint32 width)
                    text.at(pieceEnd + 1) == u'\n') {
             next = pieceEnd + 2;
         }
-        if (lineEnd > position && text.at(lineEnd - 1) == u'\r')
+        // No carriage return is printed at a line's end, however many stand there.
+        while (lineEnd > position && text.at(lineEnd - 1) == u'\r')
             --lineEnd;
 
         WrapBuf.resize(0);

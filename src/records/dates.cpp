@@ -123,14 +123,16 @@ QString generalDate(const QDateTime& date, const QLocale& locale)
     return locale.toString(date, locale.dateTimeFormat(QLocale::ShortFormat));
 }
 
-QDateTime Parse_Date(const QString& text, const QLocale& locale, const QDate& today)
-{
-    const QString typed = text.trimmed();
+namespace {
 
+// The date a typed text stands for, by the forms Parse_Date lists.
+std::optional<QDateTime> typedDate(const QString& typed, const QLocale& locale, const QDate& today)
+{
     // Exactly what Fmt_Date writes: no leading zeros, so a day-first short
-    // date such as "05/01/2001" is left to the locale's format.
+    // date such as "05/01/2001" is left to the locale's format. A year of
+    // three digits is what Fmt_Date writes for the years 100 to 999.
     static const QRegularExpression recordForm(
-        QStringLiteral("^([1-9]|1[0-2])/([1-9]|[12][0-9]|3[01])/([1-9][0-9]{3})$"));
+        QStringLiteral("^([1-9]|1[0-2])/([1-9]|[12][0-9]|3[01])/([1-9][0-9]{2,3})$"));
     if (const auto match = recordForm.match(typed); match.hasMatch()) {
         const QDate date(match.captured(3).toInt(), match.captured(1).toInt(),
                          match.captured(2).toInt());
@@ -138,20 +140,32 @@ QDateTime Parse_Date(const QString& text, const QLocale& locale, const QDate& to
             return QDateTime(date, QTime(0, 0));
     }
 
-    if (!typed.isEmpty()) {
-        const QString shortFormat = locale.dateFormat(QLocale::ShortFormat);
-        const QString formats[] = {
-            shortFormat,
-            locale.dateTimeFormat(QLocale::ShortFormat),
-            shortFormat + QLatin1Char(' ') + timeWithSeconds(locale),
-        };
-        for (const QString& format : formats) {
-            if (auto parsed = parseWithFormat(typed, format, locale, today))
-                return *parsed;
-        }
-        if (auto iso = parseStoredDate(typed))
-            return iso->toDateTime();
+    if (typed.isEmpty())
+        return std::nullopt;
+    const QString shortFormat = locale.dateFormat(QLocale::ShortFormat);
+    const QString formats[] = {
+        shortFormat,
+        locale.dateTimeFormat(QLocale::ShortFormat),
+        shortFormat + QLatin1Char(' ') + timeWithSeconds(locale),
+    };
+    for (const QString& format : formats) {
+        if (auto parsed = parseWithFormat(typed, format, locale, today))
+            return parsed;
     }
+    if (auto iso = parseStoredDate(typed))
+        return iso->toDateTime();
+    return std::nullopt;
+}
+
+} // namespace
+
+QDateTime Parse_Date(const QString& text, const QLocale& locale, const QDate& today)
+{
+    // Only years that Fmt_Date writes in a form read back here: a date before
+    // the year 100 (or a negative year) would come back as another one.
+    const std::optional<QDateTime> date = typedDate(text.trimmed(), locale, today);
+    if (date && date->date().year() >= 100 && date->date().year() <= 9999)
+        return *date;
     throw StoreError(ErrorNumber::TypeMismatch,
                      QStringLiteral("Type mismatch: \"%1\" is not a date.").arg(text), Source);
 }

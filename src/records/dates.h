@@ -25,8 +25,9 @@ QString generalDate(const QDateTime& date, const QLocale& locale = QLocale());
 // Turns a typed date into a date. Accepted, in this order: the record form
 // (M/d/yyyy), the locale's short date, its short date and time, and ISO
 // yyyy-MM-dd[ HH:mm:ss]. Two-digit years fall in the hundred years that end
-// 20 years after `today`. Anything else, the empty text included, throws a
-// StoreError TypeMismatch (13).
+// 20 years after `today`. Dates outside the years 100 to 9999, which
+// Fmt_Date could not write back, are refused. Anything else, the empty text
+// included, throws a StoreError TypeMismatch (13).
 QDateTime Parse_Date(const QString& text, const QLocale& locale = QLocale(),
                      const QDate& today = QDate::currentDate());
 

@@ -233,6 +233,45 @@ TEST(ProfileWrites, LeaveAnUnchangedDocumentByteForByte)
     }
 }
 
+// Found by fuzzing: what was written read back otherwise.
+struct RoundTripCase {
+    const char* description;
+    QByteArray before;
+    QString section;
+    QString key;
+    QString value;
+    QByteArray after;
+};
+
+TEST(ProfileWrites, ReadBackWhatWasWrittenAndLeaveTheOtherKeysAsTheyRead)
+{
+    const QString bom(QChar(0xFEFF));
+    const RoundTripCase cases[] = {
+        {"value starting with U+FEFF", "[A]\n", "A", "k", bom + "v", "[A]\nk=\xEF\xBB\xBFv\n"},
+        {"value that is U+FEFF and a blank", "[A]\n", "A", "k", bom + " ",
+         "[A]\nk=\xEF\xBB\xBF \n"},
+        {"key starting with U+FEFF", "[A]\nk=1\n", "A", bom + "k", "2",
+         "[A]\nk=1\n\xEF\xBB\xBFk=2\n"},
+        {"section starting with U+FEFF", "[A]\n", bom + "B", "k", "v",
+         "[A]\n[\xEF\xBB\xBF\x42]\nk=v\n"},
+        {"last line ending in CR", "[A]\nx=1\r", "A", "k", "v", "[A]\nx=1\r\r\nk=v\n"},
+    };
+    for (const RoundTripCase& c : cases) {
+        SCOPED_TRACE(c.description);
+        const IniDocument before = IniDocument::parse(c.before);
+        IniDocument document = before;
+        ASSERT_TRUE(document.setString(c.section, c.key, c.value));
+        EXPECT_EQ(document.toBytes(), c.after);
+        const IniDocument after = IniDocument::parse(document.toBytes());
+        EXPECT_EQ(after.value(c.section, c.key), c.value.trimmed());
+        for (const QString other : {"x", "k"}) {
+            if (other == c.key)
+                continue;
+            EXPECT_EQ(after.value("A", other), before.value("A", other)) << other.toStdString();
+        }
+    }
+}
+
 struct RefusedCase {
     const char* description;
     QString section;

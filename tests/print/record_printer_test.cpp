@@ -371,6 +371,11 @@ std::vector<WrapCase> wrapCases()
         {"CrLfAtTheEnd", "Ends with CR LF\r\n", {"Ends with CR LF"}},
         {"CarriageReturnNeverEndsALine", "Ends with CR\r", {"Ends with CR"}},
         {"CrLfAsTheBreakCharacter", sixty + "\r\nnext", {sixty, "next"}},
+        // Found by fuzzing: only the last of several CRs was left out.
+        {"CarriageReturnsBeforeALineFeed", "two CRs\r\r\nnext", {"two CRs", "next"}},
+        {"CarriageReturnsBeforeTheBreak",
+         TwelveWords.left(56) + "\r\r\r\r more",
+         {TwelveWords.left(56), "more"}},
         {"LaterLinesTakeTheWrapWidth",
          TwelveWords + " " + TwelveWords,
          {TwelveWords.left(59), "kkkkk lllll " + TwelveWords.left(47), TwelveWords.mid(48)}},

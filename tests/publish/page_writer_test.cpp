@@ -288,6 +288,34 @@ TEST_F(PageWriterTest, AnEmptyGlossaryGivesAPageWithoutEntries)
     }
 }
 
+// Found by fuzzing: a NUL stored in a text (by another program) reached the page.
+TEST_F(PageWriterTest, StoredZeroCharactersAreLeftOutOfThePage)
+{
+    const QString nul(QChar(u'\0'));
+    test::makeGlossary(folder.file("nul.mdb"), std::vector<RawRecord>{{"nul" + nul + "term",
+                                                                       "a" + nul + "b",
+                                                                       {},
+                                                                       "Cat" + nul,
+                                                                       "",
+                                                                       0,
+                                                                       0,
+                                                                       "2026-01-05",
+                                                                       "2027-01-05"}});
+    Database withNul = Database::open(folder.file("nul.mdb"));
+    RecordSet records = withNul.openRecordSet("TPNote");
+    context.recCount = 1;
+    PageOptions options = byTerm;
+    options.title = "T" + nul;
+    options.byCategory = true;
+    ASSERT_EQ(publishPage(out, withNul, records, options, context), QString());
+    const QByteArray written = test::TempFolder::read(out);
+    EXPECT_FALSE(written.contains('\0'));
+    EXPECT_TRUE(written.contains("<title> T </title>\r\n"));
+    EXPECT_TRUE(written.contains("<a href=\"#nulterm\">nulterm</a>\r\n"));
+    EXPECT_TRUE(written.contains("<h3>Category: Cat </h3>\r\n"));
+    EXPECT_TRUE(written.contains("<dd>ab\r\n"));
+}
+
 TEST(ConvToc, ReplacesStopsCommasBlanksAndQuotesOneForOne)
 {
     const std::pair<QString, QString> cases[] = {

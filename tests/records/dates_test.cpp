@@ -52,6 +52,11 @@ TEST(ParseDate, AcceptsTheRecordFormTheLocaleFormsAndIso)
         // ISO.
         {"en_US", "1997-03-05", at(1997, 3, 5)},
         {"C", "1997-03-05 14:30:00", at(1997, 3, 5, 14, 30)},
+        // Three-digit years, as Fmt_Date writes them, and the first and last years.
+        {"en_US", "12/22/226", at(226, 12, 22)},
+        {"C", "0226-12-22", at(226, 12, 22)},
+        {"C", "0100-01-01", at(100, 1, 1)},
+        {"en_US", "12/31/9999", at(9999, 12, 31)},
     };
     for (const ParseCase& c : cases) {
         EXPECT_EQ(
@@ -63,8 +68,8 @@ TEST(ParseDate, AcceptsTheRecordFormTheLocaleFormsAndIso)
 
 TEST(ParseDate, RejectsEmptyAndNonDateTextsWithTypeMismatch)
 {
-    for (const char* text :
-         {"", "   ", "abacus", "13/45/1997", "2/30/2001", "1997-13-01", "12/22", "22 Foo 2026"}) {
+    for (const char* text : {"", "   ", "abacus", "13/45/1997", "2/30/2001", "1997-13-01", "12/22",
+                             "22 Foo 2026", "0099-12-31", "0001-01-01", "1/1/099"}) {
         for (const char* locale : {"C", "en_US"}) {
             try {
                 Parse_Date(QString::fromLatin1(text), QLocale(QString::fromLatin1(locale)), Today);
@@ -92,6 +97,23 @@ TEST(ParseDate, RoundTripsEveryFormThisProgramWrites)
             EXPECT_EQ(Parse_Date(generalDate(date, locale), locale, Today),
                       QDateTime(date.date(), QTime(date.time().hour(), date.time().minute())))
                 << name << " " << generalDate(date, locale).toStdString();
+        }
+    }
+}
+
+// Found by fuzzing: "0226-12-22" was accepted, and its record form
+// "12/22/226" was not.
+TEST(ParseDate, ReadsBackTheRecordFormOfEveryDateItAccepts)
+{
+    const QDate dates[] = {QDate(100, 1, 1), QDate(226, 12, 22), QDate(999, 12, 31),
+                           QDate(1000, 1, 1), QDate(9999, 12, 31)};
+    for (const char* name : {"C", "en_US", "de_DE", "en_GB"}) {
+        const QLocale locale{QString::fromLatin1(name)};
+        for (const QDate& date : dates) {
+            const QDateTime accepted = Parse_Date(date.toString(Qt::ISODate), locale, Today);
+            EXPECT_EQ(accepted.date(), date) << name;
+            EXPECT_EQ(Parse_Date(Fmt_Date(accepted), locale, Today).date(), date)
+                << name << " " << Fmt_Date(accepted).toStdString();
         }
     }
 }

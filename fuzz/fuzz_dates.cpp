@@ -1,0 +1,53 @@
+// Parse_Date over typed text in a few locales: it either refuses the text
+// with a StoreError or gives a valid date, which Fmt_Date writes in a form
+// that reads back as the same date.
+
+#include "fuzz_check.h"
+#include "records/dates.h"
+#include "records/store_error.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+using namespace dexil;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const QLocale locales[] = {
+        QLocale(QLocale::English, QLocale::UnitedStates),
+        QLocale(QLocale::English, QLocale::UnitedKingdom),
+        QLocale(QLocale::German, QLocale::Germany),
+        QLocale(QLocale::French, QLocale::France),
+        QLocale(QLocale::Japanese, QLocale::Japan),
+        QLocale::c(),
+    };
+    static const QDate todays[] = {QDate(2026, 12, 22), QDate(1999, 1, 1), QDate(2080, 6, 30)};
+
+    FuzzedDataProvider input(data, size);
+    const QLocale& locale = locales[input.ConsumeIntegralInRange<std::size_t>(0, 5)];
+    const QDate& today = todays[input.ConsumeIntegralInRange<std::size_t>(0, 2)];
+    const std::string bytes = input.ConsumeRemainingBytesAsString();
+    const QString text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+
+    QDateTime parsed;
+    try {
+        parsed = Parse_Date(text, locale, today);
+    } catch (const StoreError& error) {
+        FUZZ_CHECK(error.number() == ErrorNumber::TypeMismatch);
+        return 0;
+    }
+    FUZZ_CHECK(parsed.isValid(), fuzz::shown(text));
+
+    const QString written = Fmt_Date(parsed);
+    QDateTime again;
+    try {
+        again = Parse_Date(written, locale, today);
+    } catch (const StoreError&) {
+        fuzz::fail("Fmt_Date reads back", __FILE__, __LINE__,
+                   fuzz::shown(text) + QStringLiteral(" -> ") + written);
+    }
+    FUZZ_CHECK(again.date() == parsed.date(), fuzz::shown(text) + QStringLiteral(" -> ") + written +
+                                                  QStringLiteral(" -> ") +
+                                                  again.toString(Qt::ISODate));
+    FUZZ_CHECK(again.time() == QTime(0, 0));
+    return 0;
+}
