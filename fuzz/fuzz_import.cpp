@@ -129,6 +129,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::vector<QString> lines = linesOf(text);
     FUZZ_CHECK(lines == expectedLines(text));
+    // A file is read a line at a time from its bytes: the same lines as the
+    // whole text decoded at once.
+    {
+        EncodedLines encoded(bytes);
+        std::vector<QString> fromBytes;
+        QString line;
+        while (encoded.next(line))
+            fromBytes.push_back(line);
+        FUZZ_CHECK(fromBytes == lines);
+    }
     QString joined;
     for (const QString& line : lines) {
         checkScanners(line);
