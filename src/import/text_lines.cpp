@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <cstring>
 
 namespace dexil {
@@ -47,7 +48,13 @@ QString decodeWindows1252(QByteArrayView bytes)
 
 QString decodeLine(QByteArrayView bytes, bool utf8)
 {
-    return utf8 ? QString::fromUtf8(bytes) : decodeWindows1252(bytes);
+    if (!utf8)
+        return decodeWindows1252(bytes);
+    // Only the file's first byte-order mark is skipped, by the caller; one
+    // that begins a later line is a character of the text.
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                       QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
 }
 
 // The first `c` at or after `from`, or `size` when there is none.

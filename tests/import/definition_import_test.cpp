@@ -137,6 +137,11 @@ TEST(LineSources, EndLinesAtCrCrLfOrLfWithNoEmptyLineAfterTheLast)
         {"\r\n", {""}},
         {"a\rb\rc\nd\r\ne", {"a", "b", "c", "d", "e"}},
         {"\xEF\xBB\xBFx\r\ny", {"x", "y"}},
+        // Only the file's first byte-order mark is skipped; a later one is text.
+        {"\xEF\xBB\xBF\xEF\xBB\xBFx", {QStringLiteral("\uFEFFx")}},
+        {"a\r\n\xEF\xBB\xBF"
+         "b\r\xEF\xBB\xBF",
+         {"a", QStringLiteral("\uFEFFb"), QStringLiteral("\uFEFF")}},
     };
     for (const auto& c : cases) {
         TextLines text(decodeText(c.text));
