@@ -46,6 +46,20 @@ void appendMasked(QString& line, const QString& value, qsizetype width)
     appendBlanks(line, width - take);
 }
 
+// Whether the record is marked "don't publish". A flag another program
+// stored as something other than yes or no reads as empty, as the page
+// reads it, so one odd record cannot stop a report.
+bool dontPublish(const RecordSet& noteSet)
+{
+    try {
+        return noteSet.value(Field::PubFlag).toBool();
+    } catch (const StoreError& error) {
+        if (error.number() == ErrorNumber::TypeMismatch)
+            return false;
+        throw;
+    }
+}
+
 } // namespace
 
 RecordPrinter::RecordPrinter(const Settings& settings, MessageService& messages, const Clock& clock,
@@ -267,7 +281,7 @@ void RecordPrinter::Print_Record(const RecordSet& noteSet)
     appendMasked(LineBuf, noteSet.value(Field::Subcategory).toString(), CategoryMask);
     Print_Line(LineBuf);
 
-    if (noteSet.value(Field::PubFlag).toBool()) {
+    if (dontPublish(noteSet)) {
         appendBlanks(LineBuf, MarginBlanks);
         LineBuf.append(u"DON'T PUBLISH");
         Print_Line(LineBuf);
