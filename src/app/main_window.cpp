@@ -475,11 +475,10 @@ void frmTPNote::cmdPrint_Click()
     }
     if (printed && !toFile && printer.endJob())
         app_.messages().information(QStringLiteral("Document is done printing"));
-    if (printed && toFile) {
+    // The print file is put in place before it is called done: a file that
+    // could not be saved (a full disk) is reported instead.
+    if (printed && toFile && printer.endJob())
         app_.messages().information(QStringLiteral("Document is done printing to file."));
-        // The print file takes its place once the message is closed.
-        printer.endJob();
-    }
     cmdPrint->setEnabled(true);
 }
 
