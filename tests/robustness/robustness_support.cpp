@@ -9,10 +9,13 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -111,6 +114,58 @@ ReadOnly::~ReadOnly()
     // Writable again, so that the scratch folder can be removed.
     const auto owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
     QFile::setPermissions(path_, isFolder_ ? owner | QFile::ExeOwner | QFile::ExeUser : owner);
+}
+
+FailingFolder::FailingFolder(Kind kind, QString path) : kind_(kind), path_(std::move(path))
+{
+    if (kind_ == Kind::ReadOnly) {
+        if (runningAsRoot())
+            skipReason_ = QStringLiteral("root may write any file, so permissions cannot make a "
+                                         "folder read-only");
+        return;
+    }
+    if (!runningAsRoot()) {
+        skipReason_ = QStringLiteral("only root may mount the small tmpfs of a full disk");
+        return;
+    }
+    if (::mount("tmpfs", QFile::encodeName(path_).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                "size=64k,mode=0755") != 0) {
+        skipReason_ = QStringLiteral("a tmpfs cannot be mounted here: %1")
+                          .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return;
+    }
+    mounted_ = true;
+}
+
+FailingFolder::~FailingFolder()
+{
+    readOnly_.reset();
+    // Detached, as the test's current folder may still be inside it.
+    if (mounted_)
+        ::umount2(QFile::encodeName(path_).constData(), MNT_DETACH);
+}
+
+void FailingFolder::fail()
+{
+    if (kind_ == Kind::ReadOnly) {
+        readOnly_.emplace(path_);
+        return;
+    }
+    // Whole blocks until the disk refuses one, then single bytes for what is left.
+    QFile filler(path_ + QStringLiteral("/filler"));
+    if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw std::runtime_error("cannot create the filler of the full disk");
+    const QByteArray block(4096, 'f');
+    while (filler.write(block) == block.size()) {
+    }
+    while (filler.write("f", 1) == 1) {
+    }
+}
+
+QString FailingFolder::reasonText() const
+{
+    return kind_ == Kind::FullDisk ? QStringLiteral("No space left on device")
+                                   : QStringLiteral("ermission denied");
 }
 
 OtherProgram::OtherProgram(const QString& path, const char* begin)

@@ -47,6 +47,36 @@ private:
     bool isFolder_;
 };
 
+// A folder that cannot take an output: a small tmpfs mounted on it and
+// filled to the last block, or its permission bits. Made in two steps, so
+// that the old files can be put in first: the constructor prepares the
+// folder (mounts the tmpfs), fail() makes it refuse writes. The end undoes
+// both.
+class FailingFolder {
+public:
+    enum class Kind { FullDisk, ReadOnly };
+
+    FailingFolder(Kind kind, QString path);
+    ~FailingFolder();
+    FailingFolder(const FailingFolder&) = delete;
+    FailingFolder& operator=(const FailingFolder&) = delete;
+
+    // Why this kind of folder cannot be made here; "" when it can. A full
+    // disk needs root (to mount), a read-only folder needs a user the
+    // permission bits hold for.
+    const QString& skipReason() const { return skipReason_; }
+    void fail();
+    // What a message about the failed write names as its reason.
+    QString reasonText() const;
+
+private:
+    Kind kind_;
+    QString path_;
+    QString skipReason_;
+    bool mounted_ = false;
+    std::optional<ReadOnly> readOnly_;
+};
+
 // Another program's connection to a glossary, holding a transaction opened
 // by `begin` ("BEGIN", "BEGIN IMMEDIATE", "BEGIN EXCLUSIVE") until commit()
 // or its end, which rolls back. With "BEGIN" it reads once, so it holds a
