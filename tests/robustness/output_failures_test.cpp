@@ -246,4 +246,67 @@ INSTANTIATE_TEST_SUITE_P(Outputs, OutputFailureCliTest,
                                                           {"NewDatabase", Output::NewDatabase}})),
                          outputCaseName);
 
+// The glossary itself on a full disk: what cannot be written is refused
+// whole, with the reason, and the file stays as it was.
+class FullGlossaryDiskTest : public RobustWindowTest {
+protected:
+    void SetUp() override
+    {
+        failing.emplace(FailingFolder::Kind::FullDisk, disk.path());
+        if (!failing->skipReason().isEmpty())
+            GTEST_SKIP() << failing->skipReason().toStdString();
+        makeGlossary(path, std::vector<RawRecord>{{"abacus",
+                                                   "A counting frame.",
+                                                   {},
+                                                   "Tools",
+                                                   "",
+                                                   0,
+                                                   0,
+                                                   "2026-01-05 10:00:00",
+                                                   "2099-01-05 10:00:00"}});
+        failing->fail();
+        before = FileSnapshot::of(path);
+    }
+    void expectTheGlossaryAsItWas()
+    {
+        EXPECT_EQ(FileSnapshot::of(path), before);
+        EXPECT_EQ(querySql(path, "PRAGMA integrity_check"), "ok");
+    }
+
+    TempFolder disk;
+    std::optional<FailingFolder> failing;
+    const QString path = disk.file("terms.mdb");
+    FileSnapshot before;
+};
+
+TEST_F(FullGlossaryDiskTest, ASaveIsRefusedWithTheReasonAndWhatWasTypedStays)
+{
+    files.queueResult(path);
+    ASSERT_TRUE(start());
+    type("txtNote", QString(5000, u'n'));
+    click("cmdUpdate");
+    ASSERT_EQ(messageTexts().size(), 1u);
+    EXPECT_TRUE(messageTexts()[0].startsWith(
+        QStringLiteral("The record was not saved.\nError: %1 ").arg(ErrorNumber::DiskFull)))
+        << messageTexts()[0].toStdString();
+    EXPECT_TRUE(messageTexts()[0].contains("no space left on the disk"));
+    EXPECT_EQ(text("txtNote"), QString(5000, u'n'));
+    window.reset();
+    expectTheGlossaryAsItWas();
+}
+
+TEST_F(FullGlossaryDiskTest, AnImportStopsAtTheFirstRecordWithOneMessage)
+{
+    QByteArray list = "<DL>\n";
+    for (int i = 0; i < 50; ++i)
+        list += "<DT>term " + QByteArray::number(i) + "<DD>" + QByteArray(300, 'd') + "\n";
+    const QString in = folder.write("list.htm", list + "</DL>\n");
+    const CliRun run = runCliProgram({"import", "--db", path, "--in", in}, folder.path());
+    EXPECT_EQ(run.exitCode, ExitFailure);
+    EXPECT_EQ(run.out, "Imported 0 records.\n");
+    EXPECT_EQ(run.err.count(u'\n'), 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("no space left on the disk")) << run.err.toStdString();
+    expectTheGlossaryAsItWas();
+}
+
 } // namespace
