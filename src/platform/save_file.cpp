@@ -1,5 +1,8 @@
 #include "save_file.h"
 
+#include <QFile>
+#include <filesystem>
+
 namespace dexil {
 
 bool openForSaving(QSaveFile& file)
@@ -17,6 +20,15 @@ bool writeAll(QSaveFile& file, QByteArrayView bytes)
         at += qsizetype(written);
     }
     return true;
+}
+
+bool sameFile(const QString& a, const QString& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    std::error_code ignored;
+    return std::filesystem::equivalent(QFile::encodeName(a).toStdString(),
+                                       QFile::encodeName(b).toStdString(), ignored);
 }
 
 } // namespace dexil

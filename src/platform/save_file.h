@@ -17,4 +17,8 @@ bool openForSaving(QSaveFile& file);
 // of it was written.
 bool writeAll(QSaveFile& file, QByteArrayView bytes);
 
+// Whether two names reach one file (through links, "..", a relative name);
+// false when either does not exist.
+bool sameFile(const QString& a, const QString& b);
+
 } // namespace dexil

@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/message_service.h"
 #include "platform/printer.h"
+#include "platform/save_file.h"
 #include "print_file.h"
 #include "records/record_store.h"
 #include "settings/settings.h"
@@ -95,6 +96,14 @@ bool RecordPrinter::Open_PrintFile()
 bool RecordPrinter::openPrintFile(const QString& path)
 {
     abortJob();
+    // The print file would be put in the glossary's place, and the glossary lost.
+    if (currentFile_ && sameFile(path, currentFile_())) {
+        job_ = Job::Refused;
+        messages_.information(QStringLiteral("The print file \"%1\" is the glossary itself; "
+                                             "printing into it would destroy the glossary.")
+                                  .arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
     auto file = std::make_unique<PrintFile>(path);
     QString errorText;
     if (!file->open(&errorText)) {
