@@ -309,4 +309,42 @@ TEST_F(FullGlossaryDiskTest, AnImportStopsAtTheFirstRecordWithOneMessage)
     expectTheGlossaryAsItWas();
 }
 
+// An output given the open glossary's own name would be put in its place:
+// it is refused, and the glossary stays as it was and open.
+using OutputOntoTheGlossaryTest = RobustWindowTest;
+
+TEST_F(OutputOntoTheGlossaryTest, ThePageAndThePrintFileAreRefusedInTheWindows)
+{
+    startWith({"abacus", "bezel"});
+    const FileSnapshot before = FileSnapshot::of(folder.file("terms.mdb"));
+    publishWithTheDialog(QStringLiteral("terms.mdb"));
+    app.settings.PrintToFile = 1;
+    app.settings.PrintFilename = QStringLiteral("./terms.mdb");
+    click("cmdPrint");
+    ASSERT_EQ(messageTexts().size(), 2u);
+    EXPECT_TRUE(messageTexts()[0].startsWith("The page was not written.\nThe page "))
+        << messageTexts()[0].toStdString();
+    EXPECT_TRUE(messageTexts()[1].startsWith("The print file ")) << messageTexts()[1].toStdString();
+    for (const QString& message : messageTexts())
+        EXPECT_TRUE(message.contains("is the glossary itself")) << message.toStdString();
+    EXPECT_EQ(FileSnapshot::of(folder.file("terms.mdb")), before);
+    click("cmdNext");
+    EXPECT_EQ(shownTerm(), "bezel");
+}
+
+TEST(OutputOntoTheGlossaryCli, PublishAndPrintAreRefused)
+{
+    TempFolder folder;
+    const QString path = folder.file("terms.mdb");
+    makeGlossary(path, std::vector<QString>{"abacus"});
+    const FileSnapshot before = FileSnapshot::of(path);
+    for (const char* command : {"publish", "print"}) {
+        const CliRun run =
+            runCliProgram({command, "--db", path, "--out", "terms.mdb"}, folder.path());
+        EXPECT_EQ(run.exitCode, ExitFailure) << command;
+        EXPECT_TRUE(run.err.contains("is the glossary itself")) << run.err.toStdString();
+    }
+    EXPECT_EQ(FileSnapshot::of(path), before);
+}
+
 } // namespace
