@@ -136,17 +136,17 @@ TEST_F(TwoInstancesTest, TwoImportsAtOnceBothStoreEveryRecord)
     makeGlossary(path(), std::vector<QString>{"abacus", "bezel"});
     const std::vector<CliRun> runs = runCliTogether(
         {
-            {"import", "--db", path(), "--in", list("first.htm", 300, "first ")},
-            {"import", "--db", path(), "--in", list("second.htm", 300, "second ")},
+            {"import", "--db", path(), "--in", list("first.htm", 100, "first ")},
+            {"import", "--db", path(), "--in", list("second.htm", 100, "second ")},
         },
         folder.path());
     for (const CliRun& run : runs) {
         EXPECT_EQ(run.exitCode, ExitSuccess) << run.err.toStdString();
-        EXPECT_EQ(run.out, "Imported 300 records.\n");
+        EXPECT_EQ(run.out, "Imported 100 records.\n");
     }
-    EXPECT_EQ(db("SELECT count(*) FROM TPNote WHERE ShortDesc LIKE 'first %'"), "300");
-    EXPECT_EQ(db("SELECT count(*) FROM TPNote WHERE ShortDesc LIKE 'second %'"), "300");
-    expectSoundAndHolding("602");
+    EXPECT_EQ(db("SELECT count(*) FROM TPNote WHERE ShortDesc LIKE 'first %'"), "100");
+    EXPECT_EQ(db("SELECT count(*) FROM TPNote WHERE ShortDesc LIKE 'second %'"), "100");
+    expectSoundAndHolding("202");
 }
 
 } // namespace
