@@ -367,10 +367,19 @@ bool frmTPNote::confirmExit()
 {
     if (app_.messages().question(QStringLiteral("Do you really want to exit?")) != Answer::Yes)
         return false;
-    // The program ends whether or not the file could be written; nothing is
-    // shown for a failed save, as for every settings write.
-    Save_Settings(app_.settings, *this, app_.CurrentFile, settingsFile());
+    // The program ends whether or not the file could be written.
+    saveSettings();
     return true;
+}
+
+void frmTPNote::saveSettings()
+{
+    // A file that could not be written is told, or the user would find the
+    // old settings at the next start without knowing why.
+    QString reason;
+    if (!Save_Settings(app_.settings, *this, app_.CurrentFile, settingsFile(), &reason) &&
+        !reason.isEmpty())
+        app_.messages().information(QStringLiteral("The settings were not saved.\n") + reason);
 }
 
 void frmTPNote::endProgram()
@@ -438,9 +447,7 @@ void frmTPNote::mnuReports_Click()
     // it, and the next File > Reports loads it afresh.
     if (!reportsWindow_) {
         reportsWindow_ = new frmTPReports(
-            app_, app_.printer(),
-            [this] { Save_Settings(app_.settings, *this, app_.CurrentFile, settingsFile()); },
-            this);
+            app_, app_.printer(), [this] { saveSettings(); }, this);
         reportsWindow_->setAttribute(Qt::WA_DeleteOnClose);
     }
     reportsWindow_->show();
@@ -468,11 +475,10 @@ void frmTPNote::cmdPrint_Click()
     }
     if (printed && !toFile && printer.endJob())
         app_.messages().information(QStringLiteral("Document is done printing"));
-    if (printed && toFile) {
+    // The print file is put in place before it is called done: a file that
+    // could not be saved (a full disk) is reported instead.
+    if (printed && toFile && printer.endJob())
         app_.messages().information(QStringLiteral("Document is done printing to file."));
-        // The print file takes its place once the message is closed.
-        printer.endJob();
-    }
     cmdPrint->setEnabled(true);
 }
 
@@ -500,8 +506,7 @@ void frmTPNote::mnuPrefs_Click()
 {
     showOne(prefsDialog_, [this] {
         return new frmPrefs(
-            app_, [this] { Save_Settings(app_.settings, *this, app_.CurrentFile, settingsFile()); },
-            this);
+            app_, [this] { saveSettings(); }, this);
     });
 }
 

@@ -132,6 +132,8 @@ private:
     void Open_DB();
     // Asks "Do you really want to exit?"; on Yes saves the settings.
     bool confirmExit();
+    // Writes the settings file; a file that cannot be written is reported.
+    void saveSettings();
     void endProgram();
     void report(const StoreError& error);
     void applyPlaces();

@@ -88,6 +88,24 @@ void readEntries(LineSource& lines, QString& line, qsizetype pos, RecordSink& si
     }
 }
 
+// Failures of the file or the disk rather than of one record: the records
+// after it would fail the same way, each after its own wait.
+bool stopsTheImport(const StoreError& error)
+{
+    switch (error.number()) {
+    case ErrorNumber::DiskFull:
+    case ErrorNumber::DiskError:
+    case ErrorNumber::Locked:
+    case ErrorNumber::ReadOnly:
+    case ErrorNumber::NotAGlossary:
+    case ErrorNumber::ObjectClosed:
+    case ErrorNumber::ObjectNotSet:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 ImportResult importDefinitions(LineSource& lines, RecordSink& sink)
@@ -162,7 +180,17 @@ std::optional<QString> GlossarySink::store(const QString& term, const QString& d
         noteSet_.commit();
     } catch (const StoreError& error) {
         noteSet_.cancel();
-        return error.text();
+        if (!stopsTheImport(error))
+            return error.text();
+        // SQLite may have rolled the batch back already; either way none of
+        // it is stored, and it is not committed at the end.
+        inBatch_ = false;
+        inBatchCount_ = 0;
+        try {
+            database_.rollbackTransaction();
+        } catch (const StoreError&) {
+        }
+        throw;
     }
     ++inBatchCount_;
     if (batchTimer_.elapsed() >= batchMs_)

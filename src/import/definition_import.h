@@ -67,7 +67,9 @@ ImportResult importDefinitions(LineSource& lines, RecordSink& sink);
 // into one transaction that is committed at least every `batchMs`
 // milliseconds and by finish(). A record SQLite refuses is undone alone by
 // its own INSERT, so a failing record loses only itself, and a crash loses
-// at most the last batch.
+// at most the last batch. A failure of the file or the disk (full, locked,
+// read-only, damaged) ends the import: the open batch is dropped and the
+// failure thrown.
 class GlossarySink final : public RecordSink {
 public:
     static constexpr qint64 DefaultBatchMs = 250;

@@ -1,5 +1,7 @@
 #include "line_file.h"
 
+#include "save_file.h"
+
 namespace dexil {
 
 namespace {
@@ -17,7 +19,7 @@ LineFile::LineFile(const QString& path)
 
 bool LineFile::open()
 {
-    return file_.open(QIODevice::WriteOnly);
+    return openForSaving(file_);
 }
 
 bool LineFile::writeLine(QStringView line)
@@ -42,7 +44,7 @@ bool LineFile::flush()
 {
     if (buffer_.isEmpty())
         return true;
-    const bool written = file_.write(buffer_) == buffer_.size();
+    const bool written = writeAll(file_, buffer_);
     buffer_.resize(0); // keeps the capacity for the next block
     return written;
 }

@@ -1,5 +1,6 @@
 #include "private_profile.h"
 
+#include "save_file.h"
 #include "text_cut.h"
 
 #include <QFile>
@@ -290,7 +291,7 @@ bool IniDocument::save(const QString& file, QString* errorText) const
 {
     QSaveFile out(file);
     const QByteArray bytes = toBytes();
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+    if (!openForSaving(out) || !writeAll(out, bytes) || !out.commit()) {
         if (errorText)
             *errorText = QStringLiteral("Cannot write %1: %2").arg(file, out.errorString());
         out.cancelWriting();

@@ -1,5 +1,7 @@
 #include "program_folder.h"
 
+#include "save_file.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -21,14 +23,14 @@ bool copyWhole(const QString& from, const QString& to, QString* errorText)
         return false;
     }
     QSaveFile out(to);
-    if (!out.open(QIODevice::WriteOnly)) {
+    if (!openForSaving(out)) {
         *errorText = QStringLiteral("Cannot create %1: %2").arg(to, out.errorString());
         return false;
     }
     constexpr qint64 kPiece = 1 << 16;
     while (!in.atEnd()) {
         const QByteArray piece = in.read(kPiece);
-        if (piece.isEmpty() || out.write(piece) != piece.size()) {
+        if (piece.isEmpty() || !writeAll(out, piece)) {
             *errorText = QStringLiteral("Cannot copy %1 to %2").arg(from, to);
             out.cancelWriting();
             return false;

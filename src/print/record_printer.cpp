@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/message_service.h"
 #include "platform/printer.h"
+#include "platform/save_file.h"
 #include "print_file.h"
 #include "records/record_store.h"
 #include "settings/settings.h"
@@ -46,6 +47,20 @@ void appendMasked(QString& line, const QString& value, qsizetype width)
     appendBlanks(line, width - take);
 }
 
+// Whether the record is marked "don't publish". A flag another program
+// stored as something other than yes or no reads as empty, as the page
+// reads it, so one odd record cannot stop a report.
+bool dontPublish(const RecordSet& noteSet)
+{
+    try {
+        return noteSet.value(Field::PubFlag).toBool();
+    } catch (const StoreError& error) {
+        if (error.number() == ErrorNumber::TypeMismatch)
+            return false;
+        throw;
+    }
+}
+
 } // namespace
 
 RecordPrinter::RecordPrinter(const Settings& settings, MessageService& messages, const Clock& clock,
@@ -81,6 +96,14 @@ bool RecordPrinter::Open_PrintFile()
 bool RecordPrinter::openPrintFile(const QString& path)
 {
     abortJob();
+    // The print file would be put in the glossary's place, and the glossary lost.
+    if (currentFile_ && sameFile(path, currentFile_())) {
+        job_ = Job::Refused;
+        messages_.information(QStringLiteral("The print file \"%1\" is the glossary itself; "
+                                             "printing into it would destroy the glossary.")
+                                  .arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
     auto file = std::make_unique<PrintFile>(path);
     QString errorText;
     if (!file->open(&errorText)) {
@@ -267,7 +290,7 @@ void RecordPrinter::Print_Record(const RecordSet& noteSet)
     appendMasked(LineBuf, noteSet.value(Field::Subcategory).toString(), CategoryMask);
     Print_Line(LineBuf);
 
-    if (noteSet.value(Field::PubFlag).toBool()) {
+    if (dontPublish(noteSet)) {
         appendBlanks(LineBuf, MarginBlanks);
         LineBuf.append(u"DON'T PUBLISH");
         Print_Line(LineBuf);

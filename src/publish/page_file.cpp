@@ -1,5 +1,6 @@
 #include "page_file.h"
 
+#include "platform/save_file.h"
 #include "records/store_error.h"
 
 #include <QDir>
@@ -53,6 +54,11 @@ void PageFile::cancel()
 QString publishPage(const QString& path, const Database& database, RecordSet& noteSet,
                     const PageOptions& options, const PageContext& context)
 {
+    // The page would be put in the glossary's place, and the glossary lost.
+    if (sameFile(path, database.path()))
+        return QStringLiteral("The page \"%1\" is the glossary itself; writing the page there "
+                              "would destroy the glossary.")
+            .arg(shown(path));
     PageFile file(path);
     QString errorText;
     if (!file.open(&errorText))

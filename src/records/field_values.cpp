@@ -37,10 +37,17 @@ QVariant typedValue(Field field, const QVariant& stored)
     if (stored.isNull())
         return QVariant();
     switch (fieldKind(field)) {
-    case FieldKind::Text:
-        if (stored.typeId() == QMetaType::QByteArray)
-            return QString::fromUtf8(stored.toByteArray());
-        return stored.toString();
+    case FieldKind::Text: {
+        QString text = stored.typeId() == QMetaType::QByteArray
+                           ? QString::fromUtf8(stored.toByteArray())
+                           : stored.toString();
+        // A text ends before its first NUL, as the store writes it, so a
+        // value another program stored never puts a zero byte in a page or
+        // print file.
+        if (const qsizetype nul = text.indexOf(QChar(0)); nul >= 0)
+            text.truncate(nul);
+        return text;
+    }
     case FieldKind::Flag:
         switch (stored.typeId()) {
         case QMetaType::LongLong:

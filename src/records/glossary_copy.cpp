@@ -1,5 +1,6 @@
 #include "glossary_copy.h"
 
+#include "platform/save_file.h"
 #include "sqlite_connection.h"
 #include "store_error.h"
 
@@ -82,7 +83,7 @@ int writeErrorNumber(const QSaveFile& file, const QString& target)
 template <typename Read> void writeWhole(const QString& target, qint64 size, Read read)
 {
     QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
+    if (!openForSaving(out))
         fail(writeErrorNumber(out, target), QStringLiteral("Dexil could not create \"%1\": %2.")
                                                 .arg(shown(target), out.errorString()));
     QByteArray buffer(int(std::min(size, ChunkSize)), Qt::Uninitialized);
@@ -91,7 +92,7 @@ template <typename Read> void writeWhole(const QString& target, qint64 size, Rea
         buffer.resize(int(std::min(ChunkSize, size - at)));
         read(buffer.data(), buffer.size(), at);
         // A short write is a failure even when the device names no error.
-        whole = out.write(buffer) == buffer.size();
+        whole = writeAll(out, buffer);
     }
     if (!whole || !out.commit()) {
         const int number = writeErrorNumber(out, target);

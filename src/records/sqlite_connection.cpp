@@ -337,6 +337,19 @@ void SqliteConnection::checkIsGlossary()
                              .arg(shown(path_), missing.join(QStringLiteral(", "))),
                          Source);
     }
+
+    // Record sets keep their records by row number, which a table made
+    // WITHOUT ROWID does not have.
+    sqlite3_stmt* rows = nullptr;
+    const int prepared = sqlite3_prepare_v2(db_, "SELECT rowid FROM TPNote", -1, &rows, nullptr);
+    sqlite3_finalize(rows);
+    if (prepared != SQLITE_OK) {
+        throw StoreError(ErrorNumber::NotAGlossary,
+                         QStringLiteral("The glossary table of \"%1\" has no row numbers (it was "
+                                        "made WITHOUT ROWID); it is not a glossary database.")
+                             .arg(shown(path_)),
+                         Source);
+    }
 }
 
 } // namespace dexil::detail

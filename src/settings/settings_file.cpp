@@ -110,11 +110,11 @@ void Load_Settings(Settings& settings, WindowGeometry& mainWindow, const QString
 }
 
 bool Save_Settings(const Settings& settings, const WindowGeometry& mainWindow,
-                   const QString& currentFile, const QString& iniFile)
+                   const QString& currentFile, const QString& iniFile, QString* errorText)
 {
     // A file that exists but cannot be read is not replaced by one that
     // would lose its other contents.
-    std::optional<IniDocument> ini = IniDocument::load(iniFile);
+    std::optional<IniDocument> ini = IniDocument::load(iniFile, errorText);
     if (!ini)
         return false;
     const QString layout = QStringLiteral("Layout");
@@ -153,7 +153,7 @@ bool Save_Settings(const Settings& settings, const WindowGeometry& mainWindow,
 
     write.text(misc, QStringLiteral("LastFilename"), currentFile);
 
-    return ini->save(iniFile) && write.allWritten();
+    return ini->save(iniFile, errorText) && write.allWritten();
 }
 
 } // namespace dexil

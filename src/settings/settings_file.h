@@ -18,8 +18,10 @@ void Load_Settings(Settings& settings, WindowGeometry& mainWindow, const QString
 // current geometry and currentFile (the open database, saved as
 // LastFilename), then saves the file once, whole. Returns whether every key
 // was saved: a text with a line break cannot be written and is left out, and
-// a file that cannot be written is left as it was.
+// a file that cannot be written is left as it was. For a file that could not
+// be read or written, `errorText` (when given) receives the reason.
 bool Save_Settings(const Settings& settings, const WindowGeometry& mainWindow,
-                   const QString& currentFile, const QString& iniFile);
+                   const QString& currentFile, const QString& iniFile,
+                   QString* errorText = nullptr);
 
 } // namespace dexil

@@ -75,6 +75,14 @@ const BadFile badFiles[] = {
          return path;
      },
      ErrorNumber::NotAGlossary, "Log, category, subcategory, PubFlag"},
+    {"TPNote without row numbers",
+     [](const test::TempFolder& f) {
+         const QString path = f.file("norowid.mdb");
+         execSql(path, "CREATE TABLE TPNote (ShortDesc TEXT PRIMARY KEY, Note830, Log, category, "
+                       "subcategory, PubFlag, NewFlag, EntryDate, ExpireDate) WITHOUT ROWID");
+         return path;
+     },
+     ErrorNumber::NotAGlossary, "WITHOUT ROWID"},
 };
 
 TEST(DatabaseOpen, EachBadFileGetsItsOwnClearErrorAndIsLeftUnchanged)

@@ -455,7 +455,9 @@ TEST(SaveSettings, ReportsAFileThatCannotBeWrittenAndChangesNothing)
                               folder.file("a-folder")};
     for (const QString& file : places) {
         SCOPED_TRACE(file.toStdString());
-        EXPECT_FALSE(Save_Settings(Settings{}, window, "a.mdb", file));
+        QString reason;
+        EXPECT_FALSE(Save_Settings(Settings{}, window, "a.mdb", file, &reason));
+        EXPECT_TRUE(reason.contains(file)) << reason.toStdString();
     }
     EXPECT_EQ(TempFolder::read(folder.file("afile")), "in the way\n");
     EXPECT_FALSE(QFile::exists(folder.file("missing")));
@@ -490,7 +492,9 @@ TEST(SaveSettings, LeavesOutATextWithALineBreakAndSaysSo)
     Settings settings;
     settings.PubType = QStringLiteral("NUM\n[Misc]\nLastFilename=evil.mdb");
     const FakeWindowGeometry window(800, 800, 7000, 10000);
-    EXPECT_FALSE(Save_Settings(settings, window, "new\r\nLastFilename=evil.mdb", file));
+    QString reason;
+    EXPECT_FALSE(Save_Settings(settings, window, "new\r\nLastFilename=evil.mdb", file, &reason));
+    EXPECT_EQ(reason, "") << "the file itself was saved";
 
     const QByteArray saved = TempFolder::read(file);
     EXPECT_FALSE(saved.contains("evil")) << saved.toStdString();

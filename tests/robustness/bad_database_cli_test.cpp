@@ -1,0 +1,99 @@
+#include "cli/cli.h"
+#include "robustness_support.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+using namespace dexil;
+using namespace dexil::test;
+
+namespace {
+
+class BadDatabaseCliTest : public ::testing::TestWithParam<BadDatabase> {
+protected:
+    BadDatabaseCliTest() { QDir(folder.path()).mkdir(QStringLiteral("bad")); }
+
+    TempFolder folder;
+    const QString oldPage = folder.write("old.htm", "the old page\r\n");
+    const QString oldPrint = folder.write("old.prt", "the old print file\r\n");
+};
+
+// count, publish and print each exit with 1 and say what is wrong; the bad
+// file and the old outputs stay exactly as they were.
+TEST_P(BadDatabaseCliTest, EachCommandReportsTheFaultAndChangesNoFile)
+{
+    const BadDatabase& bad = GetParam();
+    if (bad.readOnly() && runningAsRoot())
+        GTEST_SKIP() << "root may write any file, so permissions cannot make one read-only";
+    const QString path = bad.make(folder.file("bad"));
+    const FileSnapshot before = FileSnapshot::of(path);
+    const FileSnapshot pageBefore = FileSnapshot::of(oldPage);
+    const FileSnapshot printBefore = FileSnapshot::of(oldPrint);
+    const std::vector<QStringList> commands = {
+        {"count", "--db", path},
+        {"publish", "--db", path, "--out", "old.htm"},
+        {"print", "--db", path, "--out", "old.prt"},
+    };
+    std::vector<CliRun> runs;
+    {
+        BadCondition condition(bad, path);
+        // Together, so a locked file's wait is waited out once.
+        runs = runCliTogether(commands, folder.path());
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(commands[i].front().toStdString());
+        EXPECT_EQ(runs[i].exitCode, ExitFailure) << runs[i].err.toStdString();
+        EXPECT_TRUE(runs[i].err.startsWith("dexil-cli: ")) << runs[i].err.toStdString();
+        EXPECT_TRUE(runs[i].err.contains(QLatin1String(bad.textPart))) << runs[i].err.toStdString();
+        EXPECT_EQ(runs[i].err.count(u'\n'), 1) << "one message, no usage";
+        EXPECT_EQ(runs[i].out, "");
+    }
+    EXPECT_EQ(FileSnapshot::of(path), before);
+    EXPECT_EQ(FileSnapshot::of(oldPage), pageBefore);
+    EXPECT_EQ(FileSnapshot::of(oldPrint), printBefore);
+
+    if (bad.condition != BadDatabase::Condition::None) {
+        // Once the permissions or the lock are gone it is a good glossary.
+        const CliRun count = runCliProgram({"count", "--db", path}, folder.path());
+        EXPECT_EQ(count.exitCode, ExitSuccess) << count.err.toStdString();
+        EXPECT_EQ(count.out, "1 records\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BadDatabases, BadDatabaseCliTest, ::testing::ValuesIn(badDatabases()),
+                         caseName);
+
+TEST(OddGlossaryCli, CountPublishAndPrintTakeWhatCanBeReadAndChangeNothing)
+{
+    TempFolder folder;
+    // In a folder of its own, whose listing shows anything left beside it.
+    QDir(folder.path()).mkdir(QStringLiteral("db"));
+    const QString path = folder.file("db/odd.mdb");
+    makeOddGlossary(path);
+    const FileSnapshot before = FileSnapshot::of(path);
+    const std::vector<CliRun> runs = runCliTogether(
+        {
+            {"count", "--db", path},
+            {"publish", "--db", path, "--out", "odd.htm"},
+            {"print", "--db", path, "--out", "odd.prt"},
+        },
+        folder.path());
+    for (const CliRun& run : runs) {
+        EXPECT_EQ(run.exitCode, ExitSuccess) << run.err.toStdString();
+        EXPECT_EQ(run.err, "");
+    }
+    EXPECT_EQ(runs[0].out, "3 records\n");
+
+    const QByteArray page = TempFolder::read(folder.file("odd.htm"));
+    EXPECT_TRUE(page.contains("<a href=\"#plain\">plain</a>\r\n")) << page.toStdString();
+    EXPECT_TRUE(page.contains("<dd>An ordinary definition.\r\n"));
+    EXPECT_TRUE(page.endsWith("</html>\r\n"));
+    const QByteArray printed = TempFolder::read(folder.file("odd.prt"));
+    EXPECT_EQ(printed.count("      Term: "), 3) << printed.toStdString();
+    EXPECT_TRUE(printed.contains("\r\n            abc\r\n"));
+    for (const QByteArray& output : {page, printed})
+        EXPECT_FALSE(output.contains(QByteArray(1, '\0'))) << "no zero byte is ever written";
+    EXPECT_EQ(FileSnapshot::of(path), before);
+}
+
+} // namespace

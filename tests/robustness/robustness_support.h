@@ -1,0 +1,159 @@
+#pragma once
+
+#include "temp_folder.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <gtest/gtest.h>
+#include <iosfwd>
+#include <optional>
+#include <sqlite3.h>
+#include <string>
+#include <vector>
+
+namespace dexil::test {
+
+// What a file and its folder look like: the file's bytes (by hash), size and
+// modification time to the nanosecond, and every name in its folder (so a
+// journal or temporary file left beside it shows). Two snapshots compare
+// equal when nothing was changed, created or left behind.
+struct FileSnapshot {
+    bool exists = false;
+    QByteArray sha256;
+    qint64 size = -1;
+    qint64 modifiedNs = -1;
+    QStringList folderEntries;
+
+    static FileSnapshot of(const QString& path);
+    bool operator==(const FileSnapshot&) const = default;
+};
+void PrintTo(const FileSnapshot& snapshot, std::ostream* out);
+
+// Permission bits do not stop root, so read-only cases skip themselves there.
+bool runningAsRoot();
+
+// A file or folder made read-only for the life of this object.
+class ReadOnly {
+public:
+    explicit ReadOnly(QString path);
+    ~ReadOnly();
+    ReadOnly(const ReadOnly&) = delete;
+    ReadOnly& operator=(const ReadOnly&) = delete;
+
+private:
+    QString path_;
+    bool isFolder_;
+};
+
+// A folder that cannot take an output: a small tmpfs mounted on it and
+// filled to the last block, or its permission bits. Made in two steps, so
+// that the old files can be put in first: the constructor prepares the
+// folder (mounts the tmpfs), fail() makes it refuse writes. The end undoes
+// both.
+class FailingFolder {
+public:
+    enum class Kind { FullDisk, ReadOnly };
+
+    FailingFolder(Kind kind, QString path);
+    ~FailingFolder();
+    FailingFolder(const FailingFolder&) = delete;
+    FailingFolder& operator=(const FailingFolder&) = delete;
+
+    // Why this kind of folder cannot be made here; "" when it can. A full
+    // disk needs root (to mount), a read-only folder needs a user the
+    // permission bits hold for.
+    const QString& skipReason() const { return skipReason_; }
+    void fail();
+    // What a message about the failed write names as its reason.
+    QString reasonText() const;
+
+private:
+    Kind kind_;
+    QString path_;
+    QString skipReason_;
+    bool mounted_ = false;
+    std::optional<ReadOnly> readOnly_;
+};
+
+// Another program's connection to a glossary, holding a transaction opened
+// by `begin` ("BEGIN", "BEGIN IMMEDIATE", "BEGIN EXCLUSIVE") until commit()
+// or its end, which rolls back. With "BEGIN" it reads once, so it holds a
+// read lock.
+class OtherProgram {
+public:
+    OtherProgram(const QString& path, const char* begin);
+    ~OtherProgram();
+    OtherProgram(const OtherProgram&) = delete;
+    OtherProgram& operator=(const OtherProgram&) = delete;
+
+    // Runs SQL inside the transaction; throws when SQLite refuses it.
+    void exec(const char* sql);
+    void commit();
+
+private:
+    sqlite3* db_ = nullptr;
+    bool open_ = false;
+};
+
+// One run of the dexil-cli program.
+struct CliRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Starts every command line at once in `folder` (the C locale, no settings
+// file unless the folder holds one) and waits for all of them.
+std::vector<CliRun> runCliTogether(const std::vector<QStringList>& commands, const QString& folder);
+CliRun runCliProgram(const QStringList& arguments, const QString& folder);
+
+// A glossary that is not one, or cannot be used, and what Dexil says of it.
+struct BadDatabase {
+    enum class Condition {
+        None,
+        ReadOnlyFile,   // the file's permission bits forbid writing
+        ReadOnlyFolder, // its folder's permission bits forbid writing
+        Locked,         // another program holds a write transaction on it
+    };
+
+    const char* name; // the case's name, a word of the test names
+    // Makes the file in `folder` and returns its path.
+    std::function<QString(const QString& folder)> make;
+    int number;           // the StoreError number reported
+    const char* textPart; // what the message says is wrong
+    Condition condition = Condition::None;
+
+    bool readOnly() const
+    {
+        return condition == Condition::ReadOnlyFile || condition == Condition::ReadOnlyFolder;
+    }
+};
+void PrintTo(const BadDatabase& bad, std::ostream* out);
+// The case's name, for the names of parameterized tests.
+std::string caseName(const ::testing::TestParamInfo<BadDatabase>& info);
+
+// Every bad glossary the main window and dexil-cli are given.
+const std::vector<BadDatabase>& badDatabases();
+
+// The condition of a bad glossary, set up while it lives: the permission
+// bits of a read-only case, another program's lock on a locked one.
+class BadCondition {
+public:
+    BadCondition(const BadDatabase& bad, const QString& path);
+    ~BadCondition();
+    BadCondition(const BadCondition&) = delete;
+    BadCondition& operator=(const BadCondition&) = delete;
+
+private:
+    std::optional<ReadOnly> readOnly_;
+    std::optional<OtherProgram> other_;
+};
+
+// A glossary whose TPNote has the program's columns declared with other
+// types, holding in turn: a record with a value of a wrong kind in every
+// field, a record with NULL in every field, and one ordinary record ("x").
+void makeOddGlossary(const QString& path);
+
+} // namespace dexil::test
