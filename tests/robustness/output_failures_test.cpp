@@ -10,6 +10,20 @@ using namespace dexil::test;
 
 namespace {
 
+// The one record of the glossaries these tests start on.
+RawRecord oneRecord()
+{
+    return {"abacus",
+            "A counting frame.",
+            {},
+            "Tools",
+            "",
+            0,
+            0,
+            "2026-01-05 10:00:00",
+            "2099-01-05 10:00:00"};
+}
+
 // The outputs Dexil writes into its program folder (the current folder of
 // dexil-cli), each with the old file it must leave as it was.
 enum class Output { Page, PrintFile, NewDatabase, Settings };
@@ -85,15 +99,7 @@ protected:
     void startOnTheGlossary()
     {
         const QString path = glossaryFolder.file("terms.mdb");
-        makeGlossary(path, std::vector<RawRecord>{{"abacus",
-                                                   "A counting frame.",
-                                                   {},
-                                                   "Tools",
-                                                   "",
-                                                   0,
-                                                   0,
-                                                   "2026-01-05 10:00:00",
-                                                   "2099-01-05 10:00:00"}});
+        makeGlossary(path, std::vector<RawRecord>{oneRecord()});
         // The last glossary is gone, so the start asks for one; this is
         // also the old settings file.
         settingsFile("[Misc]\nLastFilename=gone.mdb\n");
@@ -255,15 +261,7 @@ protected:
         failing.emplace(FailingFolder::Kind::FullDisk, disk.path());
         if (!failing->skipReason().isEmpty())
             GTEST_SKIP() << failing->skipReason().toStdString();
-        makeGlossary(path, std::vector<RawRecord>{{"abacus",
-                                                   "A counting frame.",
-                                                   {},
-                                                   "Tools",
-                                                   "",
-                                                   0,
-                                                   0,
-                                                   "2026-01-05 10:00:00",
-                                                   "2099-01-05 10:00:00"}});
+        makeGlossary(path, std::vector<RawRecord>{oneRecord()});
         failing->fail();
         before = FileSnapshot::of(path);
     }
