@@ -288,8 +288,10 @@ TEST_F(PageWriterTest, AnEmptyGlossaryGivesAPageWithoutEntries)
     }
 }
 
-// Found by fuzzing: a NUL stored in a text (by another program) reached the page.
-TEST_F(PageWriterTest, StoredZeroCharactersAreLeftOutOfThePage)
+// Found by fuzzing: a NUL stored in a text (by another program) reached the
+// page. A stored text ends at its first NUL, as the store's own texts do, and
+// a NUL from anywhere else is left out of the line.
+TEST_F(PageWriterTest, StoredZeroCharactersNeverReachThePage)
 {
     const QString nul(QChar(u'\0'));
     test::makeGlossary(folder.file("nul.mdb"), std::vector<RawRecord>{{"nul" + nul + "term",
@@ -311,9 +313,9 @@ TEST_F(PageWriterTest, StoredZeroCharactersAreLeftOutOfThePage)
     const QByteArray written = test::TempFolder::read(out);
     EXPECT_FALSE(written.contains('\0'));
     EXPECT_TRUE(written.contains("<title> T </title>\r\n"));
-    EXPECT_TRUE(written.contains("<a href=\"#nulterm\">nulterm</a>\r\n"));
+    EXPECT_TRUE(written.contains("<a href=\"#nul\">nul</a>\r\n"));
     EXPECT_TRUE(written.contains("<h3>Category: Cat </h3>\r\n"));
-    EXPECT_TRUE(written.contains("<dd>ab\r\n"));
+    EXPECT_TRUE(written.contains("<dd>a\r\n"));
 }
 
 TEST(ConvToc, ReplacesStopsCommasBlanksAndQuotesOneForOne)
