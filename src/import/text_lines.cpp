@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <cstring>
 
 namespace dexil {
@@ -51,10 +50,14 @@ QString decodeLine(QByteArrayView bytes, bool utf8)
     if (!utf8)
         return decodeWindows1252(bytes);
     // Only the file's first byte-order mark is skipped, by the caller; one
-    // that begins a later line is a character of the text.
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
-                                                       QStringConverter::Flag::ConvertInitialBom);
-    return decoder.decode(bytes);
+    // that begins a later line is a character of the text. Qt's fast
+    // decoder would drop it, so those are taken first.
+    QString line;
+    while (bytes.startsWith(ByteOrderMark)) {
+        line += QChar(0xFEFF);
+        bytes = bytes.sliced(ByteOrderMark.size());
+    }
+    return line.isEmpty() ? QString::fromUtf8(bytes) : line + QString::fromUtf8(bytes);
 }
 
 // The first `c` at or after `from`, or `size` when there is none.
