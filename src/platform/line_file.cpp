@@ -2,6 +2,9 @@
 
 #include "save_file.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace dexil {
 
 namespace {
@@ -24,16 +27,16 @@ bool LineFile::open()
 
 bool LineFile::writeLine(QStringView line)
 {
-    // No file is ever given a zero byte: a NUL character is left out.
-    if (line.contains(QChar(u'\0'))) {
-        const QString kept = line.toString().remove(QChar(u'\0'));
-        return writeLine(kept);
-    }
     // Encoded straight into the block, without a string for each line; at
     // most three bytes for each UTF-16 unit.
     const qsizetype used = buffer_.size();
     buffer_.resize(used + line.size() * 3 + 2);
-    char* end = encoder_.appendToBuffer(buffer_.data() + used, line);
+    char* const start = buffer_.data() + used;
+    char* end = encoder_.appendToBuffer(start, line);
+    // No file is ever given a zero byte: a NUL character is left out. In
+    // UTF-8 only NUL itself encodes to a zero byte.
+    if (std::memchr(start, 0, size_t(end - start)))
+        end = std::remove(start, end, '\0');
     *end++ = '\r';
     *end++ = '\n';
     buffer_.resize(end - buffer_.constData());
