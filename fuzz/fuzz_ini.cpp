@@ -6,6 +6,7 @@
 #include "platform/private_profile.h"
 
 #include <QList>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <vector>
@@ -14,20 +15,12 @@ using namespace dexil;
 
 namespace {
 
-bool isBlank(QChar c)
+// The text without the blanks and tabs around it. Written as a pattern, not
+// as the reader's own loop, so the model does not share the reader's faults.
+QString trimmedBlanks(QString text)
 {
-    return c == u' ' || c == u'\t';
-}
-
-QString trimmedBlanks(const QString& text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && isBlank(text.at(first)))
-        ++first;
-    while (last > first && isBlank(text.at(last - 1)))
-        --last;
-    return text.mid(first, last - first);
+    static const QRegularExpression edges(QStringLiteral("^[ \\t]+|[ \\t]+$"));
+    return text.remove(edges);
 }
 
 // UTF-8 decoded with a U+FEFF at the start kept as a character.
