@@ -18,6 +18,7 @@
 #include "records/dates.h"
 #include "records/record_model.h"
 #include "records/record_transfer.h"
+#include "records/shown_record.h"
 #include "settings/settings_file.h"
 
 #include <QAction>
@@ -35,6 +36,7 @@
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace dexil {
 
@@ -342,11 +344,7 @@ void frmTPNote::Open_DB()
     app_.CurrentDB = std::move(database);
     app_.NoteTable = std::move(table);
     app_.NoteSet = std::move(set);
-    if (app_.NoteSet.recordCount() > 0) {
-        app_.NoteSet.moveFirst();
-        Show_Record(app_.NoteSet, *this, app_.messages());
-        app_.NoteSet.startEdit();
-    }
+    commands_.showFirstRecord();
     if (messageWindow_)
         messageWindow_->hide();
 }
@@ -432,8 +430,7 @@ void frmTPNote::mnuPublish_Click()
     // The dialog does not block this window, so a second request brings
     // the open one forward instead of opening another.
     if (!publishDialog_) {
-        publishDialog_ = new frmPublish(
-            app_, [this] { return txtSDesc->text(); }, this);
+        publishDialog_ = new frmPublish(app_, this);
         publishDialog_->setAttribute(Qt::WA_DeleteOnClose);
     }
     publishDialog_->show();
@@ -540,19 +537,27 @@ void frmTPNote::ImportDL()
     // The wait message is painted before the work starts.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
-    const ImportResult result = importDefinitionFile(
-        CMDialog1_.FileName, app_.CurrentDB, app_.NoteSet, app_.clock(), app_.settings.DefExpDays);
+    ImportResult result;
+    std::optional<StoreError> notBack;
+    {
+        // An import stopped by a failure shows no other record: the set
+        // goes back to the one on screen.
+        ShownRecordGuard shown(app_.NoteSet);
+        result = importDefinitionFile(CMDialog1_.FileName, app_.CurrentDB, app_.NoteSet,
+                                      app_.clock(), app_.settings.DefExpDays);
+        notBack = shown.restore();
+    }
     Upd_RecCount();
     message.setMessage(result.message());
     message.setOKEnabled(true);
-    if (!result.fileError.isEmpty())
+    if (!result.fileError.isEmpty()) {
+        if (notBack)
+            report(*notBack);
         return;
+    }
     try {
         app_.NoteSet = app_.NoteTable.openRecordSet();
-        if (app_.NoteSet.hasCurrentRecord()) {
-            Show_Record(app_.NoteSet, *this, app_.messages());
-            app_.NoteSet.startEdit();
-        }
+        commands_.showFirstRecord();
     } catch (const StoreError& error) {
         report(error);
     }

@@ -66,6 +66,20 @@ template <typename Move> void RecordCommands::navigate(Move move)
     }
 }
 
+void RecordCommands::showFirstRecord()
+{
+    AddingNew = false;
+    RecordSet& set = app_.NoteSet;
+    const bool any = set.isOpen() && set.recordCount() > 0;
+    // Delete and Print need a record; an empty glossary has none to act on.
+    window_.setDeleteAndPrintEnabled(any);
+    if (!any)
+        return;
+    set.moveFirst();
+    Show_Record(set, window_, app_.messages());
+    set.startEdit();
+}
+
 void RecordCommands::first()
 {
     navigate([](RecordSet& set) {
@@ -146,9 +160,19 @@ void RecordCommands::save()
         }
     };
 
-    if (!AddingNew)
-        step([&] { set.startEdit(); });
-    else if (set.isOpen() && set.editMode() != RecordSet::EditMode::Adding)
+    if (!AddingNew) {
+        try {
+            set.startEdit();
+        } catch (const StoreError& error) {
+            // No record to write into: the glossary is empty, or the record
+            // shown was deleted meanwhile. Nothing is saved, and no other
+            // record takes the typed values; the user is told so once.
+            app_.messages().information(QStringLiteral("The record was not saved.\n") +
+                                        errorReport(error, window_.boxText(RecordBox::SDesc)));
+            window_.focusShortTerm();
+            return;
+        }
+    } else if (set.isOpen() && set.editMode() != RecordSet::EditMode::Adding)
         // Another window moved the set (a publishing run, say) while the new
         // record was being typed: start it again, so what is shown is saved.
         step([&] { set.startNew(); });
@@ -187,8 +211,33 @@ void RecordCommands::save()
     window_.focusShortTerm();
 }
 
+void RecordCommands::dropNewRecord()
+{
+    AddingNew = false;
+    RecordSet& set = app_.NoteSet;
+    try {
+        if (!set.isOpen())
+            return;
+        set.cancel();
+        if (!set.hasCurrentRecord()) {
+            // New on an empty glossary: there is nothing to go back to.
+            Clear_Fields(window_);
+            return;
+        }
+        Show_Record(set, window_, app_.messages());
+        set.startEdit();
+    } catch (const StoreError& error) {
+        if (!isNothingToShow(error.number()))
+            report(error);
+    }
+}
+
 void RecordCommands::cancel()
 {
+    if (AddingNew) {
+        dropNewRecord();
+        return;
+    }
     RecordSet& set = app_.NoteSet;
     try {
         // Values a refused save left in the edit are not the stored ones.
@@ -220,6 +269,12 @@ void RecordCommands::deleteRecord()
     if (app_.messages().question(QStringLiteral("Do you really want to delete this record?")) !=
         Answer::Yes)
         return;
+    // The record on screen is the new one, not yet stored: dropping it is
+    // all there is to delete.
+    if (AddingNew) {
+        dropNewRecord();
+        return;
+    }
     RecordSet& set = app_.NoteSet;
     try {
         set.deleteCurrent();

@@ -32,6 +32,10 @@ public:
     void previous();
     void next();
     void last();
+    // Shows the first record of a set just opened or replaced (an opened
+    // glossary, an import), ending any New; Delete and Print are enabled
+    // only when there is a record. Throws StoreError.
+    void showFirstRecord();
     // Shows the set's current record, to which another window moved it.
     void showCurrent();
 
@@ -48,6 +52,9 @@ private:
     void report(const StoreError& error);
     // Runs a navigation step; an empty or missing set makes it do nothing.
     template <typename Move> void navigate(Move move);
+    // Drops a pending new record and shows the record that was current
+    // before New (an empty window when there is none).
+    void dropNewRecord();
     // Delete's re-positioning: true when no record is left to show.
     bool noRecordLeft(const StoreError& error);
     QString dateOrNow(RecordBox box, int daysAhead);

@@ -4,6 +4,7 @@
 #include "dialog_design.h"
 #include "platform/message_service.h"
 #include "records/record_model.h"
+#include "records/shown_record.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -16,36 +17,6 @@
 namespace dexil {
 
 namespace {
-
-// Brings the set back to the record it stood on (the one the main window
-// shows) when the scope ends, however the scope moved it.
-class BackToShownRecord {
-public:
-    explicit BackToShownRecord(RecordSet& set) : set_(set)
-    {
-        try {
-            if (set.isOpen())
-                mark_ = set.bookmark();
-        } catch (const StoreError&) {
-        }
-    }
-    ~BackToShownRecord()
-    {
-        if (!mark_)
-            return;
-        try {
-            set_.moveToBookmark(*mark_);
-        } catch (const StoreError&) {
-        }
-    }
-    BackToShownRecord(const BackToShownRecord&) = delete;
-    BackToShownRecord& operator=(const BackToShownRecord&) = delete;
-    void dismiss() { mark_.reset(); }
-
-private:
-    RecordSet& set_;
-    std::optional<qint64> mark_;
-};
 
 } // namespace
 
@@ -95,17 +66,24 @@ void frmSearch::Form_Activate()
     // nothing to pick, and nothing is wrong.
     if (!set.isOpen())
         return;
-    BackToShownRecord back(set);
-    try {
-        if (set.recordCount() == 0)
-            return;
-        QStringList keys;
-        for (set.moveFirst(); !set.atEnd(); set.moveNext())
-            keys << set.text(u"ShortDesc");
-        lstKeys->addItems(keys);
-    } catch (const StoreError& error) {
-        Show_Error(app_.messages(), error, QString());
+    std::optional<StoreError> failure;
+    {
+        ShownRecordGuard shown(set);
+        try {
+            QStringList keys;
+            if (set.recordCount() > 0) {
+                for (set.moveFirst(); !set.atEnd(); set.moveNext())
+                    keys << set.text(u"ShortDesc");
+            }
+            lstKeys->addItems(keys);
+        } catch (const StoreError& error) {
+            failure = error;
+        }
+        if (auto notBack = shown.restore(); notBack && !failure)
+            failure = notBack;
     }
+    if (failure)
+        Show_Error(app_.messages(), *failure, QString());
 }
 
 void frmSearch::cmdOK_Click()
@@ -119,19 +97,27 @@ void frmSearch::cmdOK_Click()
     }
     RecordSet& set = app_.NoteSet;
     bool found = false;
+    std::optional<StoreError> failure;
     {
-        BackToShownRecord back(set);
+        ShownRecordGuard shown(set);
         try {
             if (set.isOpen()) {
                 set.findFirst(u"ShortDesc", key);
                 found = !set.noMatch();
             }
         } catch (const StoreError& error) {
-            Show_Error(app_.messages(), error, key);
-            return;
+            failure = error;
+            found = false;
         }
+        // The picked record is the one the main window shows next.
         if (found)
-            back.dismiss();
+            shown.dismiss();
+        else if (auto notBack = shown.restore(); notBack && !failure)
+            failure = notBack;
+    }
+    if (failure) {
+        Show_Error(app_.messages(), *failure, key);
+        return;
     }
     if (!found) {
         tell(QStringLiteral("That record doesn't exist. Short Desc: ") + key);

@@ -5,6 +5,7 @@
 #include "platform/widgets/twips.h"
 #include "print/record_printer.h"
 #include "records/record_model.h"
+#include "records/shown_record.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <algorithm>
+#include <optional>
 
 namespace dexil {
 
@@ -22,34 +24,6 @@ namespace {
 
 constexpr int DesignedWidth = 5235;
 constexpr int DesignedHeight = 4545;
-
-// Keeps the set where it stood (the record the main window shows) however a
-// job moves it, and goes back there at the end.
-class RecordSetPlace {
-public:
-    explicit RecordSetPlace(RecordSet& set) : set_(set)
-    {
-        try {
-            if (set.isOpen())
-                mark_ = set.bookmark();
-        } catch (const StoreError&) {
-        }
-    }
-    ~RecordSetPlace()
-    {
-        try {
-            if (mark_ && set_.isOpen())
-                set_.moveToBookmark(*mark_);
-        } catch (const StoreError&) {
-        }
-    }
-    RecordSetPlace(const RecordSetPlace&) = delete;
-    RecordSetPlace& operator=(const RecordSetPlace&) = delete;
-
-private:
-    RecordSet& set_;
-    std::optional<qint64> mark_;
-};
 
 } // namespace
 
@@ -134,18 +108,27 @@ void frmTPReports::Form_Activate()
     if (lstKeys->count() > 0)
         return;
     RecordSet& set = app_.NoteSet;
-    RecordSetPlace keep(set);
-    try {
-        if (!set.isOpen() || set.recordCount() == 0)
-            return;
-        // Every record's term, duplicates included; the list sorts itself.
-        QStringList terms;
-        for (set.moveFirst(); !set.atEnd(); set.moveNext())
-            terms << set.text(u"ShortDesc");
-        lstKeys->addItems(terms);
-    } catch (const StoreError& error) {
-        Show_Error(app_.messages(), error, QString());
+    if (!set.isOpen())
+        return;
+    std::optional<StoreError> failure;
+    {
+        ShownRecordGuard shown(set);
+        try {
+            // Every record's term, duplicates included; the list sorts itself.
+            QStringList terms;
+            if (set.recordCount() > 0) {
+                for (set.moveFirst(); !set.atEnd(); set.moveNext())
+                    terms << set.text(u"ShortDesc");
+            }
+            lstKeys->addItems(terms);
+        } catch (const StoreError& error) {
+            failure = error;
+        }
+        if (auto notBack = shown.restore(); notBack && !failure)
+            failure = notBack;
     }
+    if (failure)
+        Show_Error(app_.messages(), *failure, QString());
 }
 
 void frmTPReports::changeEvent(QEvent* event)
@@ -209,8 +192,10 @@ void frmTPReports::cmdPrint_Click()
     RecordSet& set = app_.NoteSet;
     QStringList missing;
     bool finished = false;
+    std::optional<StoreError> failure;
+    QString failedKey;
     {
-        RecordSetPlace keep(set);
+        ShownRecordGuard shown(set);
         try {
             printer_.Print_Header();
             for (int i = 0; i < lstKeys->count(); ++i) {
@@ -228,9 +213,14 @@ void frmTPReports::cmdPrint_Click()
             finished = printer_.endJob();
         } catch (const StoreError& error) {
             printer_.abortJob();
-            Show_Error(app_.messages(), error, currentKey(set));
+            failure = error;
+            failedKey = currentKey(set);
         }
+        if (auto notBack = shown.restore(); notBack && !failure)
+            failure = notBack;
     }
+    if (failure)
+        Show_Error(app_.messages(), *failure, failedKey);
     Enable_Buttons();
     showCount(QString());
     if (!missing.isEmpty()) {
@@ -250,8 +240,10 @@ void frmTPReports::cmdAll_Click()
     }
     RecordSet& set = app_.NoteSet;
     bool finished = false;
+    std::optional<StoreError> failure;
+    QString failedKey;
     {
-        RecordSetPlace keep(set);
+        ShownRecordGuard shown(set);
         try {
             const bool any = set.isOpen() && set.recordCount() > 0;
             if (any)
@@ -262,9 +254,14 @@ void frmTPReports::cmdAll_Click()
             finished = printer_.endJob();
         } catch (const StoreError& error) {
             printer_.abortJob();
-            Show_Error(app_.messages(), error, currentKey(set));
+            failure = error;
+            failedKey = currentKey(set);
         }
+        if (auto notBack = shown.restore(); notBack && !failure)
+            failure = notBack;
     }
+    if (failure)
+        Show_Error(app_.messages(), *failure, failedKey);
     Enable_Buttons();
     if (finished)
         tell(QStringLiteral("Printing is done."));

@@ -8,6 +8,7 @@
 #include "platform/message_service.h"
 #include "platform/widgets/select_on_entry.h"
 #include "records/record_model.h"
+#include "records/shown_record.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -25,6 +26,7 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <optional>
 #include <utility>
 
 namespace dexil {
@@ -59,8 +61,7 @@ QComboBox* colourBox(const char* name)
 
 } // namespace
 
-frmPublish::frmPublish(AppContext& app, std::function<QString()> shownTerm, QWidget* parent)
-    : QDialog(parent), app_(app), shownTerm_(std::move(shownTerm))
+frmPublish::frmPublish(AppContext& app, QWidget* parent) : QDialog(parent), app_(app)
 {
     setObjectName(QStringLiteral("frmPublish"));
     setWindowTitle(QStringLiteral("Publish HTML pages"));
@@ -214,8 +215,6 @@ void frmPublish::cmdOK_Click()
         tell(QStringLiteral("You need a publish filename."));
         return;
     }
-    const QString shownTerm = shownTerm_();
-
     bool suberr = false;
     Open_HTMFile(suberr);
     if (suberr)
@@ -225,16 +224,22 @@ void frmPublish::cmdOK_Click()
                               cbxTextColor->currentText(), optCat->isChecked()};
     const PageContext context{app_.settings.BoldTerms, app_.AppTitle, app_.TodayDate, app_.RecCount,
                               app_.clock().now()};
+    // The writers move the record set, and a run by category replaces it,
+    // whether or not the page is finished; the main window's record is put
+    // back by identity, never looked up by a term that may be shared or
+    // retyped and not yet saved.
+    ShownRecordGuard shown(app_.NoteSet);
     const QString failure =
         publishPage(outputPath(), app_.CurrentDB, app_.NoteSet, options, context);
+    // Back on it before any message, so no other window can act on a
+    // record set that is still out of place.
+    const std::optional<StoreError> notBack = shown.restore();
     if (failure.isEmpty())
         tell(QStringLiteral("Done writing HTML file."));
     else
         tell(NotWritten + failure);
-
-    // The writers moved the record set, and a run by category replaced it,
-    // whether or not the page was finished.
-    restoreNoteSet(shownTerm);
+    if (notBack)
+        report(*notBack);
 
     // A page that was not written leaves the dialog open, so the name can
     // be corrected and the run tried again.
@@ -245,21 +250,6 @@ void frmPublish::cmdOK_Click()
 void frmPublish::cmdCancel_Click()
 {
     reject();
-}
-
-void frmPublish::restoreNoteSet(const QString& term)
-{
-    RecordSet& set = app_.NoteSet;
-    try {
-        if (!set.isOpen() || set.recordCount() == 0)
-            return;
-        set.moveFirst();
-        // Without a match (a term changed in the main window and not saved)
-        // the set stays on its first record.
-        set.findFirst(u"ShortDesc", term);
-    } catch (const StoreError& error) {
-        report(error);
-    }
 }
 
 void frmPublish::tell(const QString& text)

@@ -21,13 +21,13 @@ class StoreError;
 // The publish dialog: asks for the page's file name, title, colours and
 // order, and writes the glossary as one HTML page. It reads the settings but
 // never changes them; what is chosen here lasts for one page. It does not
-// block the main window, whose shown short term it reads through
-// `shownTerm` when OK is pressed.
+// block the main window; a run puts the shared record set back on the
+// record that window shows.
 class frmPublish final : public QDialog {
     Q_OBJECT
 
 public:
-    frmPublish(AppContext& app, std::function<QString()> shownTerm, QWidget* parent = nullptr);
+    explicit frmPublish(AppContext& app, QWidget* parent = nullptr);
     frmPublish(const frmPublish&) = delete;
     frmPublish& operator=(const frmPublish&) = delete;
     ~frmPublish() override;
@@ -56,13 +56,10 @@ private:
     // The output file: the name as typed, a relative one taken from the
     // current directory.
     QString outputPath() const;
-    // Moves the record set to the first record with the remembered term.
-    void restoreNoteSet(const QString& term);
     void tell(const QString& text);
     void report(const StoreError& error);
 
     AppContext& app_;
-    std::function<QString()> shownTerm_;
     // Set while the dialog's own message box is open: coming back from it
     // is not coming back from another window, so the choices stay.
     bool showingMessage_ = false;

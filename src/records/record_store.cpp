@@ -526,6 +526,16 @@ void RecordSet::movePrevious()
     d.direction = -1;
 }
 
+void RecordSet::moveBeforeFirst()
+{
+    Impl& d = impl();
+    d.db();
+    d.dropEdit();
+    d.position = -1;
+    d.onDeleted = false;
+    d.direction = 1;
+}
+
 bool RecordSet::atStart() const
 {
     Impl& d = impl();

@@ -91,6 +91,9 @@ public:
     void moveLast();
     void moveNext();
     void movePrevious();
+    // Leaves the set with no current record, before its first: the next
+    // MoveNext goes to the first record. Works on an empty set too.
+    void moveBeforeFirst();
     bool atStart() const;
     bool atEnd() const;
     bool hasCurrentRecord() const;

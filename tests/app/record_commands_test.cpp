@@ -1,4 +1,8 @@
 #include "main_window_fixture.h"
+#include "records/record_model.h"
+#include "records/shown_record.h"
+
+#include <QAction>
 
 using namespace dexil;
 using namespace dexil::test;
@@ -262,6 +266,126 @@ TEST_F(DeleteTest, CancelShowsTheStoredValuesAgain)
     click("cmdCancel");
     EXPECT_EQ(shownTerm(), "a");
     EXPECT_EQ(text("txtNote"), "");
+}
+
+// New stands for a record that is not stored yet: Delete and Cancel drop it
+// and show the record that was current before New; no stored record goes.
+TEST_F(DeleteTest, DeleteOrCancelDuringNewDropsOnlyTheNewRecord)
+{
+    for (const char* command : {"cmdDelete", "cmdCancel"}) {
+        SCOPED_TRACE(command);
+        window.reset();
+        Close_DB(app.NoteSet, app.NoteTable, app.CurrentDB);
+        messages = FakeMessageService();
+        startWith({"a", "b", "c"});
+        click("cmdNext");
+        click("cmdNew");
+        type("txtSDesc", "typed");
+        type("txtNote", "never stored");
+        messages.queueAnswer(Answer::Yes);
+        click(command);
+        EXPECT_EQ(db("SELECT group_concat(ShortDesc, '') FROM TPNote"), "abc");
+        EXPECT_EQ(shownTerm(), "b");
+        EXPECT_EQ(text("txtNote"), "");
+        EXPECT_FALSE(window->addingNew());
+
+        // The window edits b again: a Save stores nothing new and says nothing.
+        type("txtNote", "b's definition");
+        type("txtEntryDate", "12/22/2026");
+        type("txtExpDate", "12/22/2027");
+        messages = FakeMessageService();
+        click("cmdUpdate");
+        EXPECT_EQ(db("SELECT count(*) FROM TPNote"), "3");
+        EXPECT_EQ(db("SELECT Note830 FROM TPNote WHERE ShortDesc = 'b'"), "b's definition");
+        EXPECT_TRUE(messageTexts().empty());
+    }
+}
+
+TEST_F(DeleteTest, AnsweringNoDuringNewKeepsTheNewRecordBeingTyped)
+{
+    startWith({"a", "b"});
+    click("cmdNew");
+    type("txtSDesc", "typed");
+    click("cmdDelete");
+    EXPECT_EQ(shownTerm(), "typed");
+    EXPECT_TRUE(window->addingNew());
+    click("cmdUpdate");
+    EXPECT_EQ(db("SELECT group_concat(ShortDesc, ' ') FROM TPNote"), "a b typed");
+}
+
+TEST_F(DeleteTest, CancelDuringNewOnAnEmptyGlossaryLeavesAnEmptyWindowAndStoresNothing)
+{
+    startWith({});
+    click("cmdNew");
+    type("txtSDesc", "typed");
+    click("cmdCancel");
+    for (const char* box :
+         {"txtSDesc", "txtNote", "txtLog", "txtCat", "txtSubCat", "txtEntryDate", "txtExpDate"})
+        EXPECT_EQ(text(box), "") << box;
+    EXPECT_FALSE(window->addingNew());
+    click("cmdUpdate");
+    EXPECT_EQ(db("SELECT count(*) FROM TPNote"), "0");
+    ASSERT_EQ(messageTexts().size(), 1u) << "one message says why, no type mismatches";
+    EXPECT_TRUE(messageTexts()[0].startsWith("The record was not saved.\n"));
+}
+
+TEST_F(DeleteTest, DeleteAndPrintAreEnabledOnlyWhileTheGlossaryHasARecord)
+{
+    startWith({});
+    EXPECT_FALSE(find<QPushButton>("cmdDelete")->isEnabled());
+    EXPECT_FALSE(find<QPushButton>("cmdPrint")->isEnabled());
+
+    // File > Open of a glossary with records enables them; of an empty one
+    // disables them again.
+    glossary(QStringLiteral("full.mdb"), {"x"});
+    files.queueResult(folder.file("full.mdb"));
+    window->findChild<QAction*>("mnuOpen")->trigger();
+    EXPECT_TRUE(find<QPushButton>("cmdDelete")->isEnabled());
+    EXPECT_TRUE(find<QPushButton>("cmdPrint")->isEnabled());
+    glossary(QStringLiteral("empty.mdb"), {});
+    files.queueResult(folder.file("empty.mdb"));
+    window->findChild<QAction*>("mnuOpen")->trigger();
+    EXPECT_FALSE(find<QPushButton>("cmdDelete")->isEnabled());
+    EXPECT_FALSE(find<QPushButton>("cmdPrint")->isEnabled());
+    EXPECT_TRUE(messageTexts().empty());
+}
+
+TEST_F(NewAndSaveTest, OpeningAGlossaryEndsANewRecordBeingTyped)
+{
+    startWith({"a"});
+    click("cmdNew");
+    type("txtSDesc", "typed");
+    glossary(QStringLiteral("other.mdb"), {"x", "y"});
+    files.queueResult(folder.file("other.mdb"));
+    window->findChild<QAction*>("mnuOpen")->trigger();
+    EXPECT_EQ(shownTerm(), "x");
+    EXPECT_FALSE(window->addingNew());
+    click("cmdUpdate");
+    EXPECT_EQ(querySql(folder.file("other.mdb"), "SELECT group_concat(ShortDesc, '') FROM TPNote"),
+              "xy")
+        << "the shown record was not stored a second time";
+}
+
+TEST_F(NewAndSaveTest, ASaveWhenTheShownRecordIsGoneSaysSoAndWritesNothing)
+{
+    startWith({"a", "b", "c"});
+    click("cmdNext");
+    type("txtNote", "typed over");
+    // Another program deletes b, and another window moves the set and puts
+    // it back, as every window that moves the set does.
+    execSql(folder.file("terms.mdb"), "DELETE FROM TPNote WHERE ShortDesc = 'b'");
+    {
+        ShownRecordGuard shown(app.NoteSet);
+        app.NoteSet.moveFirst();
+        ASSERT_EQ(shown.restore(), std::nullopt);
+    }
+    click("cmdUpdate");
+    ASSERT_EQ(messageTexts().size(), 1u);
+    EXPECT_TRUE(messageTexts()[0].startsWith("The record was not saved.\nError: 3021 "))
+        << messageTexts()[0].toStdString();
+    EXPECT_EQ(db("SELECT group_concat(ShortDesc || '=' || ifnull(Note830, ''), ' ') FROM TPNote"),
+              "a= c=");
+    EXPECT_EQ(text("txtNote"), "typed over");
 }
 
 } // namespace

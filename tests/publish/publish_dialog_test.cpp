@@ -5,6 +5,7 @@
 #include "publish/colour_names.h"
 #include "publish/page_file.h"
 #include "publish/publish_dialog.h"
+#include "records/record_model.h"
 
 #include <QAction>
 #include <QApplication>
@@ -100,6 +101,35 @@ protected:
         return QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     }
     QString currentTerm() const { return app.NoteSet.text(u"ShortDesc"); }
+
+    // Starts the main window afresh on a glossary of its own with these records.
+    void restartWith(const QString& name, const std::vector<RawRecord>& records)
+    {
+        window.reset();
+        Close_DB(app.NoteSet, app.NoteTable, app.CurrentDB);
+        glossaryPath = folder.file(name);
+        makeGlossary(glossaryPath, records);
+        lastFilename(name);
+        ASSERT_TRUE(start());
+    }
+    // Every record as "term:definition", in natural order.
+    QString allRecords() const
+    {
+        return querySql(glossaryPath,
+                        "SELECT group_concat(ShortDesc || ':' || Note830, '|') FROM TPNote");
+    }
+    // The term of the last record block the printer received.
+    QString lastPrintedTerm() const
+    {
+        QString term;
+        for (const QString& line : printer.texts()) {
+            if (line.startsWith("      Term: "))
+                term = line.mid(12).trimmed();
+        }
+        return term;
+    }
+
+    QString glossaryPath;
 
     QPointer<frmPublish> dialog;
 };
@@ -430,20 +460,49 @@ TEST_F(PublishDialogTest, AfterARunTheSetStandsOnTheRecordTheMainWindowShows)
     EXPECT_EQ(shownTerm(), "cherry");
 }
 
-TEST_F(PublishDialogTest, WithTheShownTermChangedAndNotSavedTheSetIsOnItsFirstRecord)
+// A run puts the set back on the shown record itself, whatever its term
+// says: a term retyped and not saved, or a term that another record shares,
+// must not send the next Save or Print to another record.
+TEST_F(PublishDialogTest, ASaveAfterARunWritesTheShownRecordWhateverItsTerm)
 {
-    startWithFruit();
-    click("cmdNext");
-    click("cmdNext");
-    ASSERT_EQ(shownTerm(), "apple");
-    type("txtSDesc", "apple tree");
-    for (auto [byCategory, first] : {std::pair{false, "cherry"}, std::pair{true, "apple"}}) {
-        openPublish();
-        in<QRadioButton>(byCategory ? "optCat" : "optTerm")->setChecked(true);
-        press("cmdOK");
-        ASSERT_TRUE(closed());
-        EXPECT_EQ(currentTerm(), first) << byCategory;
-        EXPECT_EQ(shownTerm(), "apple tree") << "the window is not redisplayed";
+    struct Case {
+        const char* name;
+        std::vector<RawRecord> records;
+        int moves;            // Next presses from the first record to the one to edit
+        const char* expected; // every record after the Save
+    };
+    const std::vector<Case> cases = {
+        {"retyped term", Fruit, 2,
+         "cherry:Small and red.|banana:Long and \"yellow\".|apple renamed:Round.|"
+         "zucchini:Green."},
+        {"shared term",
+         {{"twin", "first twin", {}, "B", "", 0, 0, "2026-01-05", "2027-01-05"},
+          {"other", "between", {}, "A", "", 0, 0, "2026-01-05", "2027-01-05"},
+          {"twin", "second twin", {}, "C", "", 0, 0, "2026-01-05", "2027-01-05"}},
+         2,
+         "twin:first twin|other:between|twin renamed:second twin"},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        for (const bool byCategory : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (byCategory ? ", by category" : ", by term"));
+            restartWith(QStringLiteral("glossary%1.mdb").arg(++run), c.records);
+            for (int i = 0; i < c.moves; ++i)
+                click("cmdNext");
+            const QString term = shownTerm();
+            type("txtSDesc", term + " renamed");
+
+            openPublish();
+            in<QRadioButton>(byCategory ? "optCat" : "optTerm")->setChecked(true);
+            press("cmdOK");
+            ASSERT_TRUE(closed());
+
+            click("cmdPrint");
+            EXPECT_EQ(lastPrintedTerm(), term) << "Print prints the shown record";
+            click("cmdUpdate");
+            EXPECT_EQ(allRecords(), c.expected) << "only the shown record changed";
+            EXPECT_EQ(shownTerm(), term + " renamed");
+        }
     }
 }
 
@@ -571,8 +630,7 @@ TEST_F(PublishDialogTest, ClosingItsOwnMessageKeepsTheChoicesMade)
     QtMessageService boxes(nullptr, QStringLiteral("Dexil v1.1"));
     AppContext shared{{boxes, files, help, clock, printer}, folder.path()};
     shared.DBBaseName = QStringLiteral("terms");
-    frmPublish own(
-        shared, [] { return QString(); }, window.get());
+    frmPublish own(shared, window.get());
     boxes.setParent(&own);
     own.show();
     own.activateWindow();
