@@ -112,6 +112,7 @@ TEST_F(RecordTransferTest, WithoutACurrentRecordNothingChanges)
 
 TEST_F(RecordTransferTest, StoreRecordWritesTheFieldsAndAnyCheckedStateIsYes)
 {
+    useLocale("en_US");
     open({{"old"}});
     set.startEdit();
     view.boxes = {{RecordBox::SDesc, "new term"},
