@@ -24,15 +24,15 @@ QString generalDate(const QDateTime& date, const QLocale& locale = QLocale());
 
 // Turns a typed date into a date. Accepted, in this order: the locale's
 // short date, its short date and time, and its short date with a time with
-// seconds (each also with a four-digit year where the locale writes two,
-// and with one-digit days, months and hours); then the record form
-// (M/d/yyyy); then ISO yyyy-MM-dd[ HH:mm:ss]. So in a day-first locale
-// "5/3/1997" is 5 March 1997, and in a month-first one it is March 5.
+// seconds (each also with four year digits where the locale writes two and
+// two where it writes four, and with one-digit days, months and hours);
+// then the record form (M/d/yyyy); then ISO yyyy-MM-dd[ HH:mm:ss]. So in a
+// day-first locale "5/3/1997" is 5 March 1997, in a month-first one May 3.
 //
 // A two-digit year is the year with those last two digits nearest to
 // `today`: from 50 years before today's year to 49 years after it (typed in
-// 2026, "54" is 2054, "75" is 2075 and "76" is 1976). Save shows the year
-// it stored in full, so the reading is never hidden. Dates outside the
+// 2026, "54" is 2054, "75" is 2075 and "76" is 1976). The record form then
+// shows the year in full, so the reading is never hidden. Dates outside the
 // years 100 to 9999, which Fmt_Date could not write back, are refused.
 // Anything else, the empty text included, throws a StoreError TypeMismatch
 // (13).
