@@ -1,6 +1,7 @@
 // Parse_Date over typed text in a few locales: it either refuses the text
-// with a StoreError or gives a valid date, which Fmt_Date writes in a form
-// that reads back as the same date.
+// with a StoreError or gives a valid date. Its stored form reads back in the
+// same locale as the same moment, and its record form (Fmt_Date) reads back
+// as the same date where texts are data, in the C locale.
 
 #include "fuzz_check.h"
 #include "records/dates.h"
@@ -40,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString written = Fmt_Date(parsed);
     QDateTime again;
     try {
-        again = Parse_Date(written, locale, today);
+        again = Parse_Date(written, QLocale::c(), today);
     } catch (const StoreError&) {
         fuzz::fail("Fmt_Date reads back", __FILE__, __LINE__,
                    fuzz::shown(text) + QStringLiteral(" -> ") + written);
@@ -49,5 +50,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                   QStringLiteral(" -> ") +
                                                   again.toString(Qt::ISODate));
     FUZZ_CHECK(again.time() == QTime(0, 0));
+
+    const QString stored = storedDate(parsed);
+    QDateTime reread;
+    try {
+        reread = Parse_Date(stored, locale, today);
+    } catch (const StoreError&) {
+        fuzz::fail("the stored form reads back", __FILE__, __LINE__,
+                   fuzz::shown(text) + QStringLiteral(" -> ") + stored);
+    }
+    FUZZ_CHECK(reread == parsed, fuzz::shown(text) + QStringLiteral(" -> ") + stored +
+                                     QStringLiteral(" -> ") + reread.toString(Qt::ISODate));
     return 0;
 }

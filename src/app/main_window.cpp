@@ -259,6 +259,11 @@ void frmTPNote::connectHandlers()
     connect(mnuPrefs, &QAction::triggered, this, &frmTPNote::mnuPrefs_Click);
     connect(mnuAbout, &QAction::triggered, this, &frmTPNote::mnuAbout_Click);
     connect(mnuImportDL, &QAction::triggered, this, &frmTPNote::mnuImportDL_Click);
+    // A date box the user changes is read as typed, no longer as the date
+    // the window wrote there (setText, the window's own writing, is not an edit).
+    connect(txtEntryDate, &QLineEdit::textEdited, this,
+            [this] { boxEdited(RecordBox::EntryDate); });
+    connect(txtExpDate, &QLineEdit::textEdited, this, [this] { boxEdited(RecordBox::ExpDate); });
 }
 
 // ---------------------------------------------------------------------------

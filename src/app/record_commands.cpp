@@ -131,22 +131,27 @@ void RecordCommands::newRecord()
     }
     Clear_Fields(window_);
     const QDate today = app_.clock().today();
-    window_.setBoxText(RecordBox::EntryDate, shortDate(today));
-    window_.setBoxText(RecordBox::ExpDate, shortDate(today.addDays(app_.settings.DefExpDays)));
+    const QDate expires = today.addDays(app_.settings.DefExpDays);
+    window_.writeDate(RecordBox::EntryDate, shortDate(today), QDateTime(today, QTime(0, 0)));
+    window_.writeDate(RecordBox::ExpDate, shortDate(expires), QDateTime(expires, QTime(0, 0)));
     window_.focusShortTerm();
 }
 
+// The text a date box keeps for Save: its own when it holds a date other
+// than the zero date, else the record form of today plus `daysAhead`, which
+// this writes into the box as the date it stands for.
 QString RecordCommands::dateOrNow(RecordBox box, int daysAhead)
 {
-    const QDateTime now = app_.clock().now();
-    const QString typed = window_.boxText(box);
+    const QDate today = app_.clock().today();
     try {
-        if (Parse_Date(typed, QLocale(), now.date()) != zeroDate())
-            return typed;
+        if (window_.boxDate(box, today) != zeroDate())
+            return window_.boxText(box);
     } catch (const StoreError& error) {
         report(error);
     }
-    return Fmt_Date(now.addDays(daysAhead));
+    const QDate fallback = today.addDays(daysAhead);
+    window_.writeDate(box, Fmt_Date(fallback), QDateTime(fallback, QTime(0, 0)));
+    return window_.boxText(box);
 }
 
 void RecordCommands::save()
@@ -309,15 +314,15 @@ void RecordCommands::entryDateLostFocus()
 {
     const QDate today = app_.clock().today();
     try {
-        if (Parse_Date(window_.boxText(RecordBox::ExpDate), QLocale(), today) != zeroDate())
+        if (window_.boxDate(RecordBox::ExpDate, today) != zeroDate())
             return;
     } catch (const StoreError&) {
         // An empty or unreadable expiry date is the one to derive.
     }
     try {
-        const QDateTime entry = Parse_Date(window_.boxText(RecordBox::EntryDate), QLocale(), today);
-        window_.setBoxText(RecordBox::ExpDate,
-                           generalDate(entry.addDays(app_.settings.DefExpDays)));
+        const QDateTime expires =
+            window_.boxDate(RecordBox::EntryDate, today).addDays(app_.settings.DefExpDays);
+        window_.writeDate(RecordBox::ExpDate, generalDate(expires), expires);
     } catch (const StoreError&) {
         // Without an entry date there is nothing to derive from.
     }

@@ -15,13 +15,13 @@ bool hasTwoDigitYear(const QString& format)
     return format.contains(QLatin1String("yy")) && !format.contains(QLatin1String("yyyy"));
 }
 
-// Qt reads a two-digit year as 19yy; move it into the hundred years that
-// end 20 years after today, so "12/22/26" typed in 2026 means 2026.
+// Qt reads a two-digit year as 19yy; it stands for the year with those last
+// digits nearest to today, from 50 years before this year to 49 after.
 QDate withCentury(const QDate& parsed, const QDate& today)
 {
     const int twoDigits = parsed.year() % 100;
-    const int latest = today.year() + 20;
-    const int year = latest - (((latest - twoDigits) % 100) + 100) % 100;
+    const int earliest = today.year() - 50;
+    const int year = earliest + ((twoDigits - earliest) % 100 + 100) % 100;
     return QDate(year, parsed.month(), parsed.day());
 }
 
@@ -35,10 +35,24 @@ QString relaxed(QString format)
     return format;
 }
 
+// The same format with the other year width: where the locale writes two
+// digits the user may type all four, and the other way round.
+QString otherYearWidth(QString format)
+{
+    if (hasTwoDigitYear(format))
+        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    else
+        format.replace(QLatin1String("yyyy"), QLatin1String("yy"));
+    return format;
+}
+
 std::optional<QDateTime> parseWithFormat(const QString& text, const QString& format,
                                          const QLocale& locale, const QDate& today)
 {
-    for (const QString& candidate : {format, relaxed(format)}) {
+    // Qt's "yy" takes exactly two digits and "yyyy" exactly four, so no text
+    // fits both the two-digit and the four-digit form.
+    for (const QString& candidate :
+         {format, relaxed(format), otherYearWidth(format), otherYearWidth(relaxed(format))}) {
         QDateTime parsed = locale.toDateTime(text, candidate);
         if (!parsed.isValid())
             continue;
@@ -128,20 +142,10 @@ namespace {
 // The date a typed text stands for, by the forms Parse_Date lists.
 std::optional<QDateTime> typedDate(const QString& typed, const QLocale& locale, const QDate& today)
 {
-    // Exactly what Fmt_Date writes: no leading zeros, so a day-first short
-    // date such as "05/01/2001" is left to the locale's format. A year of
-    // three digits is what Fmt_Date writes for the years 100 to 999.
-    static const QRegularExpression recordForm(
-        QStringLiteral("^([1-9]|1[0-2])/([1-9]|[12][0-9]|3[01])/([1-9][0-9]{2,3})$"));
-    if (const auto match = recordForm.match(typed); match.hasMatch()) {
-        const QDate date(match.captured(3).toInt(), match.captured(1).toInt(),
-                         match.captured(2).toInt());
-        if (date.isValid())
-            return QDateTime(date, QTime(0, 0));
-    }
-
     if (typed.isEmpty())
         return std::nullopt;
+
+    // The user's own locale first: it is how people write dates.
     const QString shortFormat = locale.dateFormat(QLocale::ShortFormat);
     const QString formats[] = {
         shortFormat,
@@ -152,6 +156,18 @@ std::optional<QDateTime> typedDate(const QString& typed, const QLocale& locale, 
         if (auto parsed = parseWithFormat(typed, format, locale, today))
             return parsed;
     }
+
+    // Exactly what Fmt_Date writes: no leading zeros. A year of three digits
+    // is what Fmt_Date writes for the years 100 to 999.
+    static const QRegularExpression recordForm(
+        QStringLiteral("^([1-9]|1[0-2])/([1-9]|[12][0-9]|3[01])/([1-9][0-9]{2,3})$"));
+    if (const auto match = recordForm.match(typed); match.hasMatch()) {
+        const QDate date(match.captured(3).toInt(), match.captured(1).toInt(),
+                         match.captured(2).toInt());
+        if (date.isValid())
+            return QDateTime(date, QTime(0, 0));
+    }
+
     if (auto iso = parseStoredDate(typed))
         return iso->toDateTime();
     return std::nullopt;
@@ -159,15 +175,19 @@ std::optional<QDateTime> typedDate(const QString& typed, const QLocale& locale, 
 
 } // namespace
 
-QDateTime Parse_Date(const QString& text, const QLocale& locale, const QDate& today)
+QDateTime recordableDate(const QDateTime& date, const QString& text)
 {
     // Only years that Fmt_Date writes in a form read back here: a date before
     // the year 100 (or a negative year) would come back as another one.
-    const std::optional<QDateTime> date = typedDate(text.trimmed(), locale, today);
-    if (date && date->date().year() >= 100 && date->date().year() <= 9999)
-        return *date;
+    if (date.isValid() && date.date().year() >= 100 && date.date().year() <= 9999)
+        return date;
     throw StoreError(ErrorNumber::TypeMismatch,
                      QStringLiteral("Type mismatch: \"%1\" is not a date.").arg(text), Source);
+}
+
+QDateTime Parse_Date(const QString& text, const QLocale& locale, const QDate& today)
+{
+    return recordableDate(typedDate(text.trimmed(), locale, today).value_or(QDateTime()), text);
 }
 
 QString storedDate(const QDateTime& date)

@@ -22,14 +22,26 @@ QString shortDate(const QDate& date, const QLocale& locale = QLocale());
 // unless it is midnight, the short time.
 QString generalDate(const QDateTime& date, const QLocale& locale = QLocale());
 
-// Turns a typed date into a date. Accepted, in this order: the record form
-// (M/d/yyyy), the locale's short date, its short date and time, and ISO
-// yyyy-MM-dd[ HH:mm:ss]. Two-digit years fall in the hundred years that end
-// 20 years after `today`. Dates outside the years 100 to 9999, which
-// Fmt_Date could not write back, are refused. Anything else, the empty text
-// included, throws a StoreError TypeMismatch (13).
+// Turns a typed date into a date. Accepted, in this order: the locale's
+// short date, its short date and time, and its short date with a time with
+// seconds (each also with four year digits where the locale writes two and
+// two where it writes four, and with one-digit days, months and hours);
+// then the record form (M/d/yyyy); then ISO yyyy-MM-dd[ HH:mm:ss]. So in a
+// day-first locale "5/3/1997" is 5 March 1997, in a month-first one May 3.
+//
+// A two-digit year is the year with those last two digits nearest to
+// `today`: from 50 years before today's year to 49 years after it (typed in
+// 2026, "54" is 2054, "75" is 2075 and "76" is 1976). The record form then
+// shows the year in full, so the reading is never hidden. Dates outside the
+// years 100 to 9999, which Fmt_Date could not write back, are refused.
+// Anything else, the empty text included, throws a StoreError TypeMismatch
+// (13).
 QDateTime Parse_Date(const QString& text, const QLocale& locale = QLocale(),
                      const QDate& today = QDate::currentDate());
+
+// `date` when it lies in the years 100 to 9999, which Fmt_Date writes in a
+// form that reads back; otherwise the conversion error (13) for `text`.
+QDateTime recordableDate(const QDateTime& date, const QString& text);
 
 // A date and time of day as the glossary stores it: local wall-clock time.
 // Comparing two of them needs no time-zone lookup, which matters when a

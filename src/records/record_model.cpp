@@ -29,17 +29,25 @@ void Conv_ShortDesc(QString& shortDesc)
     shortDesc.remove(QLatin1Char('`'));
 }
 
-QString Fmt_Date(const QVariant& value)
+QDateTime dateValue(const QVariant& value)
 {
     if (value.isNull() || !value.isValid()) {
         throw StoreError(ErrorNumber::InvalidNull, QStringLiteral("Invalid use of Null."),
                          QStringLiteral("Dexil.Dates"));
     }
     if (value.typeId() == QMetaType::QDate)
-        return Fmt_Date(value.toDate());
+        return QDateTime(value.toDate(), QTime(0, 0));
     if (value.typeId() == QMetaType::QDateTime)
-        return Fmt_Date(value.toDateTime());
-    return Fmt_Date(Parse_Date(value.toString()));
+        return value.toDateTime();
+    // A text is data, not typing. The C locale's own form names the month
+    // ("22 Dec 2026"), so the record form and ISO are read as written, where
+    // the user's locale could read "3/5/1997" day first.
+    return Parse_Date(value.toString(), QLocale::c());
+}
+
+QString Fmt_Date(const QVariant& value)
+{
+    return Fmt_Date(dateValue(value));
 }
 
 bool isReportedError(int number)

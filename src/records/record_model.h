@@ -3,6 +3,7 @@
 #include "record_store.h"
 #include "store_error.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QVariant>
 
@@ -20,8 +21,11 @@ void Repl_Char(const QString& find, const QString& repl, QString& text);
 // `say "hi"` becomes `say hi`.
 void Conv_ShortDesc(QString& shortDesc);
 
-// The record form of a date field's value; an empty value is an
-// InvalidNull (94) error, a value that is not a date a TypeMismatch (13).
+// The date a date field's value holds; an empty value is an InvalidNull (94)
+// error, a value that is not a date a TypeMismatch (13). A text is read as
+// this program writes dates (the record form or ISO), whatever the locale.
+QDateTime dateValue(const QVariant& value);
+// The record form of a date field's value, with the errors of dateValue.
 QString Fmt_Date(const QVariant& value);
 
 // Whether an error is shown to the user at all: duplicates (3022) and empty

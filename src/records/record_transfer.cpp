@@ -35,7 +35,10 @@ void Show_Record(const RecordSet& noteSet, RecordView& view, MessageService& mes
     const auto date = [&](RecordBox box, Field field) {
         step([&] {
             try {
-                view.setBoxText(box, Fmt_Date(noteSet.value(field)));
+                // The box shows the record form and stands for the stored
+                // date itself, its time of day included, until it is edited.
+                const QDateTime stored = dateValue(noteSet.value(field));
+                view.writeDate(box, Fmt_Date(stored), stored);
             } catch (const StoreError&) {
                 // A date that is empty or cannot be read shows an empty box,
                 // never a date from another field.
@@ -65,10 +68,8 @@ void Store_Record(RecordSet& noteSet, const RecordView& view, const QDate& today
     noteSet.setValue(Field::Subcategory, view.boxText(RecordBox::SubCat));
     noteSet.setValue(Field::PubFlag, view.checkValue(RecordCheck::PubFlag) != Unchecked);
     noteSet.setValue(Field::NewFlag, view.checkValue(RecordCheck::New) != Unchecked);
-    noteSet.setValue(Field::EntryDate,
-                     Parse_Date(view.boxText(RecordBox::EntryDate), QLocale(), today));
-    noteSet.setValue(Field::ExpireDate,
-                     Parse_Date(view.boxText(RecordBox::ExpDate), QLocale(), today));
+    noteSet.setValue(Field::EntryDate, view.boxDate(RecordBox::EntryDate, today));
+    noteSet.setValue(Field::ExpireDate, view.boxDate(RecordBox::ExpDate, today));
 }
 
 void Clear_Fields(RecordView& view)

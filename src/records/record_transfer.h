@@ -11,13 +11,16 @@ class MessageService;
 
 // Copies the current record of the set into the window's fields. Each field
 // is one step; a step that fails is reported (Show_Error, keyed by the
-// record's short term) and the next one runs. An empty date shows an empty
-// box. With no current record nothing changes and nothing is reported.
+// record's short term) and the next one runs. A date shows in record form
+// and, until the box is edited, stands for exactly the stored date; an empty
+// date shows an empty box. With no current record nothing changes and
+// nothing is reported.
 void Show_Record(const RecordSet& noteSet, RecordView& view, MessageService& messages);
 
 // Copies the window's fields into the set's pending or edited record,
 // without committing. The first failure ends it and is thrown to the caller.
-// Two-digit years in the date boxes fall in the hundred years around `today`.
+// A date box stores the date the window wrote there while it holds that
+// text; a typed one is read as RecordView::boxDate says, near `today`.
 void Store_Record(RecordSet& noteSet, const RecordView& view,
                   const QDate& today = QDate::currentDate());
 

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "written_date.h"
+
+#include <QDate>
+#include <QDateTime>
 #include <QString>
 
 namespace dexil {
@@ -22,6 +26,25 @@ public:
     virtual void setBoxText(RecordBox box, const QString& text) = 0;
     virtual int checkValue(RecordCheck check) const = 0;
     virtual void setCheckValue(RecordCheck check, int value) = 0;
+
+    // Puts `text`, the window's own writing of `date`, into a date box.
+    // While the box holds that text unchanged, boxDate gives exactly `date`.
+    void writeDate(RecordBox box, const QString& text, const QDateTime& date);
+    // The date a date box holds: the one the window wrote there, while its
+    // text is unchanged; otherwise the text read as typed (Parse_Date in the
+    // user's locale, two-digit years near `today`). Throws the conversion
+    // error (13) when the box holds no date.
+    QDateTime boxDate(RecordBox box, const QDate& today) const;
+    // The user changed the text of a box: a date the window wrote there is
+    // forgotten, even if the text comes out the same.
+    void boxEdited(RecordBox box);
+
+private:
+    WrittenDate* written(RecordBox box);
+    const WrittenDate* written(RecordBox box) const;
+
+    WrittenDate entryDate_;
+    WrittenDate expDate_;
 };
 
 } // namespace dexil

@@ -74,6 +74,14 @@ protected:
         ASSERT_TRUE(start());
     }
 
+    // Opens a glossary of the given rows as the one the settings name, and starts.
+    void startWithRows(const std::vector<RawRecord>& rows)
+    {
+        makeGlossary(folder.file("terms.mdb"), rows);
+        lastFilename(QStringLiteral("terms.mdb"));
+        ASSERT_TRUE(start());
+    }
+
     template <typename W> W* find(const char* name) const
     {
         W* widget = window->findChild<W*>(QString::fromLatin1(name));
@@ -95,6 +103,18 @@ protected:
             line->setText(value);
         else
             find<QPlainTextEdit>(box)->setPlainText(value);
+    }
+    // Types into a one-line box as the user does, key by key over its whole
+    // text (an empty value deletes it), without moving the focus.
+    void typeKeys(const char* box, const QString& value)
+    {
+        auto* line = find<QLineEdit>(box);
+        line->selectAll();
+        if (value.isEmpty())
+            QTest::keyClick(line, Qt::Key_Delete);
+        else
+            QTest::keyClicks(line, value);
+        EXPECT_EQ(line->text(), value) << box;
     }
     QString shownTerm() const { return text("txtSDesc"); }
     QString db(const QString& sql) const { return querySql(folder.file("terms.mdb"), sql); }

@@ -106,6 +106,18 @@ TEST_F(NewAndSaveTest, AClearedEntryDateIsReportedAndBecomesToday)
     EXPECT_TRUE(messages.messages()[0].text.startsWith("Error: 13 "));
     EXPECT_EQ(text("txtEntryDate"), "12/22/2026");
     EXPECT_EQ(db("SELECT EntryDate FROM TPNote WHERE ShortDesc = 'fresh'"), "2026-12-22 00:00:00");
+
+    // Save writes today in the record form, which a day-first locale would
+    // read back as another date: it is stored as the date Save meant.
+    QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
+    clock.setNow(QDateTime(QDate(2026, 12, 11), QTime(9, 0)));
+    click("cmdNew");
+    type("txtSDesc", "british");
+    type("txtEntryDate", "");
+    click("cmdUpdate");
+    EXPECT_EQ(text("txtEntryDate"), "12/11/2026");
+    EXPECT_EQ(db("SELECT EntryDate FROM TPNote WHERE ShortDesc = 'british'"),
+              "2026-12-11 00:00:00");
 }
 
 TEST_F(NewAndSaveTest, ASecondSaveEditsTheRecordJustAdded)
@@ -202,6 +214,197 @@ TEST_F(NewAndSaveTest, ANewRecordIsSavedEvenWhenAnotherWindowMovedTheSet)
     EXPECT_EQ(text("lblreccount"), "3 records");
     EXPECT_EQ(db("SELECT Note830 FROM TPNote WHERE ShortDesc = 'a'"), "<null>");
     EXPECT_TRUE(messages.messages().empty());
+}
+
+// Dates the window wrote itself are stored as exactly the dates it meant;
+// dates the user typed are read in the user's locale first.
+using DateBoxTest = MainWindowTest;
+
+struct NewDatesCase {
+    const char* name;
+    const char* locale;
+    QDate today;
+    int defExpDays;
+    const char* entryShown;
+    const char* expiryShown;
+    const char* stored; // EntryDate|ExpireDate
+    const char* shownAfterSave;
+};
+
+void PrintTo(const NewDatesCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class NewDatesTest : public MainWindowTest, public ::testing::WithParamInterface<NewDatesCase> {};
+
+TEST_P(NewDatesTest, NewThenSaveStoresTheDatesNewShowed)
+{
+    const NewDatesCase& c = GetParam();
+    QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+    clock.setNow(QDateTime(c.today, QTime(10, 30)));
+    startWith({"abacus"});
+    app.settings.DefExpDays = std::int16_t(c.defExpDays);
+    click("cmdNew");
+    EXPECT_EQ(text("txtEntryDate"), c.entryShown);
+    EXPECT_EQ(text("txtExpDate"), c.expiryShown);
+    typeKeys("txtSDesc", "fresh");
+    click("cmdUpdate");
+    EXPECT_TRUE(messages.messages().empty());
+    EXPECT_EQ(db("SELECT EntryDate || '|' || ExpireDate FROM TPNote WHERE ShortDesc = 'fresh'"),
+              c.stored);
+    EXPECT_EQ(text("txtEntryDate") + "|" + text("txtExpDate"), c.shownAfterSave);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, NewDatesTest,
+    ::testing::Values(
+        NewDatesCase{"DayFirstWithDayAndMonthBothUpTo12", "en_GB", QDate(2026, 12, 11), 90,
+                     "11/12/2026", "11/03/2027", "2026-12-11 00:00:00|2027-03-11 00:00:00",
+                     "12/11/2026|3/11/2027"},
+        NewDatesCase{"TwoDigitYearMoreThan20YearsAhead", "en_US", QDate(2026, 12, 22), 9999,
+                     "12/22/26", "5/8/54", "2026-12-22 00:00:00|2054-05-08 00:00:00",
+                     "12/22/2026|5/8/2054"},
+        NewDatesCase{"TwoDigitYearFarBack", "en_US", QDate(2026, 12, 22), -32768, "12/22/26",
+                     "4/5/37", "2026-12-22 00:00:00|1937-04-05 00:00:00", "12/22/2026|4/5/1937"}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST_F(DateBoxTest, TypedDatesAreReadInTheUsersLocaleFirstThenAsRecordFormThenIso)
+{
+    struct Case {
+        const char* locale;
+        const char* typed;
+        const char* stored;
+    } cases[] = {
+        {"en_GB", "5/3/1997", "1997-03-05 00:00:00"},
+        {"en_GB", "05/03/1997", "1997-03-05 00:00:00"},
+        {"en_GB", "5/3/97", "1997-03-05 00:00:00"},
+        {"en_GB", "05/03/1997 14:15", "1997-03-05 14:15:00"},
+        // Not a day-first date, so the record form reads it.
+        {"en_GB", "12/31/1999", "1999-12-31 00:00:00"},
+        {"en_GB", "1997-03-05 14:30:00", "1997-03-05 14:30:00"},
+        {"en_US", "5/3/1997", "1997-05-03 00:00:00"},
+        {"en_US", "5/3/97 2:15 PM", "1997-05-03 14:15:00"},
+        // A typed two-digit year is the nearest to today (December 2026).
+        {"en_US", "5/8/54", "2054-05-08 00:00:00"},
+        {"en_US", "12/31/75", "2075-12-31 00:00:00"},
+        {"en_US", "1/1/76", "1976-01-01 00:00:00"},
+        {"C", "5/3/1997", "1997-05-03 00:00:00"},
+        {"C", "5 Mar 1997", "1997-03-05 00:00:00"},
+    };
+    startWith({"abacus"});
+    int n = 0;
+    for (const Case& c : cases) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        const QString term = QStringLiteral("typed %1").arg(++n);
+        click("cmdNew");
+        typeKeys("txtSDesc", term);
+        typeKeys("txtEntryDate", QString::fromLatin1(c.typed));
+        typeKeys("txtExpDate", QString::fromLatin1(c.typed));
+        click("cmdUpdate");
+        EXPECT_EQ(db(QStringLiteral("SELECT EntryDate || '|' || ExpireDate FROM TPNote "
+                                    "WHERE ShortDesc = '%1'")
+                         .arg(term)),
+                  QStringLiteral("%1|%1").arg(QString::fromLatin1(c.stored)))
+            << c.locale << " " << c.typed;
+    }
+    EXPECT_TRUE(messages.messages().empty());
+}
+
+TEST_F(DateBoxTest, ABoxTheUserEditedIsReadAsTypedEvenWithTheTextTheWindowWrote)
+{
+    QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
+    startWithRows({{"abacus", {}, {}, {}, {}, 0, 0, "1997-03-05 00:00:00", "2054-11-12 00:00:00"}});
+    EXPECT_EQ(text("txtEntryDate"), "3/5/1997");
+    EXPECT_EQ(text("txtExpDate"), "11/12/2054");
+    // Typed again, the record form is read as a British date: 3 May.
+    typeKeys("txtEntryDate", "3/5/1997");
+    click("cmdUpdate");
+    EXPECT_EQ(db("SELECT EntryDate || '|' || ExpireDate FROM TPNote"),
+              "1997-05-03 00:00:00|2054-11-12 00:00:00")
+        << "the box left alone keeps its date";
+    EXPECT_EQ(text("txtEntryDate"), "5/3/1997");
+
+    QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+    app.settings.DefExpDays = 9999;
+    click("cmdNew");
+    EXPECT_EQ(text("txtExpDate"), "5/8/54");
+    typeKeys("txtSDesc", "fresh");
+    typeKeys("txtExpDate", "5/8/55");
+    click("cmdUpdate");
+    EXPECT_EQ(db("SELECT ExpireDate FROM TPNote WHERE ShortDesc = 'fresh'"), "2055-05-08 00:00:00");
+    EXPECT_TRUE(messages.messages().empty());
+}
+
+TEST_F(DateBoxTest, ShowingAndSavingARecordKeepsItsDatesExactlyInEveryLocale)
+{
+    const QString stored = QStringLiteral(
+        "1997-03-05 14:30:45|2054-11-12 00:00:00;2026-01-02 08:00:00|2080-02-01 23:59:59");
+    const QString query = QStringLiteral("SELECT group_concat(EntryDate || '|' || ExpireDate, ';') "
+                                         "FROM (SELECT * FROM TPNote ORDER BY rowid)");
+    startWithRows({{"abacus", {}, {}, {}, {}, 0, 0, "1997-03-05 14:30:45", "2054-11-12 00:00:00"},
+                   {"bezel", {}, {}, {}, {}, 0, 0, "2026-01-02 08:00:00", "2080-02-01 23:59:59"}});
+    for (const char* locale : {"C", "en_US", "en_GB"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
+        click("cmdFirst");
+        click("cmdUpdate");
+        EXPECT_EQ(text("txtEntryDate") + "|" + text("txtExpDate"), "3/5/1997|11/12/2054");
+        click("cmdNext");
+        click("cmdUpdate");
+        EXPECT_EQ(text("txtEntryDate") + "|" + text("txtExpDate"), "1/2/2026|2/1/2080");
+        EXPECT_EQ(db(query), stored) << locale;
+    }
+    EXPECT_TRUE(messages.messages().empty());
+}
+
+TEST_F(DateBoxTest, TheDerivedExpiryDateIsStoredAsDerived)
+{
+    startWithRows({{"abacus", {}, {}, {}, {}, 0, 0, "1997-03-05 14:30:45", {}}});
+    const auto leaveEntryDate = [this] {
+        find<QLineEdit>("txtEntryDate")->setFocus();
+        find<QLineEdit>("txtSDesc")->setFocus();
+    };
+
+    // Derived from the stored entry date, its time of day included.
+    app.settings.DefExpDays = 90;
+    leaveEntryDate();
+    EXPECT_EQ(text("txtExpDate"), "6/3/97 2:30 PM");
+    click("cmdUpdate");
+    EXPECT_EQ(db("SELECT EntryDate || '|' || ExpireDate FROM TPNote WHERE ShortDesc = 'abacus'"),
+              "1997-03-05 14:30:45|1997-06-03 14:30:45");
+
+    // Derived from a typed entry date, in the general date's two-digit year.
+    app.settings.DefExpDays = 9999;
+    click("cmdNew");
+    typeKeys("txtSDesc", "fresh");
+    typeKeys("txtEntryDate", "3/1/2040");
+    typeKeys("txtExpDate", "");
+    leaveEntryDate();
+    EXPECT_EQ(text("txtExpDate"), "7/17/67");
+    click("cmdUpdate");
+    EXPECT_EQ(db("SELECT EntryDate || '|' || ExpireDate FROM TPNote WHERE ShortDesc = 'fresh'"),
+              "2040-03-01 00:00:00|2067-07-17 00:00:00");
+    EXPECT_EQ(text("txtExpDate"), "7/17/2067");
+    EXPECT_TRUE(messages.messages().empty());
+}
+
+TEST_F(DateBoxTest, ADerivedDatePastTheYear9999IsRefusedNotReadInAnotherCentury)
+{
+    startWith({"abacus"});
+    app.settings.DefExpDays = 9999;
+    click("cmdNew");
+    typeKeys("txtSDesc", "far");
+    typeKeys("txtEntryDate", "12/31/9990");
+    typeKeys("txtExpDate", "");
+    find<QLineEdit>("txtEntryDate")->setFocus();
+    find<QLineEdit>("txtSDesc")->setFocus();
+    EXPECT_TRUE(text("txtExpDate").endsWith("/18")) << text("txtExpDate").toStdString();
+    click("cmdUpdate");
+    ASSERT_EQ(messages.messages().size(), 1u);
+    EXPECT_TRUE(messages.messages()[0].text.startsWith("Error: 13 "));
+    EXPECT_EQ(text("txtExpDate"), "5/8/2054");
+    EXPECT_EQ(db("SELECT EntryDate || '|' || ExpireDate FROM TPNote WHERE ShortDesc = 'far'"),
+              "9990-12-31 00:00:00|2054-05-08 00:00:00");
 }
 
 using DeleteTest = MainWindowTest;

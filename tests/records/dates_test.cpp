@@ -1,3 +1,4 @@
+#include "qt_printers.h"
 #include "records/dates.h"
 #include "records/store_error.h"
 
@@ -28,32 +29,39 @@ struct ParseCase {
     QDateTime expected;
 };
 
-TEST(ParseDate, AcceptsTheRecordFormTheLocaleFormsAndIso)
+TEST(ParseDate, ReadsTheLocaleFormsFirstThenTheRecordFormThenIso)
 {
     const ParseCase cases[] = {
-        // The record form whatever the locale.
-        {"C", "3/5/1997", at(1997, 3, 5)},
-        {"de_DE", "3/5/1997", at(1997, 3, 5)},
-        {"en_US", " 12/30/1899 ", zeroDate()},
-        // The locale's short date, with two-digit years near today.
+        // The locale's short date, day first or month first.
+        {"en_GB", "05/03/1997", at(1997, 3, 5)},
+        {"en_GB", "5/3/1997", at(1997, 3, 5)},
+        {"en_GB", "11/12/2026", at(2026, 12, 11)},
+        {"en_US", "11/12/2026", at(2026, 11, 12)},
         {"en_US", "12/22/26", at(2026, 12, 22)},
         {"en_US", "3/22/27", at(2027, 3, 22)},
-        {"en_US", "1/1/46", at(2046, 1, 1)},
-        {"en_US", "1/1/47", at(1947, 1, 1)},
         {"C", "22 Dec 2026", at(2026, 12, 22)},
         {"de_DE", "05.03.97", at(1997, 3, 5)},
         {"de_DE", "5.3.97", at(1997, 3, 5)},
-        {"en_GB", "05/03/1997", at(1997, 3, 5)},
-        // Where both read the text, the record form wins: it is what the window shows.
-        {"en_GB", "11/12/2026", at(2026, 11, 12)},
+        // A four-digit year where the locale writes two, and two where it writes four.
+        {"en_US", "5/8/2054", at(2054, 5, 8)},
+        {"de_DE", "5.3.1997", at(1997, 3, 5)},
+        {"en_GB", "5/3/97", at(1997, 3, 5)},
         // The general date: short date and time.
         {"en_US", "5/30/97 2:15 PM", at(1997, 5, 30, 14, 15)},
+        {"en_GB", "30/05/1997 14:15", at(1997, 5, 30, 14, 15)},
         {"C", "22 Dec 2026 08:09:10", at(2026, 12, 22, 8, 9, 10)},
+        // The record form where the locale does not read the text.
+        {"C", "3/5/1997", at(1997, 3, 5)},
+        {"de_DE", "3/5/1997", at(1997, 3, 5)},
+        {"en_GB", "12/31/1999", at(1999, 12, 31)},
+        {"en_US", " 12/30/1899 ", zeroDate()},
         // ISO.
         {"en_US", "1997-03-05", at(1997, 3, 5)},
+        {"en_GB", "1997-03-05", at(1997, 3, 5)},
         {"C", "1997-03-05 14:30:00", at(1997, 3, 5, 14, 30)},
         // Three-digit years, as Fmt_Date writes them, and the first and last years.
         {"en_US", "12/22/226", at(226, 12, 22)},
+        {"en_GB", "12/22/226", at(226, 12, 22)},
         {"C", "0226-12-22", at(226, 12, 22)},
         {"C", "0100-01-01", at(100, 1, 1)},
         {"en_US", "12/31/9999", at(9999, 12, 31)},
@@ -63,6 +71,33 @@ TEST(ParseDate, AcceptsTheRecordFormTheLocaleFormsAndIso)
             Parse_Date(QString::fromUtf8(c.text), QLocale(QString::fromLatin1(c.locale)), Today),
             c.expected)
             << c.locale << " " << c.text;
+    }
+}
+
+TEST(ParseDate, ATwoDigitYearIsTheNearestToTodayWithThoseDigits)
+{
+    struct Case {
+        QDate today;
+        const char* text;
+        int year;
+    } cases[] = {
+        // From 50 years before today's year to 49 after: 1976 to 2075 in 2026.
+        {Today, "1/1/46", 2046},
+        {Today, "1/1/47", 2047},
+        {Today, "5/8/54", 2054},
+        {Today, "12/31/75", 2075},
+        {Today, "1/1/76", 1976},
+        {Today, "5/30/97", 1997},
+        {Today, "1/1/00", 2000},
+        {QDate(1999, 1, 1), "1/1/48", 2048},
+        {QDate(1999, 1, 1), "1/1/49", 1949},
+        {QDate(2080, 6, 30), "1/1/29", 2129},
+        {QDate(2080, 6, 30), "1/1/30", 2030},
+    };
+    const QLocale us(QStringLiteral("en_US"));
+    for (const Case& c : cases) {
+        EXPECT_EQ(Parse_Date(QString::fromLatin1(c.text), us, c.today).date().year(), c.year)
+            << c.text << " on " << c.today.toString(Qt::ISODate).toStdString();
     }
 }
 
@@ -89,14 +124,22 @@ TEST(ParseDate, RoundTripsEveryFormThisProgramWrites)
     for (const char* name : {"C", "en_US", "de_DE", "en_GB"}) {
         const QLocale locale{QString::fromLatin1(name)};
         for (const QDateTime& date : dates) {
-            EXPECT_EQ(Parse_Date(Fmt_Date(date), locale, Today),
-                      QDateTime(date.date(), QTime(0, 0)))
-                << name;
             EXPECT_EQ(Parse_Date(shortDate(date.date(), locale), locale, Today).date(), date.date())
                 << name << " " << shortDate(date.date(), locale).toStdString();
             EXPECT_EQ(Parse_Date(generalDate(date, locale), locale, Today),
                       QDateTime(date.date(), QTime(date.time().hour(), date.time().minute())))
                 << name << " " << generalDate(date, locale).toStdString();
+            EXPECT_EQ(Parse_Date(storedDate(date), locale, Today), date) << name;
+        }
+    }
+    // The record form reads back where no locale form competes with it; in
+    // a day-first locale the window remembers what its record form meant.
+    for (const char* name : {"C", "en_US", "de_DE"}) {
+        const QLocale locale{QString::fromLatin1(name)};
+        for (const QDateTime& date : dates) {
+            EXPECT_EQ(Parse_Date(Fmt_Date(date), locale, Today),
+                      QDateTime(date.date(), QTime(0, 0)))
+                << name;
         }
     }
 }

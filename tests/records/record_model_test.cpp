@@ -1,8 +1,10 @@
 #include "fake_message_service.h"
 #include "glossary_fixture.h"
+#include "qt_printers.h"
 #include "records/record_model.h"
 #include "temp_folder.h"
 
+#include <QLocale>
 #include <gtest/gtest.h>
 
 using namespace dexil;
@@ -71,6 +73,13 @@ TEST(FmtDateOfAField, AnEmptyValueIsTheSilentEmptyValueError)
         EXPECT_FALSE(isReportedError(error.number()));
     }
     EXPECT_EQ(Fmt_Date(QVariant(QDateTime(QDate(2001, 1, 5), QTime(9, 0)))), "1/5/2001");
+    // A text is read as the program writes dates, never in the user's locale.
+    QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
+    EXPECT_EQ(Fmt_Date(QVariant(QStringLiteral("3/5/1997"))), "3/5/1997");
+    EXPECT_EQ(dateValue(QVariant(QStringLiteral("1997-03-05 14:30:45"))),
+              QDateTime(QDate(1997, 3, 5), QTime(14, 30, 45)));
+    EXPECT_EQ(dateValue(QVariant(QDate(1997, 3, 5))), QDateTime(QDate(1997, 3, 5), QTime(0, 0)));
+    QLocale::setDefault(QLocale::system());
 }
 
 TEST(CurrentKeyAndCloseDb, ReportTheShownTermAndCloseInOrder)

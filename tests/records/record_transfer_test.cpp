@@ -1,8 +1,10 @@
 #include "fake_message_service.h"
 #include "glossary_fixture.h"
+#include "qt_printers.h"
 #include "records/record_transfer.h"
 #include "temp_folder.h"
 
+#include <QLocale>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -29,6 +31,17 @@ public:
 
 class RecordTransferTest : public ::testing::Test {
 protected:
+    ~RecordTransferTest() override { QLocale::setDefault(QLocale::system()); }
+    static void useLocale(const char* name)
+    {
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+    }
+    QString storedDates() const
+    {
+        return test::querySql(path, "SELECT group_concat(EntryDate || '|' || ExpireDate, ';') "
+                                    "FROM (SELECT * FROM TPNote ORDER BY rowid)");
+    }
+
     void open(const std::vector<RawRecord>& rows)
     {
         test::makeGlossary(path, rows);
@@ -99,6 +112,7 @@ TEST_F(RecordTransferTest, WithoutACurrentRecordNothingChanges)
 
 TEST_F(RecordTransferTest, StoreRecordWritesTheFieldsAndAnyCheckedStateIsYes)
 {
+    useLocale("en_US");
     open({{"old"}});
     set.startEdit();
     view.boxes = {{RecordBox::SDesc, "new term"},
@@ -130,6 +144,95 @@ TEST_F(RecordTransferTest, StoreRecordStopsAtTheFirstFailure)
     }
     EXPECT_EQ(set.text(u"ShortDesc"), "x") << "the steps before the failure were written";
     EXPECT_EQ(set.text(u"ExpireDate"), "");
+}
+
+TEST_F(RecordTransferTest, ShowThenStoreKeepsTheStoredDatesExactlyInEveryLocale)
+{
+    // Record forms that a day-first locale would read as other dates, and
+    // times of day that the record form does not show.
+    open({{"abacus", {}, {}, {}, {}, 0, 0, "1997-03-05 14:30:45", "2054-11-12 00:00:00"},
+          {"bezel", {}, {}, {}, {}, 0, 0, "2026-01-02", "2080-02-01 23:59:59"}});
+    const QString stored =
+        "1997-03-05 14:30:45|2054-11-12 00:00:00;2026-01-02 00:00:00|2080-02-01 23:59:59";
+    for (const char* locale : {"C", "en_US", "en_GB"}) {
+        useLocale(locale);
+        for (bool first : {true, false}) {
+            first ? set.moveFirst() : set.moveNext();
+            Show_Record(set, view, messages);
+            set.startEdit();
+            Store_Record(set, view, QDate(2026, 12, 22));
+            set.commit();
+        }
+        EXPECT_EQ(storedDates(), stored) << locale;
+    }
+    EXPECT_EQ(view.boxes[RecordBox::EntryDate], "1/2/2026");
+    EXPECT_TRUE(messages.messages().empty());
+}
+
+TEST_F(RecordTransferTest, StoreRecordReadsATypedDateInTheUsersLocaleFirst)
+{
+    struct Case {
+        const char* locale;
+        const char* entry;
+        const char* expiry;
+        const char* stored;
+    } cases[] = {
+        {"en_GB", "5/3/1997", "11/12/2026", "1997-03-05 00:00:00|2026-12-11 00:00:00"},
+        {"en_GB", "1/2/03", "2026-12-11 08:15:00", "2003-02-01 00:00:00|2026-12-11 08:15:00"},
+        {"en_US", "5/3/1997", "11/12/2026", "1997-05-03 00:00:00|2026-11-12 00:00:00"},
+        {"en_US", "5/8/54", "5/8/1954", "2054-05-08 00:00:00|1954-05-08 00:00:00"},
+        {"C", "5/3/1997", "5 Mar 1997", "1997-05-03 00:00:00|1997-03-05 00:00:00"},
+    };
+    open({{"old"}});
+    for (const Case& c : cases) {
+        useLocale(c.locale);
+        set.startEdit();
+        view.boxes = {{RecordBox::SDesc, "old"},
+                      {RecordBox::EntryDate, c.entry},
+                      {RecordBox::ExpDate, c.expiry}};
+        Store_Record(set, view, QDate(2026, 12, 22));
+        set.commit();
+        EXPECT_EQ(storedDates(), c.stored) << c.locale << " " << c.entry;
+    }
+}
+
+TEST_F(RecordTransferTest, ADateBoxStandsForTheDateTheWindowWroteUntilItIsEdited)
+{
+    useLocale("en_US");
+    const QDate today(2026, 12, 22);
+    const auto errorOf = [&](RecordBox box) {
+        try {
+            view.boxDate(box, today);
+        } catch (const StoreError& error) {
+            return error.number();
+        }
+        return 0;
+    };
+    // Read as typed, "5/8/54" would be May 8, 2054 at midnight.
+    const QDateTime meant(QDate(1954, 5, 8), QTime(10, 30, 15));
+    view.writeDate(RecordBox::EntryDate, "5/8/54", meant);
+    view.writeDate(RecordBox::ExpDate, "1/1/00", QDateTime(QDate(1900, 1, 1), QTime(0, 0)));
+    EXPECT_EQ(view.boxes[RecordBox::EntryDate], "5/8/54");
+    EXPECT_EQ(view.boxDate(RecordBox::EntryDate, today), meant);
+
+    view.boxEdited(RecordBox::EntryDate);
+    EXPECT_EQ(view.boxDate(RecordBox::EntryDate, today), QDateTime(QDate(2054, 5, 8), QTime(0, 0)))
+        << "an edit ends the memory, even one that leaves the text as it was";
+    EXPECT_EQ(view.boxDate(RecordBox::ExpDate, today), QDateTime(QDate(1900, 1, 1), QTime(0, 0)))
+        << "the other box keeps its own";
+
+    view.writeDate(RecordBox::EntryDate, "5/8/54", meant);
+    view.setBoxText(RecordBox::EntryDate, "5/9/54");
+    EXPECT_EQ(view.boxDate(RecordBox::EntryDate, today), QDateTime(QDate(2054, 5, 9), QTime(0, 0)));
+    view.setBoxText(RecordBox::EntryDate, "");
+    EXPECT_EQ(errorOf(RecordBox::EntryDate), ErrorNumber::TypeMismatch);
+
+    // A date that Fmt_Date could not write back is refused, not read anew.
+    view.writeDate(RecordBox::ExpDate, "1/1/17", QDateTime(QDate(10017, 1, 1), QTime(0, 0)));
+    EXPECT_EQ(errorOf(RecordBox::ExpDate), ErrorNumber::TypeMismatch);
+
+    view.writeDate(RecordBox::Note, "5/8/54", meant);
+    EXPECT_EQ(view.boxes[RecordBox::Note], "5/8/54");
 }
 
 TEST_F(RecordTransferTest, ClearFieldsLeavesANewRecordsState)

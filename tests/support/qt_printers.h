@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <ostream>
@@ -43,4 +45,15 @@ inline void PrintTo(const QStringList& texts, std::ostream* os)
         PrintTo(texts.at(i), os);
     }
     *os << '}';
+}
+
+inline void PrintTo(const QDate& date, std::ostream* os)
+{
+    *os << (date.isValid() ? date.toString(Qt::ISODate).toStdString() : "invalid date");
+}
+
+inline void PrintTo(const QDateTime& date, std::ostream* os)
+{
+    *os << (date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toStdString()
+                           : "invalid date and time");
 }
