@@ -286,7 +286,7 @@ bool frmTPNote::Form_Load()
     };
     Load_Settings(app_.settings, *this, settingsFile());
     ReopenDB = 0;
-    app_.CurrentFile = app_.settings.LastFilename.text();
+    app_.CurrentFile = app_.settings.LastFilename;
     step(&frmTPNote::Open_DB);
     if (app_.CurrentFile.isEmpty())
         return false;

@@ -92,6 +92,26 @@ TEST_F(StartUpTest, ABadGlossaryIsReportedAndTheWindowOpensWithNoRecord)
     EXPECT_EQ(messages.messages().size(), 2u) << "only Delete's question";
 }
 
+TEST_F(StartUpTest, ALongLastFileIsReopenedWithoutAskingAndSavedWhole)
+{
+    const QString documents = folder.file("home/user/Documents/Dexil");
+    ASSERT_TRUE(QDir().mkpath(documents));
+    const QString path =
+        glossary("home/user/Documents/Dexil/terminology-glossary-2026.mdb", {"abacus"});
+    ASSERT_GT(path.size(), 70);
+    lastFilename(path);
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(files.calls().empty()) << "the last glossary is reopened without asking";
+    EXPECT_EQ(app.CurrentFile, path);
+    EXPECT_EQ(shownTerm(), "abacus");
+    EXPECT_EQ(window->windowTitle(), "Dexil v1.1: " + path);
+    EXPECT_TRUE(messages.messages().empty());
+
+    messages.queueAnswer(Answer::Yes);
+    window->cmdExit_Click();
+    EXPECT_EQ(readProfileString("Misc", "LastFilename", "", 1000, folder.file("dexil.ini")), path);
+}
+
 using OpenTest = MainWindowTest;
 
 TEST_F(OpenTest, OpeningAnotherGlossaryShowsItsFirstRecordAndCount)
