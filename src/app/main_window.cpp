@@ -11,6 +11,7 @@
 #include "platform/file_dialog.h"
 #include "platform/help_service.h"
 #include "platform/message_service.h"
+#include "platform/widgets/character_limit.h"
 #include "platform/widgets/twips.h"
 #include "print/record_printer.h"
 #include "print/reports_window.h"
@@ -103,7 +104,7 @@ void frmTPNote::createControls()
         case ControlKind::TextBox: {
             auto* box = new QLineEdit(client);
             if (design.maxLength > 0)
-                box->setMaxLength(design.maxLength);
+                limitToCharacters(*box, design.maxLength);
             widget = box;
             break;
         }
