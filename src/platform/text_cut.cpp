@@ -24,11 +24,14 @@ qsizetype characterCount(QStringView text)
     return characters;
 }
 
-qsizetype unitsOfCharacters(QStringView text, qsizetype count)
+qsizetype unitsOfCharacters(QStringView text, qsizetype count, qsizetype* taken)
 {
     qsizetype units = 0;
-    for (qsizetype characters = 0; units < text.size() && characters < count; ++characters)
+    qsizetype characters = 0;
+    for (; units < text.size() && characters < count; ++characters)
         units += pairAt(text, units) ? 2 : 1;
+    if (taken)
+        *taken = characters;
     return units;
 }
 

@@ -16,8 +16,9 @@ namespace dexil {
 qsizetype characterCount(QStringView text);
 
 // The number of UTF-16 units that the first `count` characters of `text`
-// take (all of it when it holds fewer).
-qsizetype unitsOfCharacters(QStringView text, qsizetype count);
+// take (all of it when it holds fewer). `taken`, when given, receives how
+// many characters that is.
+qsizetype unitsOfCharacters(QStringView text, qsizetype count, qsizetype* taken = nullptr);
 
 // Returns the first `count` characters of `text`, counting a surrogate pair
 // as one character so that a cut never leaves half of one behind. A count of

@@ -39,14 +39,14 @@ class Characters {
 public:
     explicit Characters(QStringView text) : text_(text)
     {
-        const auto first =
-            std::find_if(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); });
-        if (first == text.end())
+        // One pass without an early exit, which the compiler can vectorise.
+        bool surrogates = false;
+        for (const QChar c : text)
+            surrogates |= c.isSurrogate();
+        if (!surrogates)
             return;
         units_.reserve(size_t(text.size()) + 1);
-        for (qsizetype unit = 0; unit < first - text.begin(); ++unit)
-            units_.push_back(unit);
-        for (qsizetype unit = first - text.begin(); unit < text.size();) {
+        for (qsizetype unit = 0; unit < text.size();) {
             units_.push_back(unit);
             unit += unitsOfCharacters(text.sliced(unit), 1);
         }
@@ -86,10 +86,9 @@ void appendBlanks(QString& line, qsizetype count)
 // is padded with blanks, a longer one cut to the width so the columns stay put.
 void appendMasked(QString& line, const QString& value, qsizetype width)
 {
-    const qsizetype units = unitsOfCharacters(value, width);
-    const QStringView kept = QStringView(value).left(units);
-    line.append(kept);
-    appendBlanks(line, width - characterCount(kept));
+    qsizetype characters = 0;
+    line.append(QStringView(value).left(unitsOfCharacters(value, width, &characters)));
+    appendBlanks(line, width - characters);
 }
 
 // Whether the record is marked "don't publish". A flag another program
