@@ -12,11 +12,11 @@ const QString Source = QStringLiteral("Dexil.RecordSet");
 
 [[noreturn]] void throwMismatch(Field field, const QVariant& stored, const char* expected)
 {
-    throw StoreError(
-        ErrorNumber::TypeMismatch,
-        QStringLiteral("Type mismatch: the field %1 holds \"%2\", which is not %3.")
-            .arg(fieldName(field), stored.toString().left(40), QString::fromLatin1(expected)),
-        Source);
+    throw StoreError(ErrorNumber::TypeMismatch,
+                     QStringLiteral("Type mismatch: the field %1 holds \"%2\", which is not %3.")
+                         .arg(fieldName(field), cutToCharacters(stored.toString(), 40),
+                              QString::fromLatin1(expected)),
+                     Source);
 }
 
 } // namespace

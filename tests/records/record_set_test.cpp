@@ -425,6 +425,22 @@ TEST_F(RecordSetTest, TheShortTermsLimitCountsCharactersNotUtf16Units)
     }
 }
 
+TEST_F(RecordSetTest, AnUnreadableValueIsShownByItsFirst40CharactersWhole)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QString stored = QString(39, u'y') + emoji.repeated(3);
+    makeGlossary(path, std::vector<RawRecord>{{"t", {}, {}, {}, {}, {}, {}, stored, {}}});
+    reopen();
+    try {
+        set.value(u"EntryDate");
+        ADD_FAILURE() << "no error";
+    } catch (const StoreError& error) {
+        EXPECT_EQ(error.number(), ErrorNumber::TypeMismatch);
+        EXPECT_EQ(error.text(), "Type mismatch: the field EntryDate holds \"" + QString(39, u'y') +
+                                    emoji + "\", which is not a date.");
+    }
+}
+
 TEST_F(RecordSetTest, ASortOrderAppliesToSetsOpenedFromItLater)
 {
     makeGlossary(path, std::vector<RawRecord>{
