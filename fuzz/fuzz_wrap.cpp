@@ -1,6 +1,7 @@
 // The record printer's wrapping: the input is a text, an indent and a width.
 // Every printed line starts with the indent and six blanks and holds at most
-// the allowed length (60 for the first piece, the width after it); no
+// the allowed number of characters (code points: 60 for the first piece, the
+// width after it); no
 // character is lost but at a break, and never a letter, digit or other
 // character of a word.
 
@@ -8,6 +9,7 @@
 #include "fake_message_service.h"
 #include "fake_printer.h"
 #include "fuzz_check.h"
+#include "platform/text_cut.h"
 #include "print/record_printer.h"
 #include "settings/settings.h"
 
@@ -52,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     printer.Print_Wrapped(text, indent, width);
 
     const qsizetype lead = std::max(indent, 0) + 6;
-    const qsizetype later = std::min<qsizetype>(std::max(width, 1), text.size());
+    const qsizetype later = std::min<qsizetype>(std::max(width, 1), characterCount(text));
     const QString blanks(lead, u' ');
     QString printed;
     bool first = true;
@@ -60,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(line.text.startsWith(blanks), fuzz::shown(line.text));
         const QString piece = line.text.mid(lead);
         const qsizetype allowed = first ? FirstPieceLength : later;
-        FUZZ_CHECK(piece.size() <= allowed, fuzz::shown(line.text));
+        FUZZ_CHECK(characterCount(piece) <= allowed, fuzz::shown(line.text));
         FUZZ_CHECK(!piece.contains(u'\n') && !piece.endsWith(u'\r'), fuzz::shown(line.text));
         printed += piece;
         first = false;

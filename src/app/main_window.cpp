@@ -11,6 +11,7 @@
 #include "platform/file_dialog.h"
 #include "platform/help_service.h"
 #include "platform/message_service.h"
+#include "platform/widgets/character_limit.h"
 #include "platform/widgets/twips.h"
 #include "print/record_printer.h"
 #include "print/reports_window.h"
@@ -105,7 +106,7 @@ void frmTPNote::createControls()
         case ControlKind::TextBox: {
             auto* box = new QLineEdit(client);
             if (design.maxLength > 0)
-                box->setMaxLength(design.maxLength);
+                limitToCharacters(*box, design.maxLength);
             widget = box;
             break;
         }
@@ -293,7 +294,7 @@ bool frmTPNote::Form_Load()
     };
     Load_Settings(app_.settings, *this, settingsFile());
     ReopenDB = 0;
-    app_.CurrentFile = app_.settings.LastFilename.text();
+    app_.CurrentFile = app_.settings.LastFilename;
     step(&frmTPNote::Open_DB);
     if (app_.CurrentFile.isEmpty())
         return false;

@@ -25,7 +25,7 @@ struct ControlDesign {
     const char* caption;
     TwipsRect place;
     int tabIndex;
-    int maxLength = 0;   // 0: no limit
+    int maxLength = 0;   // characters; 0: no limit
     bool hidden = false; // hidden (and never shown) for the whole run
     bool disabled = false;
     bool rightAligned = false;

@@ -3,6 +3,7 @@
 #include "app/app_context.h"
 #include "dialog_design.h"
 #include "platform/message_service.h"
+#include "platform/widgets/character_limit.h"
 #include "records/new_glossary.h"
 
 #include <QDir>
@@ -31,7 +32,7 @@ void frmCreate::createControls()
     Label1 = designed(new QLabel(QStringLiteral("&Enter new name of file to create:"), this),
                       "Label1", 75, 300, 3090, 240);
     txtNewName = designed(new QLineEdit(this), "txtNewName", 3300, 225, 1740, 390);
-    txtNewName->setMaxLength(NewGlossaryNameLength);
+    limitToCharacters(*txtNewName, NewGlossaryNameLength);
     Label1->setBuddy(txtNewName);
     cmdOK = designed(new QPushButton(QStringLiteral("&Ok"), this), "cmdOK", 3450, 900, 750, 390);
     cmdOK->setDefault(true);

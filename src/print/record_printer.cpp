@@ -4,12 +4,14 @@
 #include "platform/message_service.h"
 #include "platform/printer.h"
 #include "platform/save_file.h"
+#include "platform/text_cut.h"
 #include "print_file.h"
 #include "records/record_store.h"
 #include "settings/settings.h"
 
 #include <QDir>
 #include <algorithm>
+#include <vector>
 
 namespace dexil {
 
@@ -22,13 +24,57 @@ constexpr qsizetype FirstPieceLength = 60;
 
 // Letters and digits of every script, and the comma, apostrophe and period,
 // hold a word together; a break never falls inside one. Combining marks and
-// the halves of a surrogate pair count too, so no accent or letter outside
-// the basic plane is ever dropped or split at a break.
-bool isWordChar(QChar c)
+// every character outside the basic plane count too, so no accent, emoji or
+// historic letter is ever dropped at a break.
+bool isWordChar(char32_t c)
 {
-    return c.isLetterOrNumber() || c.isMark() || c.isSurrogate() || c == u',' || c == u'\'' ||
-           c == u'.';
+    return c > 0xFFFF || QChar::isLetterOrNumber(c) || QChar::isMark(c) || QChar::isSurrogate(c) ||
+           c == u',' || c == u'\'' || c == u'.';
 }
+
+// A text seen as characters (code points, see characterCount): every width
+// of the report counts them, never UTF-16 units. Text without surrogates,
+// nearly all, needs no table: its characters are its units.
+class Characters {
+public:
+    explicit Characters(QStringView text) : text_(text)
+    {
+        // One pass without an early exit, which the compiler can vectorise.
+        bool surrogates = false;
+        for (const QChar c : text)
+            surrogates |= c.isSurrogate();
+        if (!surrogates)
+            return;
+        units_.reserve(size_t(text.size()) + 1);
+        for (qsizetype unit = 0; unit < text.size();) {
+            units_.push_back(unit);
+            unit += unitsOfCharacters(text.sliced(unit), 1);
+        }
+        units_.push_back(text.size());
+    }
+
+    qsizetype size() const { return units_.empty() ? text_.size() : qsizetype(units_.size()) - 1; }
+    // Where the character at `index` begins, in units; size() gives the end.
+    qsizetype unit(qsizetype index) const { return units_.empty() ? index : units_[size_t(index)]; }
+    // The character whose units hold `unit`.
+    qsizetype indexOfUnit(qsizetype unit) const
+    {
+        if (units_.empty())
+            return unit;
+        return std::upper_bound(units_.begin(), units_.end(), unit) - units_.begin() - 1;
+    }
+    char32_t at(qsizetype index) const
+    {
+        const qsizetype from = unit(index);
+        if (unit(index + 1) - from == 2)
+            return QChar::surrogateToUcs4(text_[from], text_[from + 1]);
+        return text_[from].unicode();
+    }
+
+private:
+    QStringView text_;
+    std::vector<qsizetype> units_; // each character's first unit, then the text's end
+};
 
 void appendBlanks(QString& line, qsizetype count)
 {
@@ -36,15 +82,13 @@ void appendBlanks(QString& line, qsizetype count)
         line.resize(line.size() + count, u' ');
 }
 
-// A fixed mask of `width` places, filled from the left: a shorter value is
-// padded with blanks, a longer one cut to the width so the columns stay put.
+// A fixed mask of `width` characters, filled from the left: a shorter value
+// is padded with blanks, a longer one cut to the width so the columns stay put.
 void appendMasked(QString& line, const QString& value, qsizetype width)
 {
-    qsizetype take = std::min(value.size(), width);
-    if (take < value.size() && take > 0 && value.at(take - 1).isHighSurrogate())
-        --take;
-    line.append(QStringView(value).left(take));
-    appendBlanks(line, width - take);
+    qsizetype characters = 0;
+    line.append(QStringView(value).left(unitsOfCharacters(value, width, &characters)));
+    appendBlanks(line, width - characters);
 }
 
 // Whether the record is marked "don't publish". A flag another program
@@ -235,14 +279,15 @@ void RecordPrinter::Print_Header()
     const int page = target ? target->page() : 1;
     appendBlanks(LineBuf, MarginBlanks);
     LineBuf.append(appTitle_ ? appTitle_() : QString());
-    appendBlanks(LineBuf, width - 7 - LineBuf.size());
+    appendBlanks(LineBuf, width - 7 - characterCount(LineBuf));
     LineBuf.append(u"Page ");
     LineBuf.append(QString::number(page));
     Print_Line(LineBuf);
 
     readClock();
-    const int gap =
-        std::max(1, qRound((width - MarginBlanks - timeText_.size() - dateText_.size()) / 2.0));
+    const int gap = std::max(
+        1, qRound((width - MarginBlanks - characterCount(timeText_) - characterCount(dateText_)) /
+                  2.0));
     appendBlanks(LineBuf, MarginBlanks);
     LineBuf.append(timeText_);
     appendBlanks(LineBuf, 2 * gap);
@@ -313,7 +358,10 @@ void RecordPrinter::Print_Record(const RecordSet& noteSet)
 
 void RecordPrinter::Print_Wrapped(const QString& text, int indent, qint32 width)
 {
-    const qsizetype length = text.size();
+    // Lengths, positions and widths count characters; the text is sliced by
+    // their units.
+    const Characters characters(text);
+    const qsizetype length = characters.size();
     qsizetype wrapWidth = std::max<qsizetype>(width, 1);
     if (length < wrapWidth)
         wrapWidth = length;
@@ -325,36 +373,33 @@ void RecordPrinter::Print_Wrapped(const QString& text, int indent, qint32 width)
         // Back off to the break character nearest before the piece's end.
         qsizetype pieceLength = allowed;
         while (pieceLength > 0 && position + pieceLength < length &&
-               isWordChar(text.at(position + pieceLength)))
+               isWordChar(characters.at(position + pieceLength)))
             --pieceLength;
         // A word longer than the line has no break: it is cut at the width and
-        // goes on, whole, on the next line (never between a surrogate pair).
+        // goes on, whole, on the next line.
         const bool cut = pieceLength == 0;
-        if (cut) {
+        if (cut)
             pieceLength = allowed;
-            if (pieceLength > 1 && text.at(position + pieceLength).isLowSurrogate())
-                --pieceLength;
-        }
         const qsizetype pieceEnd = std::min(position + pieceLength, length);
+        const qsizetype from = characters.unit(position);
+        qsizetype lineEnd = characters.unit(pieceEnd);
 
-        qsizetype lineEnd = pieceEnd;
         qsizetype next = cut ? pieceEnd : pieceEnd + 1;
-        const qsizetype lineFeed =
-            QStringView(text).sliced(position, pieceEnd - position).indexOf(u'\n');
+        const qsizetype lineFeed = QStringView(text).sliced(from, lineEnd - from).indexOf(u'\n');
         if (lineFeed >= 0) {
-            lineEnd = position + lineFeed;
-            next = lineEnd + 1;
-        } else if (!cut && pieceEnd + 1 < length && text.at(pieceEnd) == u'\r' &&
-                   text.at(pieceEnd + 1) == u'\n') {
+            lineEnd = from + lineFeed;
+            next = characters.indexOfUnit(lineEnd) + 1;
+        } else if (!cut && pieceEnd + 1 < length && characters.at(pieceEnd) == u'\r' &&
+                   characters.at(pieceEnd + 1) == u'\n') {
             next = pieceEnd + 2;
         }
         // No carriage return is printed at a line's end, however many stand there.
-        while (lineEnd > position && text.at(lineEnd - 1) == u'\r')
+        while (lineEnd > from && text.at(lineEnd - 1) == u'\r')
             --lineEnd;
 
         WrapBuf.resize(0);
         appendBlanks(WrapBuf, lead);
-        WrapBuf.append(QStringView(text).sliced(position, lineEnd - position));
+        WrapBuf.append(QStringView(text).sliced(from, lineEnd - from));
         Print_Line(WrapBuf);
 
         position = next;

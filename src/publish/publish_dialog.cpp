@@ -6,6 +6,7 @@
 #include "page_file.h"
 #include "platform/clock.h"
 #include "platform/message_service.h"
+#include "platform/widgets/character_limit.h"
 #include "platform/widgets/select_on_entry.h"
 #include "records/record_model.h"
 #include "records/shown_record.h"
@@ -92,7 +93,7 @@ void frmPublish::createControls()
     lblPublishAs = named<QLabel>("lblPublishAs", QStringLiteral("Publish as:"));
 
     txtItemsPerPage = named<QLineEdit>("txtItemsPerPage");
-    txtItemsPerPage->setMaxLength(ItemsPerPageLength);
+    limitToCharacters(*txtItemsPerPage, ItemsPerPageLength);
     lblItemsPerPage = label("lblItemsPerPage", "&Records per page:", txtItemsPerPage);
     // Pages are never split, so the count is kept but not offered.
     txtItemsPerPage->setVisible(false);
@@ -111,7 +112,7 @@ void frmPublish::createControls()
     optTerm->setChecked(true);
 
     txtTitle = named<QLineEdit>("txtTitle");
-    txtTitle->setMaxLength(TitleLength);
+    limitToCharacters(*txtTitle, TitleLength);
     lblTitle = label("lblTitle", "Ent&er page title:", txtTitle);
 
     chkBoldTerms = named<QCheckBox>("chkBoldTerms", QStringLiteral("&Bold terms?"));

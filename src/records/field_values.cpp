@@ -1,6 +1,7 @@
 #include "field_values.h"
 
 #include "dates.h"
+#include "platform/text_cut.h"
 #include "store_error.h"
 
 namespace dexil::detail {
@@ -11,11 +12,11 @@ const QString Source = QStringLiteral("Dexil.RecordSet");
 
 [[noreturn]] void throwMismatch(Field field, const QVariant& stored, const char* expected)
 {
-    throw StoreError(
-        ErrorNumber::TypeMismatch,
-        QStringLiteral("Type mismatch: the field %1 holds \"%2\", which is not %3.")
-            .arg(fieldName(field), stored.toString().left(40), QString::fromLatin1(expected)),
-        Source);
+    throw StoreError(ErrorNumber::TypeMismatch,
+                     QStringLiteral("Type mismatch: the field %1 holds \"%2\", which is not %3.")
+                         .arg(fieldName(field), cutToCharacters(stored.toString(), 40),
+                              QString::fromLatin1(expected)),
+                     Source);
 }
 
 } // namespace
@@ -94,11 +95,13 @@ QVariant storageValue(Field field, const QVariant& value)
         // A text field ends before its first NUL character.
         if (const qsizetype nul = text.indexOf(QChar(0)); nul >= 0)
             text.truncate(nul);
-        if (field == Field::ShortDesc && text.size() > ShortDescMaxLength) {
+        // The term's limit counts characters, so 50 letters of any script
+        // (or 50 emoji) fit, and the message never shows half of one.
+        if (field == Field::ShortDesc && characterCount(text) > ShortDescMaxLength) {
             throw StoreError(ErrorNumber::TermTooLong,
                              QStringLiteral("The short term \"%1...\" is longer than %2 "
                                             "characters.")
-                                 .arg(text.left(20))
+                                 .arg(cutToCharacters(text, 20))
                                  .arg(ShortDescMaxLength),
                              Source);
         }

@@ -1,5 +1,6 @@
 #include "new_glossary.h"
 
+#include "platform/text_cut.h"
 #include "store_error.h"
 
 #include <QDir>
@@ -49,7 +50,7 @@ QString newGlossaryNameProblem(const QString& name)
 {
     if (name.isEmpty())
         return QStringLiteral("You need a filename, up to 30 characters first.");
-    if (name.size() > NewGlossaryNameLength)
+    if (characterCount(name) > NewGlossaryNameLength)
         return QStringLiteral("The name \"%1\" is too long: a new database's name has at most %2 "
                               "characters.")
             .arg(name)

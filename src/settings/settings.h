@@ -43,7 +43,9 @@ struct Settings {
     FixedText<4> ItemsPerPage{QStringLiteral("50")};
     std::int16_t DefExpDays = 90;
     std::int16_t BoldTerms = 1;
-    FixedText<50> LastFilename{QStringLiteral("dx-tpl.mdb")};
+    // The glossary to open at start-up, held whole: a path of any length is
+    // opened again at the next start.
+    QString LastFilename = QStringLiteral("dx-tpl.mdb");
 
     bool operator==(const Settings&) const = default;
 };

@@ -10,7 +10,7 @@ namespace dexil {
 
 namespace {
 
-// PubType has no width: it is read whole.
+// PubType and LastFilename have no width: they are read whole.
 constexpr int kWhole = std::numeric_limits<int>::max();
 
 std::int16_t toInt16(int value)
@@ -103,10 +103,8 @@ void Load_Settings(Settings& settings, WindowGeometry& mainWindow, const QString
     settings.DefExpDays = int16(preferences, QStringLiteral("DefExpDays"), defaults.DefExpDays);
     settings.BoldTerms = int16(preferences, QStringLiteral("BoldTerms"), defaults.BoldTerms);
 
-    // One character fewer than the field holds.
     settings.LastFilename =
-        ini.readString(misc, QStringLiteral("LastFilename"), defaults.LastFilename.text(),
-                       settings.LastFilename.width - 1);
+        ini.readString(misc, QStringLiteral("LastFilename"), defaults.LastFilename, kWhole);
 }
 
 bool Save_Settings(const Settings& settings, const WindowGeometry& mainWindow,

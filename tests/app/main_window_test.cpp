@@ -2,6 +2,7 @@
 #include "platform/private_profile.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QMenuBar>
 #include <QScreen>
 
@@ -9,6 +10,8 @@ using namespace dexil;
 using namespace dexil::test;
 
 namespace {
+
+const QString Emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
 
 using StartUpTest = MainWindowTest;
 
@@ -90,6 +93,26 @@ TEST_F(StartUpTest, ABadGlossaryIsReportedAndTheWindowOpensWithNoRecord)
     click("cmdNext");
     click("cmdDelete");
     EXPECT_EQ(messages.messages().size(), 2u) << "only Delete's question";
+}
+
+TEST_F(StartUpTest, ALongLastFileIsReopenedWithoutAskingAndSavedWhole)
+{
+    const QString documents = folder.file("home/user/Documents/Dexil");
+    ASSERT_TRUE(QDir().mkpath(documents));
+    const QString path =
+        glossary("home/user/Documents/Dexil/terminology-glossary-2026.mdb", {"abacus"});
+    ASSERT_GT(path.size(), 70);
+    lastFilename(path);
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(files.calls().empty()) << "the last glossary is reopened without asking";
+    EXPECT_EQ(app.CurrentFile, path);
+    EXPECT_EQ(shownTerm(), "abacus");
+    EXPECT_EQ(window->windowTitle(), "Dexil v1.1: " + path);
+    EXPECT_TRUE(messages.messages().empty());
+
+    messages.queueAnswer(Answer::Yes);
+    window->cmdExit_Click();
+    EXPECT_EQ(readProfileString("Misc", "LastFilename", "", 1000, folder.file("dexil.ini")), path);
 }
 
 using OpenTest = MainWindowTest;
@@ -218,7 +241,20 @@ TEST_F(LayoutTest, TheWindowHasEveryControlAndMenuAsDesigned)
     }
     EXPECT_EQ(find<QPushButton>("cmdUpdate")->text(), "&Save");
     EXPECT_EQ(find<QCheckBox>("chkPubFlag")->text(), "Don't p&ublish");
-    EXPECT_EQ(find<QLineEdit>("txtSDesc")->maxLength(), 50);
+    // Each box with a designed maximum counts characters, not UTF-16 units.
+    for (const ControlDesign& design : mainWindowControls()) {
+        if (design.maxLength == 0)
+            continue;
+        SCOPED_TRACE(design.name);
+        auto* box = find<QLineEdit>(design.name);
+        box->setText(Emoji.repeated(design.maxLength));
+        EXPECT_EQ(box->text(), Emoji.repeated(design.maxLength));
+        box->setText(Emoji.repeated(design.maxLength + 3));
+        EXPECT_EQ(box->text(), Emoji.repeated(design.maxLength));
+        box->setText(QString(design.maxLength + 3, u'x'));
+        EXPECT_EQ(box->text(), QString(design.maxLength, u'x'));
+    }
+    EXPECT_EQ(find<QLineEdit>("txtSDesc")->text(), QString(50, u'x'));
     EXPECT_EQ(find<QLabel>("lblCat")->buddy(), find<QLineEdit>("txtCat"));
     EXPECT_EQ(find<QLabel>("lblExpDate")->buddy(), find<QLineEdit>("txtExpDate"));
     EXPECT_EQ(find<QLabel>("lblNotes")->buddy(), find<QPlainTextEdit>("txtNote"));
@@ -272,6 +308,38 @@ TEST_F(KeyboardTest, EnterSavesEscCancelsAndCtrlEnterAddsALine)
     EXPECT_EQ(note->toPlainText(), "one\ntwo");
     QTest::keyClick(note, Qt::Key_Enter);
     EXPECT_EQ(db("SELECT Note830 FROM TPNote"), "one\ntwo");
+}
+
+TEST_F(KeyboardTest, TheTermBoxTakesFiftyCharactersTypedOrPastedAndSavesThemWhole)
+{
+    startWith({"abacus"});
+    auto* term = find<QLineEdit>("txtSDesc");
+    term->setFocus();
+    term->setText(QString(49, u'a'));
+    term->end(false);
+    term->insert(Emoji); // as an input method hands it over
+    EXPECT_EQ(term->text(), QString(49, u'a') + Emoji);
+    QTest::keyClicks(term, "bc");
+    term->insert(Emoji);
+    EXPECT_EQ(term->text(), QString(49, u'a') + Emoji) << "a full box takes no more";
+    QTest::keyClick(term, Qt::Key_Return);
+    EXPECT_EQ(db("SELECT ShortDesc FROM TPNote"), QString(49, u'a') + Emoji);
+
+    // A paste keeps what fits, from its start, and the text around it.
+    term->setText(QString(46, u'a'));
+    term->setCursorPosition(10);
+    QGuiApplication::clipboard()->setText("x" + Emoji + "yz!");
+    term->paste();
+    EXPECT_EQ(term->text(), QString(10, u'a') + "x" + Emoji + "yz" + QString(36, u'a'));
+    EXPECT_EQ(term->cursorPosition(), 15);
+    term->setCursorPosition(0);
+    QGuiApplication::clipboard()->setText(Emoji);
+    term->paste();
+    EXPECT_EQ(term->text(), QString(10, u'a') + "x" + Emoji + "yz" + QString(36, u'a'));
+
+    term->setText(Emoji.repeated(50));
+    QTest::keyClick(term, Qt::Key_Return);
+    EXPECT_EQ(db("SELECT ShortDesc FROM TPNote"), Emoji.repeated(50));
 }
 
 TEST_F(KeyboardTest, LeavingTheEntryDateDerivesAnEmptyExpiryDate)

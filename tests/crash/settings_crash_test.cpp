@@ -36,7 +36,7 @@ SettingsImage load(const QString& file)
     image.top = window.top();
     image.height = window.height();
     image.width = window.width();
-    image.currentFile = image.settings.LastFilename.text();
+    image.currentFile = image.settings.LastFilename;
     return image;
 }
 

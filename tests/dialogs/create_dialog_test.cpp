@@ -98,6 +98,21 @@ TEST_F(CreateDialogTest, ANinthCharacterCannotBeTyped)
     EXPECT_EQ(name()->text(), "abcdefgh");
 }
 
+TEST_F(CreateDialogTest, EightCharactersOfAnyScriptFitAndNameTheCopy)
+{
+    // Mathematical bold letters, each two UTF-16 units but one character.
+    const QString letters = QString::fromUtf8("\U0001D400\U0001D401\U0001D402\U0001D403"
+                                              "\U0001D404\U0001D405\U0001D406\U0001D407");
+    startWithTemplate();
+    ASSERT_TRUE(open());
+    name()->setFocus();
+    name()->insert(letters + QString::fromUtf8("\U0001D408"));
+    EXPECT_EQ(name()->text(), letters);
+    press(dialog, "cmdOK");
+    EXPECT_EQ(messageTexts(), (std::vector<QString>{"Done creating file " + letters}));
+    EXPECT_EQ(bytes(letters + ".mdb"), bytes("dx-tpl.mdb"));
+}
+
 TEST_F(CreateDialogTest, AnEmptyNameAsksForOneAndTheDialogStays)
 {
     startWithTemplate();

@@ -1,4 +1,5 @@
 #include "import/definition_import.h"
+#include "platform/text_cut.h"
 #include "records/fields.h"
 
 #include <QStringDecoder>
@@ -15,7 +16,7 @@ class ListSink final : public RecordSink {
 public:
     std::optional<QString> store(const QString& term, const QString& definition) override
     {
-        if (term.size() > ShortDescMaxLength)
+        if (characterCount(term) > ShortDescMaxLength)
             return QStringLiteral("too long");
         entries.emplace_back(term, definition);
         return std::nullopt;

@@ -75,6 +75,20 @@ TEST_F(GlossaryImportTest, AnOverlongTermIsSkippedAndNamedAndTheRecordsAroundItA
     EXPECT_EQ(terms(), "kept|before|after");
 }
 
+TEST_F(GlossaryImportTest, TermsAreMeasuredInCharactersNotUtf16Units)
+{
+    const QByteArray emoji = "\xF0\x9F\x98\x80";
+    const QByteArray fifty = emoji.repeated(50);
+    const QByteArray fiftyOne = QByteArray(50, 'x') + emoji;
+    const ImportResult result = import("<DT>" + fifty + "<DD>1\r\n<DT>" + fiftyOne +
+                                       "<DD>2\r\n<DT>" + QByteArray(49, 'y') + emoji + "<DD>3\r\n");
+    EXPECT_EQ(result.stored, 2);
+    ASSERT_EQ(result.skipped.size(), 1u);
+    EXPECT_EQ(result.skipped[0].term, QString::fromUtf8(fiftyOne));
+    EXPECT_EQ(terms(), "kept|" + QString::fromUtf8(fifty) + "|" +
+                           QString::fromUtf8(QByteArray(49, 'y') + emoji));
+}
+
 TEST_F(GlossaryImportTest, ALongListKeepsItsOrderAndItsSkippedEntriesInOrder)
 {
     // Long enough to pass between the reading and the storing thread in

@@ -67,6 +67,28 @@ const QString TwelveWords =
 // Nine words: 54 characters, so the next word straddles the 60th.
 const QString NineWords = QStringLiteral("aaaaa bbbbb ccccc ddddd eeeee fffff ggggg hhhhh iiiii ");
 const QString Letters80 = QString(QStringLiteral("abcdefghij")).repeated(8);
+const QString Emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+
+// The text with each ASCII letter replaced by its mathematical bold twin: a
+// letter outside the basic plane, two UTF-16 units but one character. Laid
+// out, it must take the places its ASCII twin takes.
+QString wide(const QString& ascii)
+{
+    QString text;
+    for (const QChar c : ascii) {
+        const char16_t u = c.unicode();
+        const bool lower = u >= u'a' && u <= u'z';
+        const bool upper = u >= u'A' && u <= u'Z';
+        if (!lower && !upper) {
+            text += c;
+            continue;
+        }
+        const char32_t letter = lower ? 0x1D41A + (u - u'a') : 0x1D400 + (u - u'A');
+        text += QChar(QChar::highSurrogate(letter));
+        text += QChar(QChar::lowSurrogate(letter));
+    }
+    return text;
+}
 
 class RecordPrinterTest : public ::testing::Test {
 protected:
@@ -195,6 +217,40 @@ std::vector<GoldenCase> goldenCases()
          {{{}, "Text.", {}, {}, {}, {}, {}, {}, {}}},
          {"", "      Term: " + sp(50), "      " + sp(15) + " " + sp(15),
           "          Definition:", "            Text."}},
+        {"MasksCountCharacters",
+         {{Emoji.repeated(50),
+           {},
+           {},
+           wide("Horticulture and gardening"),
+           Emoji.repeated(3),
+           0,
+           0,
+           {},
+           {}},
+          {QString(49, u'a') + Emoji,
+           {},
+           {},
+           Emoji + " fruit",
+           wide("Ornamental shrubs"),
+           0,
+           0,
+           {},
+           {}},
+          {Emoji.repeated(51), {}, {}, {}, {}, 0, 0, {}, {}}},
+         {"", "      Term: " + Emoji.repeated(50),
+          "      " + wide("Horticulture an") + " " + Emoji.repeated(3) + sp(12), "",
+          "      Term: " + QString(49, u'a') + Emoji,
+          "      " + Emoji + " fruit" + sp(8) + " " + wide("Ornamental shru"), "",
+          "      Term: " + Emoji.repeated(50), "      " + sp(15) + " " + sp(15)}},
+        {"WideLettersWrapAsTheirAsciiTwins",
+         {withNote("Wide", wide(TwelveWords))},
+         noteBlock("Wide") + QStringList{"            " + wide(TwelveWords.left(59)),
+                                         "            " + wide("kkkkk lllll")}},
+        {"WideWordLongerThanTheLineIsCutAtTheWidth",
+         {withNote("Long", wide("Short " + Letters80))},
+         noteBlock("Long") + QStringList{"            " + wide("Short"),
+                                         "            " + wide(Letters80.left(64)),
+                                         "            " + wide(Letters80.mid(64))}},
         {"SmallPrint",
          {withNote("Small", TwelveWords + " " + TwelveWords + " mmmmm")},
          noteBlock("Small") +
@@ -241,6 +297,18 @@ TEST_F(RecordPrinterTest, HeaderLinesHaveTheirExactWidths)
         EXPECT_TRUE(lines[3].endsWith(" Page 1"));
         EXPECT_EQ(lines[4].size(), width);
     }
+}
+
+TEST_F(RecordPrinterTest, TheTitleLineCountsTheTitlesCharacters)
+{
+    settings.PrintToFile = 0;
+    const QString title = QString::fromUtf8("Glossar \xF0\x9F\x93\x9A v1.1"); // 14 characters
+    RecordPrinter titled{
+        settings, messages, clock, &paper, [&title] { return title; }, [] { return DatabasePath; }};
+    titled.Print_Header();
+    ASSERT_TRUE(titled.endJob());
+    ASSERT_EQ(paper.lines().size(), 9u);
+    EXPECT_EQ(paper.lines()[3].text, "      " + title + sp(43) + "Page 1");
 }
 
 TEST_F(RecordPrinterTest, The57thLineStartsPageTwoAfterItsHeader)
@@ -392,7 +460,18 @@ std::vector<WrapCase> wrapCases()
          {" " + Letters80.left(59), Letters80.mid(59, 11)}},
         {"SurrogatePairIsNeverSplit",
          QString(59, u'a') + QString::fromUtf8("\U0001D400\U0001D401 end"),
-         {QString(59, u'a'), QString::fromUtf8("\U0001D400\U0001D401 end")}},
+         {QString(59, u'a') + QString::fromUtf8("\U0001D400"),
+          QString::fromUtf8("\U0001D401 end")}},
+        {"WideLettersTakeTheWrapWidthInCharacters",
+         wide(TwelveWords + " " + TwelveWords),
+         {wide(TwelveWords.left(59)), wide("kkkkk lllll " + TwelveWords.left(47)),
+          wide(TwelveWords.mid(48))}},
+        {"WideLongWordAlone",
+         wide(Letters80.left(70)),
+         {wide(Letters80.left(60)), wide(Letters80.mid(60, 10))}},
+        {"EmojiAtTheBreakStayWhole",
+         NineWords + Emoji.repeated(8) + " end",
+         {NineWords.left(53), Emoji.repeated(8) + " end"}},
     };
 }
 

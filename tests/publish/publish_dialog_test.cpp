@@ -184,8 +184,16 @@ TEST_F(PublishDialogTest, HasEveryControlWithItsCaptionAndState)
         EXPECT_EQ(widget->isVisible(), control.visible) << control.name;
     }
     EXPECT_FALSE(in<QLineEdit>("txtItemsPerPage")->isVisible());
-    EXPECT_EQ(in<QLineEdit>("txtItemsPerPage")->maxLength(), 4);
-    EXPECT_EQ(in<QLineEdit>("txtTitle")->maxLength(), 50);
+    // The boxes' maxima count characters, not UTF-16 units.
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    auto* items = in<QLineEdit>("txtItemsPerPage");
+    items->setText("12345");
+    EXPECT_EQ(items->text(), "1234");
+    auto* title = in<QLineEdit>("txtTitle");
+    title->setText(emoji.repeated(50));
+    EXPECT_EQ(title->text(), emoji.repeated(50));
+    title->setText(QString(49, u'T') + emoji + "s");
+    EXPECT_EQ(title->text(), QString(49, u'T') + emoji);
     EXPECT_TRUE(in<QPushButton>("cmdOK")->isDefault());
     EXPECT_EQ(in<QGroupBox>("Frame1")->title(), "Sort options");
     EXPECT_EQ(in<QRadioButton>("optTerm")->parentWidget(), in<QGroupBox>("Frame1"));

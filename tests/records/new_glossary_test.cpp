@@ -17,7 +17,8 @@ namespace {
 TEST(NewGlossaryName, PlainNamesOfUpToEightCharactersAreAccepted)
 {
     for (const char* name :
-         {"gloss", "a", "12345678", "my-terms", "a_b", "v1.2", "Glöss", "two word"}) {
+         {"gloss", "a", "12345678", "my-terms", "a_b", "v1.2", "Glöss", "two word",
+          "\U0001D400\U0001D401\U0001D402\U0001D403\U0001D404\U0001D405\U0001D406\U0001D407"}) {
         EXPECT_EQ(newGlossaryNameProblem(QString::fromUtf8(name)), QString()) << name;
     }
 }
@@ -34,6 +35,9 @@ TEST(NewGlossaryName, NamesThatAreNoPlainFileNameAreRefusedWithTheReason)
         const char* reason;
     } refused[] = {
         {"123456789", "at most 8 characters"},
+        {QString::fromUtf8("\U0001D400\U0001D401\U0001D402\U0001D403\U0001D404\U0001D405"
+                           "\U0001D406\U0001D407\U0001D408"),
+         "at most 8 characters"},
         {"a/b", "character /"},
         {"/tmp/x", "character /"},
         {"..\\x", "character \\"},

@@ -385,6 +385,62 @@ TEST_F(RecordSetTest, TheShortTermHoldsAtMostFiftyCharactersAndNoNul)
               ErrorNumber::TypeMismatch);
 }
 
+TEST_F(RecordSetTest, TheShortTermsLimitCountsCharactersNotUtf16Units)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QString accented = QStringLiteral("e\u0301"); // a letter and its combining accent
+    const struct {
+        const char* name;
+        QString term;
+        QString shown; // the refusal's first 20 characters; empty: the term fits
+    } cases[] = {
+        {"fifty emoji", emoji.repeated(50), {}},
+        {"49 letters and an emoji", QString(49, u'a') + emoji, {}},
+        {"fifty-one emoji", emoji.repeated(51), emoji.repeated(20)},
+        {"50 letters and an emoji", QString(50, u'a') + emoji, QString(20, u'a')},
+        {"19 letters, then emoji", QString(19, u'a') + emoji.repeated(40),
+         QString(19, u'a') + emoji},
+        // A combining mark is a character of its own.
+        {"25 accented letters", accented.repeated(25), {}},
+        {"25 accented letters and one more letter", accented.repeated(25) + u'x',
+         accented.repeated(10)},
+    };
+    open({QStringLiteral("alpha")});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        set.startEdit();
+        try {
+            set.setValue(u"ShortDesc", c.term);
+            set.commit();
+            EXPECT_TRUE(c.shown.isEmpty()) << "stored";
+            EXPECT_EQ(term(), c.term);
+            EXPECT_EQ(querySql(path, "SELECT ShortDesc FROM TPNote"), c.term);
+        } catch (const StoreError& error) {
+            set.cancel();
+            EXPECT_FALSE(c.shown.isEmpty()) << "refused";
+            EXPECT_EQ(error.number(), ErrorNumber::TermTooLong);
+            EXPECT_EQ(error.text(),
+                      "The short term \"" + c.shown + "...\" is longer than 50 characters.");
+        }
+    }
+}
+
+TEST_F(RecordSetTest, AnUnreadableValueIsShownByItsFirst40CharactersWhole)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QString stored = QString(39, u'y') + emoji.repeated(3);
+    makeGlossary(path, std::vector<RawRecord>{{"t", {}, {}, {}, {}, {}, {}, stored, {}}});
+    reopen();
+    try {
+        set.value(u"EntryDate");
+        ADD_FAILURE() << "no error";
+    } catch (const StoreError& error) {
+        EXPECT_EQ(error.number(), ErrorNumber::TypeMismatch);
+        EXPECT_EQ(error.text(), "Type mismatch: the field EntryDate holds \"" + QString(39, u'y') +
+                                    emoji + "\", which is not a date.");
+    }
+}
+
 TEST_F(RecordSetTest, ASortOrderAppliesToSetsOpenedFromItLater)
 {
     makeGlossary(path, std::vector<RawRecord>{

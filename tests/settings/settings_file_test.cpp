@@ -20,8 +20,7 @@ void PrintTo(const Settings& s, std::ostream* os)
         << s.PrintToFile << " PrintFilename " << s.PrintFilename.text().toStdString()
         << " PageBreak " << s.PageBreak << " PubType " << s.PubType.toStdString()
         << " ItemsPerPage " << s.ItemsPerPage.text().toStdString() << " DefExpDays " << s.DefExpDays
-        << " BoldTerms " << s.BoldTerms << " LastFilename " << s.LastFilename.text().toStdString()
-        << '}';
+        << " BoldTerms " << s.BoldTerms << " LastFilename " << s.LastFilename.toStdString() << '}';
 }
 
 namespace {
@@ -52,7 +51,7 @@ void expectTableDefaults(const Settings& s)
     EXPECT_EQ(s.ItemsPerPage.text(), "50");
     EXPECT_EQ(s.DefExpDays, 90);
     EXPECT_EQ(s.BoldTerms, 1);
-    EXPECT_EQ(s.LastFilename.text(), "dx-tpl.mdb");
+    EXPECT_EQ(s.LastFilename, "dx-tpl.mdb");
 }
 
 // Settings unlike the defaults in every field.
@@ -257,7 +256,7 @@ QString pubType(const Settings& s, const FakeWindowGeometry&)
 
 QString lastFilename(const Settings& s, const FakeWindowGeometry&)
 {
-    return s.LastFilename.text();
+    return s.LastFilename;
 }
 
 TEST(LoadSettings, TakesEachValueByItsKindAndWidthWithoutValidatingIt)
@@ -287,7 +286,7 @@ TEST(LoadSettings, TakesEachValueByItsKindAndWidthWithoutValidatingIt)
          QString(30, 'x')},
         {"list style read whole", "Preferences", "PubType", hundred, pubType, hundred},
         {"list style NUM", "Preferences", "PubType", "NUM", pubType, "NUM"},
-        {"last file cut to 49", "Misc", "LastFilename", sixty, lastFilename, sixty.left(49)},
+        {"last file read whole", "Misc", "LastFilename", sixty, lastFilename, sixty},
         {"last file present but empty", "Misc", "LastFilename", "", lastFilename, ""},
     };
     for (const ValueCase& c : cases) {
@@ -309,7 +308,7 @@ TEST(SaveSettings, FromNothingWritesThe23KeysInTheirOrder)
     Settings settings;
     FakeWindowGeometry window;
     Load_Settings(settings, window, file);
-    ASSERT_TRUE(Save_Settings(settings, window, settings.LastFilename.text(), file));
+    ASSERT_TRUE(Save_Settings(settings, window, settings.LastFilename, file));
     EXPECT_EQ(TempFolder::read(file), kDefaultFile);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"dexil.ini"});
@@ -415,6 +414,36 @@ TEST(SaveSettings, KeepsCommentsAndUnknownEntriesAndReplacesKeysWhereTheyStand)
                                       "BoldTerms= 1\r\n");
 }
 
+TEST(SaveSettings, AndLoadAgainKeepALongLastFileWholeAndTheOtherWidths)
+{
+    // An ordinary Linux path is far longer than 49 characters; the other
+    // texts keep their widths.
+    const QString path = QStringLiteral("/home/user/Documents/Dexil/terminology-glossary-2026/"
+                                        "shared with the translation team/") +
+                         QString::fromUtf8("\xC3\xBC"
+                                           "bersetzung \xF0\x9F\x93\x9A ") +
+                         QString(16, u'x') + QStringLiteral(".mdb");
+    ASSERT_EQ(path.size(), 121); // one emoji: 120 characters
+    TempFolder folder;
+    const QString file = folder.file("dexil.ini");
+    Settings saved;
+    FakeWindowGeometry window;
+    ASSERT_TRUE(Save_Settings(saved, window, path, file));
+    EXPECT_TRUE(TempFolder::read(file).contains("\nLastFilename=" + path.toUtf8() + "\n"));
+
+    Settings loaded;
+    Load_Settings(loaded, window, file);
+    EXPECT_EQ(loaded.LastFilename, path);
+
+    folder.write("dexil.ini", "[Preferences]\nBGColor=" + QByteArray(40, 'c') +
+                                  "\nPrintFilename=" + QByteArray(40, 'p') +
+                                  "\n[Misc]\nLastFilename=" + path.toUtf8() + "\n");
+    Load_Settings(loaded, window, file);
+    EXPECT_EQ(loaded.LastFilename, path);
+    EXPECT_EQ(loaded.BGColor.text(), QString(15, u'c'));
+    EXPECT_EQ(loaded.PrintFilename.text(), QString(30, u'p'));
+}
+
 TEST(SaveSettings, AndLoadAgainGiveBackWhatWasSaved)
 {
     TempFolder folder;
@@ -433,7 +462,7 @@ TEST(SaveSettings, AndLoadAgainGiveBackWhatWasSaved)
     EXPECT_EQ(loaded, expected);
     EXPECT_EQ(window.calls(), (QStringList{"left=0", "top=30", "height=4500", "width=40000"}));
 
-    ASSERT_TRUE(Save_Settings(loaded, window, loaded.LastFilename.text(), file));
+    ASSERT_TRUE(Save_Settings(loaded, window, loaded.LastFilename, file));
     Settings again;
     FakeWindowGeometry windowAgain;
     Load_Settings(again, windowAgain, file);
