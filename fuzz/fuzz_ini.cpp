@@ -44,7 +44,8 @@ QString decodedLine(const QByteArray& bytes, bool utf8)
 bool isUtf8(const QByteArray& bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    (void)utf8.decode(bytes);
+    // decode() only decodes when its result becomes a QString.
+    const QString text = utf8.decode(bytes);
     return !utf8.hasError();
 }
 
