@@ -73,7 +73,7 @@ void frmSearch::Form_Activate()
             }
             // Sorted as the glossary's sorted sets are. QListWidget's own
             // sort sets terms that differ only in letter case apart by case,
-            // and takes minutes over a million terms.
+            // and is far too slow over a million terms.
             sortGlossaryTexts(keys);
             lstKeys->addItems(keys);
         } catch (const StoreError& error) {

@@ -116,8 +116,8 @@ void frmTPReports::Form_Activate()
         try {
             // Every record's term, duplicates included, sorted as the
             // glossary's sorted sets are. QListWidget's own sort sets terms
-            // that differ only in letter case apart by case, and takes
-            // minutes over a million terms.
+            // that differ only in letter case apart by case, and is
+            // far too slow over a million terms.
             QStringList terms;
             if (set.recordCount() > 0) {
                 for (set.moveFirst(); !set.atEnd(); set.moveNext())
