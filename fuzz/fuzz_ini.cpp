@@ -1,11 +1,11 @@
 // The INI reader and writer: the input is a settings file and the key to
 // write. The reader must agree with a plain model of the reading rules, a
-// written key must read back, and every other key must keep its value.
+// written key must read back, every other key must keep its value, and every
+// line the write did not change must come back byte for byte.
 
 #include "fuzz_check.h"
 #include "platform/private_profile.h"
 
-#include <QList>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <fuzzer/FuzzedDataProvider.h>
@@ -31,30 +31,71 @@ QString decoded(const QByteArray& bytes)
     return utf8.decode(bytes);
 }
 
+// A line as the reading rules take it: UTF-8 when it is valid UTF-8, else
+// Windows-1252. Qt's own decoders judge and decode, not the reader's.
+QString decodedLine(const QByteArray& bytes, bool utf8)
+{
+    if (utf8)
+        return decoded(bytes);
+    QStringDecoder windows1252("windows-1252");
+    return windows1252.decode(bytes);
+}
+
+bool isUtf8(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    // decode() only decodes when its result becomes a QString.
+    const QString text = utf8.decode(bytes);
+    return !utf8.hasError();
+}
+
 bool sameName(const QString& a, const QString& b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// A line of the file as bytes: its text and its line end (CR LF, LF, CR, or
+// nothing for a last line without one).
+struct RawLine {
+    QByteArray text;
+    QByteArray end;
+    friend bool operator==(const RawLine&, const RawLine&) = default;
+};
+
+std::vector<RawLine> rawLinesOf(QByteArray bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    // Latin-1 maps each byte to one character and back, so a pattern can
+    // split the bytes.
+    static const QRegularExpression line(QStringLiteral("([^\\r\\n]*)(\\r\\n|\\r|\\n|\\z)"));
+    const QString text = QString::fromLatin1(bytes);
+    std::vector<RawLine> lines;
+    qsizetype at = 0;
+    while (at < text.size()) {
+        const QRegularExpressionMatch match = line.match(text, at);
+        lines.push_back({match.captured(1).toLatin1(), match.captured(2).toLatin1()});
+        at = match.capturedEnd();
+    }
+    return lines;
+}
+
 // The file as the reading rules describe it: its headings and key lines in
-// order, each decoded from its own bytes.
+// order, each decoded from its own bytes, with the number of its raw line.
 struct ModelLine {
     bool heading = false;
     QString name;
     QString value;
+    std::size_t raw = 0;
 };
 
-std::vector<ModelLine> modelOf(QByteArray bytes)
+std::vector<ModelLine> modelOf(const QByteArray& bytes)
 {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
     std::vector<ModelLine> model;
-    const QList<QByteArray> lines = bytes.split('\n');
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        // A CR is part of the line end only right before an LF.
-        QByteArray text = lines[i];
-        if (i + 1 < lines.size() && text.endsWith('\r'))
-            text.chop(1);
+    const std::vector<RawLine> lines = rawLinesOf(bytes);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const QByteArray& text = lines[i].text;
+        const bool utf8 = isUtf8(text);
         qsizetype first = 0;
         while (first < text.size() && (text[first] == ' ' || text[first] == '\t'))
             ++first;
@@ -65,34 +106,41 @@ std::vector<ModelLine> modelOf(QByteArray bytes)
             if (close < 0)
                 close = text.size();
             const QByteArray name = text.mid(first + 1, close - first - 1);
-            model.push_back({true, trimmedBlanks(decoded(name)), {}});
+            model.push_back({true, trimmedBlanks(decodedLine(name, utf8)), {}, i});
             continue;
         }
         const qsizetype equals = text.indexOf('=', first);
         if (equals < 0)
             continue;
-        const QString name = trimmedBlanks(decoded(text.mid(first, equals - first)));
+        const QString name = trimmedBlanks(decodedLine(text.mid(first, equals - first), utf8));
         if (name.isEmpty())
             continue;
-        model.push_back({false, name, trimmedBlanks(decoded(text.mid(equals + 1)))});
+        model.push_back({false, name, trimmedBlanks(decodedLine(text.mid(equals + 1), utf8)), i});
     }
     return model;
 }
 
-// The value of the first key of the first section of that name.
-std::optional<QString> modelValue(const std::vector<ModelLine>& model, const QString& section,
-                                  const QString& key)
+// The first key of the first section of that name.
+const ModelLine* modelKey(const std::vector<ModelLine>& model, const QString& section,
+                          const QString& key)
 {
     std::size_t i = 0;
     while (i < model.size() && !(model[i].heading && sameName(model[i].name, section)))
         ++i;
     if (i == model.size())
-        return std::nullopt;
+        return nullptr;
     for (++i; i < model.size() && !model[i].heading; ++i) {
         if (sameName(model[i].name, key))
-            return model[i].value;
+            return &model[i];
     }
-    return std::nullopt;
+    return nullptr;
+}
+
+std::optional<QString> modelValue(const std::vector<ModelLine>& model, const QString& section,
+                                  const QString& key)
+{
+    const ModelLine* line = modelKey(model, section, key);
+    return line ? std::optional<QString>(line->value) : std::nullopt;
 }
 
 struct Name {
@@ -126,6 +174,54 @@ void checkAgainstModel(const IniDocument& document, const std::vector<ModelLine>
                                          u' ' + fuzz::shown(read.value_or("<none>")) + u' ' +
                                          fuzz::shown(expected.value_or("<none>")));
     }
+}
+
+// Every line the write did not change comes back byte for byte, line end
+// included, in its old order: a replaced key keeps its place and its line
+// end; new lines (a key, or a heading and a key) end as the file's first
+// line does, or in CR LF; a last line without a line end may gain one.
+void checkUnwrittenLinesKept(const QByteArray& file, const QByteArray& bytes,
+                             const ModelLine* replaced)
+{
+    const std::vector<RawLine> before = rawLinesOf(file);
+    const std::vector<RawLine> after = rawLinesOf(bytes);
+    FUZZ_CHECK(bytes.startsWith("\xEF\xBB\xBF") == file.startsWith("\xEF\xBB\xBF"));
+    if (replaced) {
+        FUZZ_CHECK(after.size() == before.size());
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            if (i == replaced->raw)
+                FUZZ_CHECK(after[i].end == before[i].end);
+            else
+                FUZZ_CHECK(after[i] == before[i], QString::number(i));
+        }
+        return;
+    }
+    FUZZ_CHECK(after.size() == before.size() + 1 || after.size() == before.size() + 2);
+    QByteArray newline = "\n";
+    for (const RawLine& line : before) {
+        if (!line.end.isEmpty()) {
+            newline = line.end;
+            break;
+        }
+    }
+    std::vector<std::size_t> added;
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        const bool last = i + 1 == before.size();
+        const auto kept = [&](const RawLine& line) {
+            return line.text == before[i].text &&
+                   (line.end == before[i].end || (last && before[i].end.isEmpty()));
+        };
+        while (j < after.size() && !kept(after[j]))
+            added.push_back(j++);
+        FUZZ_CHECK(j < after.size(), QStringLiteral("line %1 lost").arg(i));
+        ++j;
+    }
+    while (j < after.size())
+        added.push_back(j++);
+    FUZZ_CHECK(added.size() == after.size() - before.size());
+    for (std::size_t at : added)
+        FUZZ_CHECK(after[at].end == newline || after[at].end == "\r\n");
 }
 
 QString takeText(FuzzedDataProvider& input)
@@ -166,6 +262,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const QByteArray bytes = written.toBytes();
+    checkUnwrittenLinesKept(file, bytes,
+                            modelKey(model, trimmedBlanks(section), trimmedBlanks(key)));
     const IniDocument reread = IniDocument::parse(bytes);
     const std::optional<QString> readBack = reread.value(section, key);
     FUZZ_CHECK(readBack == trimmedBlanks(value),

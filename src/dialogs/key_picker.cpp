@@ -3,6 +3,7 @@
 #include "app/app_context.h"
 #include "dialog_design.h"
 #include "platform/message_service.h"
+#include "records/glossary_order.h"
 #include "records/record_model.h"
 #include "records/shown_record.h"
 
@@ -15,10 +16,6 @@
 #include <optional>
 
 namespace dexil {
-
-namespace {
-
-} // namespace
 
 frmSearch::frmSearch(AppContext& app, std::function<void(const QString& key)> showRecord,
                      QWidget* parent)
@@ -33,7 +30,6 @@ frmSearch::frmSearch(AppContext& app, std::function<void(const QString& key)> sh
     Label1 = designed(new QLabel(QStringLiteral("Select a key to &edit."), this), "Label1", 300,
                       150, 1740, 195);
     lstKeys = designed(new QListWidget(this), "lstKeys", 2175, 150, 2715, 1980);
-    lstKeys->setSortingEnabled(true);
     lstKeys->setSelectionMode(QAbstractItemView::SingleSelection);
     Label1->setBuddy(lstKeys);
     cmdOK = designed(new QPushButton(QStringLiteral("&OK"), this), "cmdOK", 3300, 2400, 750, 390);
@@ -75,6 +71,10 @@ void frmSearch::Form_Activate()
                 for (set.moveFirst(); !set.atEnd(); set.moveNext())
                     keys << set.text(u"ShortDesc");
             }
+            // Sorted as the glossary's sorted sets are. QListWidget's own
+            // sort sets terms that differ only in letter case apart by case,
+            // and is far too slow over a million terms.
+            sortGlossaryTexts(keys);
             lstKeys->addItems(keys);
         } catch (const StoreError& error) {
             failure = error;

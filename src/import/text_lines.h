@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/text_encoding.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -46,10 +48,6 @@ private:
     qsizetype nextCr_ = -1;
     qsizetype nextLf_ = -1;
 };
-
-// True when `bytes` are well-formed UTF-8: no overlong forms, surrogates or
-// code points above U+10FFFF, and no sequence cut short.
-bool isValidUtf8(QByteArrayView bytes);
 
 // The bytes of a file as text: UTF-8 (a byte-order mark skipped), or
 // Windows-1252 when they are not valid UTF-8.

@@ -2,6 +2,7 @@
 
 #include "save_file.h"
 #include "text_cut.h"
+#include "text_encoding.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -47,13 +48,16 @@ QString trimmedBlanks(const QString& text)
     return text.mid(first, last - first);
 }
 
-// UTF-8 to text keeping a U+FEFF at the start: QString::fromUtf8 would drop
-// it, and a value written starting with one must read back whole.
-QString decoded(const QByteArray& bytes)
+// A part of a line as text: UTF-8 keeping a U+FEFF at the start
+// (QString::fromUtf8 would drop it, and a value written starting with one
+// must read back whole), or Windows-1252 when its line is not UTF-8.
+QString decoded(const QByteArray& bytes, bool utf8)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless |
-                                                  QStringConverter::Flag::ConvertInitialBom);
-    return utf8.decode(bytes);
+    if (!utf8)
+        return decodeWindows1252(bytes);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless |
+                                                     QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
 }
 
 bool sameName(QStringView a, QStringView b)
@@ -115,22 +119,25 @@ IniDocument::Line IniDocument::makeLine(QByteArray text, QByteArray end)
     const char lead = line.text.at(first);
     if (lead == ';' || lead == '#')
         return line;
+    // Blanks, brackets and '=' are single bytes in both encodings, so the
+    // parts cut at them decode as the whole line does.
+    const bool utf8 = isValidUtf8(line.text);
     if (lead == '[') {
         qsizetype close = line.text.indexOf(']', first + 1);
         if (close < 0)
             close = line.text.size();
         line.kind = Kind::Heading;
-        line.name = decoded(trimmedBlanks(line.text.mid(first + 1, close - first - 1)));
+        line.name = decoded(trimmedBlanks(line.text.mid(first + 1, close - first - 1)), utf8);
         return line;
     }
     const qsizetype equals = line.text.indexOf('=', first);
     if (equals < 0)
         return line;
-    line.name = decoded(trimmedBlanks(line.text.mid(first, equals - first)));
+    line.name = decoded(trimmedBlanks(line.text.mid(first, equals - first)), utf8);
     if (line.name.isEmpty())
         return line;
     line.kind = Kind::Key;
-    line.value = decoded(trimmedBlanks(line.text.mid(equals + 1)));
+    line.value = decoded(trimmedBlanks(line.text.mid(equals + 1)), utf8);
     return line;
 }
 
@@ -142,22 +149,26 @@ IniDocument IniDocument::parse(const QByteArray& bytes)
         document.byteOrderMark_ = true;
         start = kByteOrderMark.size();
     }
+    const qsizetype size = bytes.size();
     bool firstEnd = true;
-    while (start < bytes.size()) {
-        const qsizetype lf = bytes.indexOf('\n', start);
-        if (lf < 0) {
-            document.lines_.push_back(makeLine(bytes.mid(start), {}));
-            break;
-        }
-        const bool crlf = lf > start && bytes.at(lf - 1) == '\r';
-        const qsizetype textEnd = crlf ? lf - 1 : lf;
-        QByteArray end = crlf ? QByteArray("\r\n") : QByteArray("\n");
-        if (firstEnd) {
+    while (start < size) {
+        // A line ends at CR LF, LF or CR: a file saved on an old Macintosh
+        // has CR alone, and must not read as one long line.
+        qsizetype textEnd = start;
+        while (textEnd < size && bytes.at(textEnd) != '\r' && bytes.at(textEnd) != '\n')
+            ++textEnd;
+        qsizetype next = textEnd;
+        if (next < size && bytes.at(next) == '\r')
+            ++next;
+        if (next < size && bytes.at(next) == '\n')
+            ++next;
+        QByteArray end = bytes.mid(textEnd, next - textEnd);
+        if (firstEnd && !end.isEmpty()) {
             document.newline_ = end;
             firstEnd = false;
         }
         document.lines_.push_back(makeLine(bytes.mid(start, textEnd - start), std::move(end)));
-        start = lf + 1;
+        start = next;
     }
     return document;
 }
@@ -235,13 +246,15 @@ QString IniDocument::readString(const QString& section, const QString& key,
 void IniDocument::insertLine(qsizetype at, const QByteArray& text)
 {
     // A last line without a line end gets one, or the new line would join it.
-    // After a CR that ends its text the end is CR LF: an LF alone would make
-    // that CR part of the line end, and the line would read differently.
-    if (at > 0 && lines_[at - 1].end.isEmpty()) {
-        Line& last = lines_[at - 1];
-        last.end = last.text.endsWith('\r') ? QByteArray("\r\n") : newline_;
-    }
-    lines_.insert(lines_.begin() + at, makeLine(text, newline_));
+    if (at > 0 && lines_[at - 1].end.isEmpty())
+        lines_[at - 1].end = newline_;
+    // A CR before an empty line that ends in LF would read as one CR LF and
+    // swallow that line; CR LF keeps it.
+    QByteArray end = newline_;
+    if (end == "\r" && at < qsizetype(lines_.size()) && lines_[at].text.isEmpty() &&
+        lines_[at].end == "\n")
+        end = "\r\n";
+    lines_.insert(lines_.begin() + at, makeLine(text, std::move(end)));
 }
 
 bool IniDocument::setString(const QString& section, const QString& key, const QString& value)

@@ -21,7 +21,10 @@ namespace dexil {
 // - Section and key names match regardless of letter case. When a section
 //   or a key appears twice, the first one counts, for reading and writing.
 // - Values are taken as they stand: quotes are part of the value.
-// - The file is UTF-8; a byte-order mark is skipped and kept.
+// - A line ends at CR LF, LF or CR.
+// - Each line is read as UTF-8, or as Windows-1252 when it is not valid
+//   UTF-8 (settings written by older programs). A byte-order mark at the
+//   start of the file is skipped and kept. Lines that are written are UTF-8.
 class IniDocument {
 public:
     // An empty document, as for a file that does not exist yet.
@@ -59,8 +62,9 @@ public:
     // with '[', ';' or '#' (it would not read back as that key).
     bool setString(const QString& section, const QString& key, const QString& value);
 
-    // The file's bytes: untouched lines as they were, new lines ending with
-    // the file's line end (CRLF when its first line ends so, else LF).
+    // The file's bytes: untouched lines as they were, byte for byte, with
+    // their own line ends; new lines end as the file's first line does (CR
+    // LF, LF or CR; LF in a file without a line end).
     QByteArray toBytes() const;
 
     // Writes the file beside its place and renames it over the old one, so
@@ -73,7 +77,7 @@ private:
 
     struct Line {
         QByteArray text; // without its line end
-        QByteArray end;  // "\n", "\r\n", or empty for a last line without one
+        QByteArray end;  // "\n", "\r\n", "\r", or empty for a last line without one
         Kind kind = Kind::Other;
         QString name;
         QString value;

@@ -4,6 +4,7 @@
 #include "platform/message_service.h"
 #include "platform/widgets/twips.h"
 #include "print/record_printer.h"
+#include "records/glossary_order.h"
 #include "records/record_model.h"
 #include "records/shown_record.h"
 
@@ -49,7 +50,6 @@ void frmTPReports::createControls()
         widget->setGeometry(twipsRect(*this, left, top, width, height));
     };
     lstKeys = new QListWidget(this);
-    lstKeys->setSortingEnabled(true);
     lstKeys->setSelectionMode(QAbstractItemView::ExtendedSelection);
     place(lstKeys, "lstKeys", 150, 150, 4890, 2400);
 
@@ -114,12 +114,16 @@ void frmTPReports::Form_Activate()
     {
         ShownRecordGuard shown(set);
         try {
-            // Every record's term, duplicates included; the list sorts itself.
+            // Every record's term, duplicates included, sorted as the
+            // glossary's sorted sets are. QListWidget's own sort sets terms
+            // that differ only in letter case apart by case, and is
+            // far too slow over a million terms.
             QStringList terms;
             if (set.recordCount() > 0) {
                 for (set.moveFirst(); !set.atEnd(); set.moveNext())
                     terms << set.text(u"ShortDesc");
             }
+            sortGlossaryTexts(terms);
             lstKeys->addItems(terms);
         } catch (const StoreError& error) {
             failure = error;

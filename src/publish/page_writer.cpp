@@ -2,10 +2,9 @@
 
 #include "colour_names.h"
 #include "records/dates.h"
+#include "records/glossary_order.h"
 #include "records/record_model.h"
 
-#include <QCollator>
-#include <QLocale>
 #include <algorithm>
 
 namespace dexil {
@@ -79,13 +78,12 @@ bool isPublished(const RecordSet& set, const QDateTime& now)
     return expires && *expires > WallClock::of(now);
 }
 
+// Headings compare as the sort does, so "Fruit" and "fruit" share one.
 PageWriter::PageWriter(const Database& database, RecordSet& noteSet, PageOptions options,
                        PageContext context, LineSink& sink)
     : database_(database), noteSet_(noteSet), options_(std::move(options)),
-      context_(std::move(context)), sink_(sink), headingCollator_(QLocale())
+      context_(std::move(context)), sink_(sink), headingCollator_(glossaryCollator())
 {
-    // Headings compare as the sort does, so "Fruit" and "fruit" share one.
-    headingCollator_.setCaseSensitivity(Qt::CaseInsensitive);
 }
 
 void PageWriter::writePage()

@@ -153,9 +153,14 @@ struct RecordSet::Impl {
         std::string sql = "SELECT rowid FROM TPNote";
         if (!order.isNatural()) {
             sql += " ORDER BY ";
-            for (Field field : order.fields())
+            for (Field field : order.fields()) {
+                // A NULL text and an empty one are one empty value: they sort
+                // together, not NULL first.
+                const std::string column = fieldName(field).toStdString();
                 sql +=
-                    fieldName(field).toStdString() + " COLLATE " + detail::GlossaryCollation + ", ";
+                    (fieldKind(field) == FieldKind::Flag ? column : "ifnull(" + column + ", '')") +
+                    " COLLATE " + detail::GlossaryCollation + ", ";
+            }
             sql += "rowid";
         }
         sqlite3_stmt* stmt = db().statement(sql);

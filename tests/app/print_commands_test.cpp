@@ -1,6 +1,7 @@
 #include "main_window_fixture.h"
 #include "platform/private_profile.h"
 #include "print/reports_window.h"
+#include "qt_printers.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -70,6 +71,30 @@ TEST_F(PrintCommandsTest, PrintingSelectedEntriesFollowsTheListAndShowsProgress)
     EXPECT_EQ(app.NoteSet.text(u"ShortDesc"), "j") << "back on the main window's record";
     EXPECT_EQ(shownTerm(), "j");
     EXPECT_TRUE(reports->findChild<QPushButton*>("cmdPrint")->isEnabled());
+}
+
+TEST_F(PrintCommandsTest, TheListIsSortedAsTheGlossarysSortedSetsAreAndPrintsInThatOrder)
+{
+    // By the user's locale and without regard to letter case: terms that
+    // differ only in case keep the order of their records.
+    const QString eclair = QString::fromUtf8("\xC3\xA9"
+                                             "clair");
+    const std::vector<QString> terms{"Zebra", eclair, "Apple", "Date", "apple", "date", "banana"};
+    glossary(QStringLiteral("terms.mdb"), terms);
+    lastFilename(QStringLiteral("terms.mdb"));
+    ASSERT_TRUE(start());
+    frmTPReports* reports = openReports();
+    ASSERT_NE(reports, nullptr);
+    QStringList listed;
+    for (int row = 0; row < list(reports)->count(); ++row)
+        listed << list(reports)->item(row)->text();
+    const QStringList expected{"Apple", "apple", "banana", "Date", "date", eclair, "Zebra"};
+    EXPECT_EQ(listed, expected);
+
+    for (int row = 0; row < list(reports)->count(); ++row)
+        list(reports)->item(row)->setSelected(true);
+    press(reports, "cmdPrint");
+    EXPECT_EQ(printedTerms(), std::vector<QString>(expected.begin(), expected.end()));
 }
 
 TEST_F(PrintCommandsTest, PrintingWithNothingSelectedPrintsTheHeaderOnly)

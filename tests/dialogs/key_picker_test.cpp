@@ -77,6 +77,34 @@ TEST_F(KeyPickerTest, ItListsEveryShortTermSortedAndLeavesTheShownRecord)
     EXPECT_EQ(keys()->count(), 4);
 }
 
+TEST_F(KeyPickerTest, ItSortsTheTermsAsTheGlossarysSortedSetsDo)
+{
+    // By the user's locale and without regard to letter case: terms that
+    // differ only in case keep the order of their records, and a NULL term
+    // is listed as empty beside the empty one.
+    const QString aepfel = QString::fromUtf8("\xC3\x84pfel");
+    makeGlossary(folder.file("terms.mdb"), std::vector<RawRecord>{
+                                               {"cherry"},
+                                               {"Banana"},
+                                               {"Apple"},
+                                               {""},
+                                               {"apple"},
+                                               {{}},
+                                               {aepfel},
+                                           });
+    lastFilename("terms.mdb");
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(open());
+    const QStringList expected{"", "", aepfel, "Apple", "apple", "Banana", "cherry"};
+    EXPECT_EQ(listed(), expected);
+
+    QStringList sortedSet;
+    RecordSet sorted = app.CurrentDB.openRecordSet("TPNote", SortOrder::parse(u"ShortDesc"));
+    for (sorted.moveFirst(); !sorted.atEnd(); sorted.moveNext())
+        sortedSet << sorted.text(u"ShortDesc");
+    EXPECT_EQ(sortedSet, expected);
+}
+
 TEST_F(KeyPickerTest, ChoosingATermAndOkShowsItsRecordAndStartsItsEdit)
 {
     startWithFruit();

@@ -99,6 +99,21 @@ TEST(ProfileLookups, FindTheFirstMatchingKeyOfTheFirstMatchingSection)
         {"CRLF line ends", "[S]\r\nk=v\r\n", "S", "k", "v"},
         {"last line without a line end", "[S]\nk=v", "S", "k", "v"},
         {"byte-order mark", "\xEF\xBB\xBF[S]\nk=v\n", "S", "k", "v"},
+        {"CR line ends", "[T]\rk=t\r[S]\rk=v\r", "S", "k", "v"},
+        {"CR line ends, last line without one", "[S]\rj=1\rk=v", "S", "k", "v"},
+        {"CR before CR LF", "[S]\r\r\nk=v\r\n", "S", "k", "v"},
+        {"mixed line ends", "[T]\nk=t\r\n[S]\rk=v\n", "S", "k", "v"},
+        {"Windows-1252 value", "[S]\nk=gr\xFCn\n", "S", "k", "gr\u00FCn"},
+        {"Windows-1252 0x80 to 0x9F", "[S]\nk=\x93q\x94 \x80\n", "S", "k", "\u201Cq\u201D \u20AC"},
+        {"Windows-1252 names",
+         "[Gr\xFC\xDF"
+         "e]\nK\xF6ln=v\n",
+         "Gr\u00FC\u00DF"
+         "e",
+         "K\u00F6ln", "v"},
+        {"UTF-8 line beside a Windows-1252 one", "[S]\nj=\xFC\nk=gr\xC3\xBCn\n", "S", "k",
+         "gr\u00FCn"},
+        {"line with a cut UTF-8 sequence", "[S]\nk=gr\xC3\n", "S", "k", "gr\u00C3"},
     };
     TempFolder folder;
     for (const LookupCase& c : cases) {
@@ -202,6 +217,17 @@ TEST(ProfileWrites, ChangeOnlyTheLineOfTheKeyAndKeepEveryOtherByte)
         {"value written as given", "[A]\n", "A", "k", "\"q\"  ", "[A]\nk=\"q\"  \n"},
         {"UTF-8 value", "[A]\n", "A", "k", "Gr\xC3\xBC\xC3\x9F\x65 \xF0\x9F\x98\x80",
          "[A]\nk=Gr\xC3\xBC\xC3\x9F\x65 \xF0\x9F\x98\x80\n"},
+        {"Windows-1252 key rewritten in UTF-8, its neighbours kept",
+         "; f\xFCr mich\n[A]\nk=gr\xFCn\nj=K\xF6ln\n", "A", "k", "gr\xC3\xBCn",
+         "; f\xFCr mich\n[A]\nk=gr\xC3\xBCn\nj=K\xF6ln\n"},
+        {"Windows-1252 key name matched", "[A]\nK\xF6ln=1\n", "a", "k\xC3\xB6ln", "2",
+         "[A]\nk\xC3\xB6ln=2\n"},
+        {"CR file keeps CR", "[A]\rx=1\r", "A", "k", "v", "[A]\rx=1\rk=v\r"},
+        {"CR file gets a CR section", "[A]\rx=1\r", "B", "k", "v", "[A]\rx=1\r[B]\rk=v\r"},
+        {"CR line replaced", "[A]\rx=1\ry=2\r", "A", "x", "3", "[A]\rx=3\ry=2\r"},
+        {"CR file, last line gets a CR", "[A]\rx=1", "A", "k", "v", "[A]\rx=1\rk=v\r"},
+        {"first line end sets the style", "[A]\rx=1\r\ny=2\n", "A", "k", "v",
+         "[A]\rx=1\r\ny=2\nk=v\r"},
     };
     for (const WriteCase& c : cases) {
         SCOPED_TRACE(c.description);
@@ -226,6 +252,9 @@ TEST(ProfileWrites, LeaveAnUnchangedDocumentByteForByte)
         "[A]\r\nx = 1 \r\n\r\n[B]\nmixed=ends\r\n",
         "\xEF\xBB\xBF[A]\nx=1",
         "junk line\n[A\nlone\rcarriage=return\n\xFF\xFE\n",
+        "[A]\rx=1\r\r;\xFC\r",
+        "\r\r\n\n\r\n\r",
+        "[A]\nk=gr\xFCn\r\nj=\xC3\r",
     };
     for (const QByteArray& bytes : files) {
         SCOPED_TRACE(bytes.toStdString());
@@ -254,7 +283,9 @@ TEST(ProfileWrites, ReadBackWhatWasWrittenAndLeaveTheOtherKeysAsTheyRead)
          "[A]\nk=1\n\xEF\xBB\xBFk=2\n"},
         {"section starting with U+FEFF", "[A]\n", bom + "B", "k", "v",
          "[A]\n[\xEF\xBB\xBF\x42]\nk=v\n"},
-        {"last line ending in CR", "[A]\nx=1\r", "A", "k", "v", "[A]\nx=1\r\r\nk=v\n"},
+        {"last line ending in CR", "[A]\nx=1\r", "A", "k", "v", "[A]\nx=1\rk=v\n"},
+        {"CR file, new key before an empty LF line", "[A]\rx=1\r\n\n", "A", "k", "v",
+         "[A]\rx=1\r\nk=v\r\n\n"},
     };
     for (const RoundTripCase& c : cases) {
         SCOPED_TRACE(c.description);

@@ -1,5 +1,6 @@
 #include "glossary_fixture.h"
 #include "publish/page_file.h"
+#include "qt_printers.h"
 #include "temp_folder.h"
 
 #include <QDir>
@@ -286,6 +287,46 @@ TEST_F(PageWriterTest, AnEmptyGlossaryGivesAPageWithoutEntries)
                       page({"<h4>Table of Contents</h4>", "<p>", "<p>", "<hr>", "<dl>", "</dl>"}) +
                       Footer);
     }
+}
+
+TEST_F(PageWriterTest, ANullAndAnEmptyCategoryShareOneHeading)
+{
+    // Another tool left NULL where the program writes empty text.
+    const auto row = [](const char* term, QVariant category, QVariant subcategory) {
+        return RawRecord{term, "x", {},           std::move(category), std::move(subcategory),
+                         0,    0,   "2026-01-05", "2027-01-05"};
+    };
+    test::makeGlossary(folder.file("empty.mdb"), std::vector<RawRecord>{
+                                                     row("t1", {}, "a"),
+                                                     row("t2", {}, "b"),
+                                                     row("t3", "", "a"),
+                                                     row("f3", "Fruit", {}),
+                                                     row("f1", "Fruit", ""),
+                                                     row("f2", "Fruit", {}),
+                                                 });
+    Database empties = Database::open(folder.file("empty.mdb"));
+    RecordSet rows = empties.openRecordSet("TPNote");
+    context.recCount = rows.recordCount();
+    PageOptions options = byTerm;
+    options.byCategory = true;
+    ASSERT_EQ(publishPage(out, empties, rows, options, context), QString());
+
+    QStringList headingsAndTerms;
+    for (const QByteArray& line : test::TempFolder::read(out).split('\n')) {
+        if (line.startsWith("<h3>Category:") || line.startsWith("<dt>"))
+            headingsAndTerms << QString::fromUtf8(line.chopped(1));
+    }
+    EXPECT_EQ(headingsAndTerms, (QStringList{
+                                    "<h3>Category:  a</h3>",
+                                    "<dt><a name=\"t1\"></a><b>t1</b>",
+                                    "<dt><a name=\"t3\"></a><b>t3</b>",
+                                    "<h3>Category:  b</h3>",
+                                    "<dt><a name=\"t2\"></a><b>t2</b>",
+                                    "<h3>Category: Fruit </h3>",
+                                    "<dt><a name=\"f1\"></a><b>f1</b>",
+                                    "<dt><a name=\"f2\"></a><b>f2</b>",
+                                    "<dt><a name=\"f3\"></a><b>f3</b>",
+                                }));
 }
 
 // Found by fuzzing: a NUL stored in a text (by another program) reached the

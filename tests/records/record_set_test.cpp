@@ -1,4 +1,5 @@
 #include "glossary_fixture.h"
+#include "qt_printers.h"
 #include "records/dates.h"
 #include "records/record_store.h"
 #include "temp_folder.h"
@@ -465,6 +466,32 @@ TEST_F(RecordSetTest, ASortOrderAppliesToSetsOpenedFromItLater)
 
     RecordSet fromTable = db.openTable(QStringLiteral("tpnote")).openRecordSet();
     EXPECT_EQ(walk(fromTable), natural);
+}
+
+TEST_F(RecordSetTest, ASortedSetTakesANullTextAndAnEmptyOneAsOneValue)
+{
+    // Other tools may leave NULL where the program writes empty text. The
+    // labels in Log name the rows.
+    makeGlossary(path, std::vector<RawRecord>{
+                           {"b", "", "r1", {}, "a", {}, {}, {}, {}},
+                           {"c", "", "r2", {}, "b", {}, {}, {}, {}},
+                           {"a", "", "r3", "", "a", {}, {}, {}, {}},
+                           {{}, "2", "r4", "", {}, {}, {}, {}, {}},
+                           {"", "1", "r5", {}, "", {}, {}, {}, {}},
+                           {"d", "", "r6", "x", {}, {}, {}, {}, {}},
+                       });
+    db = Database::open(path);
+    const auto labelsOf = [](RecordSet s) {
+        std::vector<QString> labels;
+        for (s.moveFirst(); !s.atEnd(); s.moveNext())
+            labels.push_back(s.text(u"Log"));
+        return labels;
+    };
+    EXPECT_EQ(labelsOf(db.openRecordSet("TPNote", SortOrder::parse(u"Category, Subcategory, "
+                                                                   u"ShortDesc"))),
+              (std::vector<QString>{"r4", "r5", "r3", "r1", "r2", "r6"}));
+    EXPECT_EQ(labelsOf(db.openRecordSet("TPNote", SortOrder::parse(u"ShortDesc, Note830"))),
+              (std::vector<QString>{"r5", "r4", "r3", "r1", "r2", "r6"}));
 }
 
 TEST_F(RecordSetTest, UnsetAndClosedObjectsFailWithTheirOwnNumbers)

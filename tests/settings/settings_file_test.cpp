@@ -474,6 +474,63 @@ TEST(SaveSettings, AndLoadAgainGiveBackWhatWasSaved)
                                           .replace("RptLeft=-120", "RptLeft= 0"));
 }
 
+TEST(SaveSettings, KeepsWindows1252LinesAndRewritesItsOwnKeysInUtf8)
+{
+    // Settings written by a program of the Windows-1252 era.
+    TempFolder folder;
+    const QString file = folder.write("dexil.ini", "; Farben f\xFCr die Seite\r\n"
+                                                   "[Preferences]\r\n"
+                                                   "BGColor=gr\xFCn\r\n"
+                                                   "TextColor=black\r\n"
+                                                   "Stadt=K\xF6ln\r\n"
+                                                   "[Misc]\r\n"
+                                                   "LastFilename=W\xF6rter.mdb\r\n");
+    Settings settings;
+    FakeWindowGeometry window;
+    Load_Settings(settings, window, file);
+    EXPECT_EQ(settings.BGColor.text(), QString::fromUtf8("gr\xC3\xBCn"));
+    EXPECT_EQ(settings.LastFilename.text(), QString::fromUtf8("W\xC3\xB6rter.mdb"));
+
+    ASSERT_TRUE(Save_Settings(settings, window, settings.LastFilename.text(), file));
+    const QByteArray saved = TempFolder::read(file);
+    EXPECT_TRUE(saved.startsWith("; Farben f\xFCr die Seite\r\n"
+                                 "[Preferences]\r\n"
+                                 "BGColor=gr\xC3\xBCn\r\n"
+                                 "TextColor=black\r\n"
+                                 "Stadt=K\xF6ln\r\n"))
+        << saved.toStdString();
+    EXPECT_TRUE(saved.contains("[Misc]\r\nLastFilename=W\xC3\xB6rter.mdb\r\n"));
+
+    Settings again;
+    Load_Settings(again, window, file);
+    EXPECT_EQ(again, settings);
+}
+
+TEST(SettingsFile, WithCarriageReturnLineEndsIsReadLineByLineAndKeepsThem)
+{
+    TempFolder folder;
+    const QString file = folder.write("dexil.ini", "[Layout]\r"
+                                                   "MainLeft=900\r"
+                                                   "; old Macintosh file\r"
+                                                   "[Preferences]\r"
+                                                   "BGColor=navy\r"
+                                                   "PubType=NUM\r");
+    Settings settings;
+    FakeWindowGeometry window;
+    Load_Settings(settings, window, file);
+    EXPECT_EQ(window.left(), 900);
+    EXPECT_EQ(settings.BGColor.text(), "navy");
+    EXPECT_EQ(settings.PubType, "NUM");
+
+    ASSERT_TRUE(Save_Settings(settings, window, "new.mdb", file));
+    const QByteArray saved = TempFolder::read(file);
+    EXPECT_TRUE(saved.startsWith("[Layout]\rMainLeft= 900\rMainTop= 800\r")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("\r; old Macintosh file\r[Preferences]\rBGColor=navy\r"));
+    EXPECT_TRUE(saved.endsWith("[Misc]\rLastFilename=new.mdb\r"));
+    EXPECT_FALSE(saved.contains('\n'));
+    EXPECT_EQ(saved.count('\r'), 23 + 3 + 1) << "one line for each key, heading and comment";
+}
+
 TEST(SaveSettings, ReportsAFileThatCannotBeWrittenAndChangesNothing)
 {
     TempFolder folder;

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+namespace dexil {
+
+// True when `bytes` are well-formed UTF-8: no overlong forms, surrogates or
+// code points above U+10FFFF, and no sequence cut short.
+bool isValidUtf8(QByteArrayView bytes);
+
+// Windows-1252 bytes as text, one character for each byte. The five codes
+// that Windows-1252 leaves unused keep their C1 value.
+QString decodeWindows1252(QByteArrayView bytes);
+
+} // namespace dexil
