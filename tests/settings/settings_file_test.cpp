@@ -489,9 +489,9 @@ TEST(SaveSettings, KeepsWindows1252LinesAndRewritesItsOwnKeysInUtf8)
     FakeWindowGeometry window;
     Load_Settings(settings, window, file);
     EXPECT_EQ(settings.BGColor.text(), QString::fromUtf8("gr\xC3\xBCn"));
-    EXPECT_EQ(settings.LastFilename.text(), QString::fromUtf8("W\xC3\xB6rter.mdb"));
+    EXPECT_EQ(settings.LastFilename, QString::fromUtf8("W\xC3\xB6rter.mdb"));
 
-    ASSERT_TRUE(Save_Settings(settings, window, settings.LastFilename.text(), file));
+    ASSERT_TRUE(Save_Settings(settings, window, settings.LastFilename, file));
     const QByteArray saved = TempFolder::read(file);
     EXPECT_TRUE(saved.startsWith("; Farben f\xFCr die Seite\r\n"
                                  "[Preferences]\r\n"
