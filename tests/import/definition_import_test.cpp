@@ -58,7 +58,15 @@ TEST(ImportDefinitions, StoresTheEntriesOfEachList)
          "<DT>A<DD>first<DT>B<DD>second\r\n<DT>N<DD>n",
          {{"A", "first"}, {"B", "second "}, {"N", "n"}}},
         {"DT right after DL", "<DL><DT>Term<DD>text", {{"Term", "text"}}},
-        {"unclosed less-than", "<DT>T<DD>a < b", {{"T", "a < b b"}}},
+        {"unclosed less-than", "<DT>T<DD>a < b", {{"T", "a < b"}}},
+        // Without a ">" on its line a "<" starts no tag, not even one of the
+        // list's own names.
+        {"unclosed DD is text",
+         "<DT>T <DD\r\nits text\r\n<DT>N<DD>n",
+         {{"T <DD", "its text "}, {"N", "n"}}},
+        {"unclosed DT starts no entry", "x <DT\r\n<DT>A<DD>y", {{"A", "y"}}},
+        {"unclosed /DL ends nothing", "</DL\r\n<DT>A<DD>x </DL", {{"A", "x </DL"}}},
+        {"/DL before an unclosed less-than is the line's last tag", "</DL> <\r\n<DT>A<DD>x", {}},
         {"text as written", "<DT> T &amp; U <DD>  x  ", {{" T &amp; U ", "  x  "}}},
         {"LF only", "<DT>A<DD>x\n<DT>B<DD>y\n", {{"A", "x "}, {"B", "y"}}},
         {"CR only", "<DT>A<DD>x\r<DT>B<DD>y\r", {{"A", "x "}, {"B", "y"}}},
@@ -89,6 +97,36 @@ TEST(ImportDefinitions, StoresTheEntriesOfEachList)
     };
     for (const Case& c : cases)
         EXPECT_EQ(importBytes(c.file), c.entries) << c.name;
+}
+
+TEST(ImportDefinitions, TakesTheRestOfALineOnceAfterAnUnclosedLessThanHoweverLongTheLine)
+{
+    // Each "<" of these lines once took the rest of the line again, so a
+    // line of a few kilobytes made a definition of many megabytes.
+    const struct {
+        const char* name;
+        QByteArray line;
+    } cases[] = {
+        {"a<b repeated", QByteArray("a<b").repeated(4096)},
+        {"<x repeated", QByteArray("<x").repeated(4096)},
+        {"a run of < before the last character", QByteArray(16384, '<') + 'x'},
+        {"closed tags before an unclosed run", "<i>" + QByteArray("a<b").repeated(4096)},
+    };
+    for (const auto& c : cases) {
+        const QString line = QString::fromLatin1(c.line);
+        QString expected = line;
+        if (c.line.startsWith("<i>"))
+            expected.remove(2, 1); // another tag keeps no ">"
+        ImportResult result;
+        const auto entries = importBytes(
+            c.line + "\r\n<DT>T<DD>" + c.line + "\r\n" + c.line + "\r\n<DT>N<DD>n", &result);
+        ASSERT_EQ(entries.size(), 2u) << c.name;
+        EXPECT_EQ(entries[0].first, "T") << c.name;
+        EXPECT_EQ(entries[0].second.size(), 2 * expected.size() + 2) << c.name;
+        // Compared without printing: a wrong text can be very long.
+        EXPECT_TRUE(entries[0].second == expected + u' ' + expected + u' ') << c.name;
+        EXPECT_EQ(entries[1], Entry("N", "n")) << c.name;
+    }
 }
 
 TEST(ImportDefinitions, SkipsAndNamesAnEntryTheSinkRefusesAndStoresTheOthers)
