@@ -1,13 +1,17 @@
 // The definition-list import: the input is a file's bytes. The line loop
 // and the scanners must end, and every term and definition must be made of
-// the input's characters, in their order; the only addition allowed is the
-// blank that joins the lines of a definition.
+// the input's characters, in their order, each taken at most once; the only
+// addition allowed is the blank that joins the lines of a definition. So
+// all that is stored is never longer than the text and its line ends. The
+// same text in UTF-16 of either byte order, or in UTF-8, with its
+// byte-order mark, gives the same lines and the same entries.
 
 #include "fuzz_check.h"
 #include "import/definition_import.h"
 #include "import/dl_scanner.h"
 #include "import/text_lines.h"
 
+#include <QStringEncoder>
 #include <algorithm>
 #include <bitset>
 #include <vector>
@@ -19,6 +23,7 @@ namespace {
 struct Entry {
     QString term;
     QString definition;
+    friend bool operator==(const Entry&, const Entry&) = default;
 };
 
 class RecordingSink final : public RecordSink {
@@ -34,14 +39,19 @@ public:
     std::vector<Entry> entries;
 };
 
-std::vector<QString> linesOf(const QString& text)
+std::vector<QString> allLines(LineSource& source)
 {
     std::vector<QString> lines;
-    TextLines source(text);
     QString line;
     while (source.next(line))
         lines.push_back(line);
     return lines;
+}
+
+std::vector<QString> linesOf(const QString& text)
+{
+    TextLines source(text);
+    return allLines(source);
 }
 
 // A line ends at CR, CR LF or LF; no empty line follows a last line end.
@@ -62,13 +72,18 @@ std::vector<QString> expectedLines(const QString& text)
     return lines;
 }
 
-// A "<" with no ">" after it on its line takes the rest of the line into
-// the text twice, once as the tag's name and once as text ("a < b" gives
-// "a < b b"), so only lines without one keep their characters in order.
-bool hasUnclosedTag(const QString& line)
+std::vector<Entry> importedEntries(LineSource& source)
 {
-    const qsizetype open = line.lastIndexOf(u'<');
-    return open >= 0 && line.indexOf(u'>', open) < 0;
+    RecordingSink sink;
+    importDefinitions(source, sink);
+    return sink.entries;
+}
+
+// The text in another encoding, after that encoding's byte-order mark.
+QByteArray encoded(const QString& text, QStringConverter::Encoding encoding)
+{
+    QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+    return encoder.encode(text);
 }
 
 // Every character is one of the input's, or a blank.
@@ -106,7 +121,7 @@ void checkScanners(const QString& line)
         bool done = false;
         GetText(pos, s, text, done, stop);
         FUZZ_CHECK(madeOf(text, line), fuzz::shown(text));
-        FUZZ_CHECK(hasUnclosedTag(line) || fuzz::isSubsequence(text, line), fuzz::shown(text));
+        FUZZ_CHECK(fuzz::isSubsequence(text, line), fuzz::shown(text));
         FUZZ_CHECK(pos >= 1 && pos <= line.size() + 1);
         FUZZ_CHECK(done == (pos != 1));
     }
@@ -116,7 +131,7 @@ void checkScanners(const QString& line)
     const int met = collectText(pos, s, text, {u"DD", u"/DL"});
     FUZZ_CHECK(met >= -1 && met <= 1);
     FUZZ_CHECK(madeOf(text, line), fuzz::shown(text));
-    FUZZ_CHECK(hasUnclosedTag(line) || fuzz::isSubsequence(text, line), fuzz::shown(text));
+    FUZZ_CHECK(fuzz::isSubsequence(text, line), fuzz::shown(text));
     FUZZ_CHECK(pos >= 1 && pos <= line.size() + 1);
 }
 
@@ -132,12 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A file is read a line at a time from its bytes: the same lines as the
     // whole text decoded at once.
     {
-        EncodedLines encoded(bytes);
-        std::vector<QString> fromBytes;
-        QString line;
-        while (encoded.next(line))
-            fromBytes.push_back(line);
-        FUZZ_CHECK(fromBytes == lines);
+        EncodedLines fromBytes(bytes);
+        FUZZ_CHECK(allLines(fromBytes) == lines);
     }
     QString joined;
     for (const QString& line : lines) {
@@ -161,10 +172,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const QString& line : lines)
         openings += line.count(u'<');
     FUZZ_CHECK(madeOf(output, text), fuzz::shown(output));
-    if (std::none_of(lines.cbegin(), lines.cend(), hasUnclosedTag))
-        FUZZ_CHECK(fuzz::isSubsequence(output, joined), fuzz::shown(output));
+    FUZZ_CHECK(
+        output.size() <= joined.size(),
+        QStringLiteral("%1 characters stored from %2").arg(output.size()).arg(joined.size()));
+    FUZZ_CHECK(fuzz::isSubsequence(output, joined), fuzz::shown(output));
     FUZZ_CHECK(qsizetype(sink.entries.size()) <= openings);
     FUZZ_CHECK(result.stored + qint64(result.skipped.size()) == qint64(sink.entries.size()));
     FUZZ_CHECK(result.storeFailure.isEmpty() && result.fileError.isEmpty());
+
+    // The text of any encoding is the same list. The decoded text holds no
+    // surrogate without its partner, so each of these encodes all of it.
+    for (const auto encoding :
+         {QStringConverter::Utf16LE, QStringConverter::Utf16BE, QStringConverter::Utf8}) {
+        const QByteArray other = encoded(text, encoding);
+        EncodedLines otherLines(other);
+        FUZZ_CHECK(allLines(otherLines) == lines);
+        EncodedLines otherEntries(other);
+        FUZZ_CHECK(importedEntries(otherEntries) == sink.entries);
+    }
     return 0;
 }

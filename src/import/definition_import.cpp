@@ -119,8 +119,10 @@ ImportResult importDefinitions(LineSource& lines, RecordSink& sink)
             QString lastTag;
             qsizetype pos = 1;
             for (;;) {
+                // A "<" with no ">" after it on the line is no tag, and
+                // neither is any later one.
                 const qsizetype open = findChar(line, u'<', pos - 1);
-                if (open < 0)
+                if (open < 0 || findChar(line, u'>', open) < 0)
                     break;
                 pos = open + 1;
                 GetTag(pos, line, tag, tagDone);

@@ -68,6 +68,13 @@ int collectText(qsizetype& pos, QStringView s, QString& text,
             break;
         }
         text += s.mid(at - 1, open - (at - 1));
+        if (findChar(s, u'>', open) < 0) {
+            // No ">" follows on the line, so this "<" starts no tag: it and
+            // the rest of the line are text, taken once. Reading it as a tag
+            // would take the rest again from every later "<".
+            text += s.mid(open);
+            break;
+        }
         at = open + 1;
         bool closed = false;
         GetTag(at, s, tag, closed);
@@ -80,18 +87,11 @@ int collectText(qsizetype& pos, QStringView s, QString& text,
             ++index;
         }
         text += u'<';
-        if (isTag(tag, u"B") || isTag(tag, u"/B")) {
-            if (!closed) {
-                // No ">" to go on to: the rest of the line is the tag, taken once.
-                text += s.mid(open + 1);
-                break;
-            }
-            // The scan goes on at the ">", which is then kept like any character.
-            text += tag;
+        text += tag;
+        // After "B" and "/B" the scan goes on at the ">", which is then kept
+        // like any character.
+        if (isTag(tag, u"B") || isTag(tag, u"/B"))
             at -= 1;
-        } else {
-            text += tag;
-        }
     }
     return -1;
 }

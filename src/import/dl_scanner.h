@@ -19,8 +19,10 @@ void GetTag(qsizetype& curpos, QStringView s, QString& tag, bool& TagDone);
 // Appends the text of `s` from `pos` on to `mytext` until the tag named
 // `stag` (in capitals). When it is met, `pos` moves past it and `DDone`
 // becomes true; otherwise both stay. "<B>" and "</B>" are kept whole, other
-// tags as "<" and the name without the ">". An unclosed "<B" or "</B" at
-// the line's end is taken into the text once, as written.
+// tags as "<" and the name without the ">". A "<" with no ">" after it on
+// the line starts no tag, whatever follows it: it and the rest of the line
+// are taken into the text once, as written. The scan is linear in the
+// length of the line.
 void GetText(qsizetype& pos, QStringView s, QString& mytext, bool& DDone, const QString& stag);
 
 // GetText with several stop tags: the index in `stops` of the one met, or

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 #include <cstring>
 
 namespace dexil {
@@ -28,19 +29,83 @@ bool TextLines::next(QString& line)
 
 namespace {
 
-constexpr QByteArrayView ByteOrderMark = "\xEF\xBB\xBF";
+constexpr QByteArrayView Utf8Bom = "\xEF\xBB\xBF";
+constexpr QByteArrayView Utf16LeBom = "\xFF\xFE";
+constexpr QByteArrayView Utf16BeBom = "\xFE\xFF";
 
-QString decodeLine(QByteArrayView bytes, bool utf8)
+// The byte-order mark a file begins with, and the encoding it names.
+struct FileStart {
+    TextEncoding encoding = TextEncoding::Utf8;
+    qsizetype markSize = 0; // 0 when there is no mark
+};
+
+FileStart byteOrderMark(QByteArrayView bytes)
 {
-    if (!utf8)
+    if (bytes.startsWith(Utf8Bom))
+        return {TextEncoding::Utf8, Utf8Bom.size()};
+    if (bytes.startsWith(Utf16LeBom))
+        return {TextEncoding::Utf16LE, Utf16LeBom.size()};
+    if (bytes.startsWith(Utf16BeBom))
+        return {TextEncoding::Utf16BE, Utf16BeBom.size()};
+    return {};
+}
+
+// The encoding of the text after the mark: UTF-16 by its mark; otherwise
+// UTF-8 when all of it is well-formed UTF-8, and Windows-1252 when not.
+TextEncoding encodingOf(QByteArrayView body, FileStart start)
+{
+    if (start.encoding != TextEncoding::Utf8)
+        return start.encoding;
+    return isValidUtf8(body) ? TextEncoding::Utf8 : TextEncoding::Windows1252;
+}
+
+bool isUtf16(TextEncoding encoding)
+{
+    return encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE;
+}
+
+// UTF-16 units in the given byte order. A surrogate without its partner,
+// and a byte left over at the end of the file, become U+FFFD. A
+// byte-order mark here is a character of the text.
+QString decodeUtf16(QByteArrayView bytes, TextEncoding encoding)
+{
+    const qsizetype units = bytes.size() / 2;
+    const bool leftOver = bytes.size() % 2 != 0;
+    QString text(units + (leftOver ? 1 : 0), Qt::Uninitialized);
+    auto* out = reinterpret_cast<quint16*>(text.data());
+    if (encoding == TextEncoding::Utf16BE)
+        qFromBigEndian<quint16>(bytes.data(), units, out);
+    else
+        qFromLittleEndian<quint16>(bytes.data(), units, out);
+    for (qsizetype i = 0; i < units; ++i) {
+        if (QChar::isHighSurrogate(out[i]) && i + 1 < units && QChar::isLowSurrogate(out[i + 1]))
+            ++i;
+        else if (QChar::isSurrogate(out[i]))
+            out[i] = QChar::ReplacementCharacter;
+    }
+    if (leftOver)
+        out[units] = QChar::ReplacementCharacter;
+    return text;
+}
+
+QString decodeLine(QByteArrayView bytes, TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Windows1252:
         return decodeWindows1252(bytes);
+    case TextEncoding::Utf16LE:
+    case TextEncoding::Utf16BE:
+        return decodeUtf16(bytes, encoding);
+    case TextEncoding::Utf8:
+        break;
+    }
     // Only the file's first byte-order mark is skipped, by the caller; one
     // that begins a later line is a character of the text. Qt's fast
     // decoder would drop it, so those are taken first.
     QString line;
-    while (bytes.startsWith(ByteOrderMark)) {
+    while (bytes.startsWith(Utf8Bom)) {
         line += QChar(0xFEFF);
-        bytes = bytes.sliced(ByteOrderMark.size());
+        bytes = bytes.sliced(Utf8Bom.size());
     }
     return line.isEmpty() ? QString::fromUtf8(bytes) : line + QString::fromUtf8(bytes);
 }
@@ -52,13 +117,39 @@ qsizetype findByte(const QByteArray& bytes, qsizetype from, char c)
     return found ? static_cast<const char*>(found) - bytes.constData() : bytes.size();
 }
 
+// The first UTF-16 unit `c` (an ASCII character) at or after `from`, which
+// starts a unit, or `size` when there is none. Only a whole unit counts:
+// not a byte of another character, nor two bytes that straddle two.
+qsizetype findUnit(const QByteArray& bytes, qsizetype from, char c, TextEncoding encoding)
+{
+    // Where in a unit the byte that holds `c` stands; the other byte is 0.
+    const qsizetype low = encoding == TextEncoding::Utf16BE ? 1 : 0;
+    const qsizetype size = bytes.size();
+    for (qsizetype at = from + low; at < size;) {
+        const qsizetype found = findByte(bytes, at, c);
+        const qsizetype unit = found - low;
+        if (found >= size || unit + 1 >= size)
+            break;
+        if ((unit - from) % 2 == 0 && bytes[unit + 1 - low] == 0)
+            return unit;
+        at = found + 1;
+    }
+    return size;
+}
+
 } // namespace
 
 EncodedLines::EncodedLines(QByteArray bytes) : bytes_(std::move(bytes))
 {
-    if (QByteArrayView(bytes_).startsWith(ByteOrderMark))
-        at_ = ByteOrderMark.size();
-    utf8_ = isValidUtf8(QByteArrayView(bytes_).sliced(at_));
+    const FileStart start = byteOrderMark(bytes_);
+    at_ = start.markSize;
+    encoding_ = encodingOf(QByteArrayView(bytes_).sliced(at_), start);
+    unitSize_ = isUtf16(encoding_) ? 2 : 1;
+}
+
+qsizetype EncodedLines::find(char c) const
+{
+    return unitSize_ == 2 ? findUnit(bytes_, at_, c, encoding_) : findByte(bytes_, at_, c);
 }
 
 bool EncodedLines::next(QString& line)
@@ -66,28 +157,31 @@ bool EncodedLines::next(QString& line)
     const qsizetype size = bytes_.size();
     if (at_ >= size)
         return false;
-    // CR and LF are single bytes in both encodings, never part of a longer
-    // character, so lines are split before they are decoded.
+    // CR and LF are single bytes in UTF-8 and Windows-1252, and single
+    // units in UTF-16, never part of a longer character, so lines are
+    // split before they are decoded.
     if (nextCr_ < at_)
-        nextCr_ = findByte(bytes_, at_, '\r');
+        nextCr_ = find('\r');
     if (nextLf_ < at_)
-        nextLf_ = findByte(bytes_, at_, '\n');
+        nextLf_ = find('\n');
     const qsizetype end = std::min(nextCr_, nextLf_);
-    line = decodeLine(QByteArrayView(bytes_).sliced(at_, end - at_), utf8_);
+    line = decodeLine(QByteArrayView(bytes_).sliced(at_, end - at_), encoding_);
     at_ = end;
-    if (at_ < size && bytes_[at_] == '\r')
-        ++at_;
-    if (at_ < size && bytes_[at_] == '\n' && (at_ == end || bytes_[at_ - 1] == '\r'))
-        ++at_;
+    // A line end found is a whole CR or LF, and the unit after a CR is
+    // either an LF, found as the next one, or not.
+    const bool cr = at_ < size && at_ == nextCr_;
+    if (cr)
+        at_ += unitSize_;
+    if (at_ < size && at_ == nextLf_ && (at_ == end || cr))
+        at_ += unitSize_;
     return true;
 }
 
 QString decodeText(const QByteArray& bytes)
 {
-    QByteArrayView body(bytes);
-    if (body.startsWith(ByteOrderMark))
-        body = body.sliced(ByteOrderMark.size());
-    return decodeLine(body, isValidUtf8(body));
+    const FileStart start = byteOrderMark(bytes);
+    const QByteArrayView body = QByteArrayView(bytes).sliced(start.markSize);
+    return decodeLine(body, encodingOf(body, start));
 }
 
 TextFile readTextFile(const QString& path)
@@ -105,7 +199,7 @@ TextFile readTextFile(const QString& path)
             {},
             QStringLiteral("The file \"%1\" cannot be read: %2.").arg(name, file.errorString())};
     }
-    if (bytes.isEmpty() || bytes == ByteOrderMark)
+    if (bytes.size() == byteOrderMark(bytes).markSize)
         return {{}, QStringLiteral("The file \"%1\" is empty.").arg(name)};
     return {std::move(bytes), {}};
 }

@@ -27,10 +27,14 @@ private:
     qsizetype at_ = 0;
 };
 
+// How the bytes of a file are read as text.
+enum class TextEncoding { Utf8, Windows1252, Utf16LE, Utf16BE };
+
 // The lines of a file's bytes, split as TextLines splits a text and decoded
-// one at a time, so a large file is never held twice. The bytes are UTF-8
-// (a byte-order mark skipped), or Windows-1252 when they are not valid UTF-8;
-// the choice is made for the whole file.
+// one at a time, so a large file is never held twice. A file that begins
+// with a UTF-16 byte-order mark is UTF-16 in that byte order; otherwise the
+// bytes are UTF-8 (a byte-order mark skipped), or Windows-1252 when they
+// are not valid UTF-8. The choice is made for the whole file.
 class EncodedLines final : public LineSource {
 public:
     explicit EncodedLines(QByteArray bytes);
@@ -39,9 +43,13 @@ public:
     bool empty() const { return at_ >= bytes_.size(); }
 
 private:
+    // The next CR or LF (`c`) at or after at_, or the end.
+    qsizetype find(char c) const;
+
     QByteArray bytes_;
     qsizetype at_ = 0;
-    bool utf8_ = true;
+    TextEncoding encoding_ = TextEncoding::Utf8;
+    qsizetype unitSize_ = 1; // bytes of a CR or LF
     // The next CR and LF at or after at_ (or the end), found once each so
     // that a file with only one kind of line end is not searched again and
     // again for the other.
@@ -49,8 +57,7 @@ private:
     qsizetype nextLf_ = -1;
 };
 
-// The bytes of a file as text: UTF-8 (a byte-order mark skipped), or
-// Windows-1252 when they are not valid UTF-8.
+// The bytes of a file as text, decoded as EncodedLines decodes them.
 QString decodeText(const QByteArray& bytes);
 
 // A text file read whole, or the reason it could not be.

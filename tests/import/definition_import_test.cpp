@@ -59,7 +59,15 @@ TEST(ImportDefinitions, StoresTheEntriesOfEachList)
          "<DT>A<DD>first<DT>B<DD>second\r\n<DT>N<DD>n",
          {{"A", "first"}, {"B", "second "}, {"N", "n"}}},
         {"DT right after DL", "<DL><DT>Term<DD>text", {{"Term", "text"}}},
-        {"unclosed less-than", "<DT>T<DD>a < b", {{"T", "a < b b"}}},
+        {"unclosed less-than", "<DT>T<DD>a < b", {{"T", "a < b"}}},
+        // Without a ">" on its line a "<" starts no tag, not even one of the
+        // list's own names.
+        {"unclosed DD is text",
+         "<DT>T <DD\r\nits text\r\n<DT>N<DD>n",
+         {{"T <DD", "its text "}, {"N", "n"}}},
+        {"unclosed DT starts no entry", "x <DT\r\n<DT>A<DD>y", {{"A", "y"}}},
+        {"unclosed /DL ends nothing", "</DL\r\n<DT>A<DD>x </DL", {{"A", "x </DL"}}},
+        {"/DL before an unclosed less-than is the line's last tag", "</DL> <\r\n<DT>A<DD>x", {}},
         {"text as written", "<DT> T &amp; U <DD>  x  ", {{" T &amp; U ", "  x  "}}},
         {"LF only", "<DT>A<DD>x\n<DT>B<DD>y\n", {{"A", "x "}, {"B", "y"}}},
         {"CR only", "<DT>A<DD>x\r<DT>B<DD>y\r", {{"A", "x "}, {"B", "y"}}},
@@ -90,6 +98,73 @@ TEST(ImportDefinitions, StoresTheEntriesOfEachList)
     };
     for (const Case& c : cases)
         EXPECT_EQ(importBytes(c.file), c.entries) << c.name;
+}
+
+TEST(ImportDefinitions, TakesTheRestOfALineOnceAfterAnUnclosedLessThanHoweverLongTheLine)
+{
+    // Each "<" of these lines once took the rest of the line again, so a
+    // line of a few kilobytes made a definition of many megabytes.
+    const struct {
+        const char* name;
+        QByteArray line;
+    } cases[] = {
+        {"a<b repeated", QByteArray("a<b").repeated(4096)},
+        {"<x repeated", QByteArray("<x").repeated(4096)},
+        {"a run of < before the last character", QByteArray(16384, '<') + 'x'},
+        {"closed tags before an unclosed run", "<i>" + QByteArray("a<b").repeated(4096)},
+    };
+    for (const auto& c : cases) {
+        const QString line = QString::fromLatin1(c.line);
+        QString expected = line;
+        if (c.line.startsWith("<i>"))
+            expected.remove(2, 1); // another tag keeps no ">"
+        ImportResult result;
+        const auto entries = importBytes(
+            c.line + "\r\n<DT>T<DD>" + c.line + "\r\n" + c.line + "\r\n<DT>N<DD>n", &result);
+        ASSERT_EQ(entries.size(), 2u) << c.name;
+        EXPECT_EQ(entries[0].first, "T") << c.name;
+        EXPECT_EQ(entries[0].second.size(), 2 * expected.size() + 2) << c.name;
+        // Compared without printing: a wrong text can be very long.
+        EXPECT_TRUE(entries[0].second == expected + u' ' + expected + u' ') << c.name;
+        EXPECT_EQ(entries[1], Entry("N", "n")) << c.name;
+    }
+}
+
+// The text in UTF-16 of the given byte order, after its byte-order mark.
+QByteArray utf16(const QString& text, QStringConverter::Encoding encoding)
+{
+    QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+    return encoder.encode(text);
+}
+
+std::vector<Entry> importLines(LineSource& lines)
+{
+    ListSink sink;
+    importDefinitions(lines, sink);
+    return sink.entries;
+}
+
+TEST(ImportDefinitions, ReadsAUtf16ListByItsByteOrderMarkAsItsUtf8Equivalent)
+{
+    const QString texts[] = {
+        QStringLiteral(
+            "<DL>\r\n<DT>Caf\u00E9<DD>\u20AC \U0001F600\r\nline two\n<DT>B<DD>x\r</DL>\r\n"),
+        // A later byte-order mark is text; characters whose bytes hold a CR
+        // or LF byte end no line.
+        QStringLiteral("<DT>A<DD>\u010D\u0D00\u0A0D\u0D0A\u0A00\r\n\uFEFF<DT>B<DD>y"),
+    };
+    for (const QString& text : texts) {
+        const QByteArray utf8 = "\xEF\xBB\xBF" + text.toUtf8();
+        EncodedLines fromUtf8(utf8);
+        const std::vector<Entry> expected = importLines(fromUtf8);
+        ASSERT_GE(expected.size(), 2u) << text.toStdString();
+        for (const auto encoding : {QStringConverter::Utf16LE, QStringConverter::Utf16BE}) {
+            const QByteArray bytes = utf16(text, encoding);
+            EncodedLines lines(bytes);
+            EXPECT_EQ(importLines(lines), expected) << text.toStdString() << encoding;
+            EXPECT_EQ(importBytes(bytes), expected) << text.toStdString() << encoding;
+        }
+    }
 }
 
 TEST(ImportDefinitions, SkipsAndNamesAnEntryTheSinkRefusesAndStoresTheOthers)
@@ -143,6 +218,40 @@ TEST(LineSources, EndLinesAtCrCrLfOrLfWithNoEmptyLineAfterTheLast)
         {"a\r\n\xEF\xBB\xBF"
          "b\r\xEF\xBB\xBF",
          {"a", QStringLiteral("\uFEFFb"), QStringLiteral("\uFEFF")}},
+        // UTF-16 by its byte-order mark, little and big endian.
+        {QByteArrayLiteral("\xFF\xFE"
+                           "a\0\r\0\n\0b\0\r\0\r\0c\0\n\0"),
+         {"a", "b", "", "c"}},
+        {QByteArrayLiteral("\xFE\xFF"
+                           "\0a\0\r\0\n\0b\0\n\0\n"),
+         {"a", "b", ""}},
+        {QByteArrayLiteral("\xFF\xFE"), {}},
+        {QByteArrayLiteral("\xFF\xFE"
+                           "\x3D\xD8\x00\xDE"),
+         {QStringLiteral("\U0001F600")}},
+        // Only a whole CR or LF unit ends a line, never a byte of another
+        // character or two bytes that straddle two characters.
+        {QByteArrayLiteral("\xFF\xFE"
+                           "\x0D\x01\x00\x0D"
+                           "a\x0D"
+                           "\x00"
+                           "b"),
+         {QStringLiteral("\u010D\u0D00\u0D61\u6200")}},
+        {QByteArrayLiteral("\xFE\xFF"
+                           "\x01\x0D\x0D\x00"
+                           "\x61\x00\x0D\x62"),
+         {QStringLiteral("\u010D\u0D00\u6100\u0D62")}},
+        // A later byte-order mark is text.
+        {QByteArrayLiteral("\xFF\xFE"
+                           "a\0\n\0\xFF\xFE"
+                           "b\0"),
+         {"a", QStringLiteral("\uFEFFb")}},
+        // A surrogate without its partner and a byte left over are replaced.
+        {QByteArrayLiteral("\xFF\xFE"
+                           "\x00\xD8"
+                           "x\0\n\0\x00\xDC\n\0"
+                           "y"),
+         {QStringLiteral("\uFFFDx"), QStringLiteral("\uFFFD"), QStringLiteral("\uFFFD")}},
     };
     for (const auto& c : cases) {
         TextLines text(decodeText(c.text));

@@ -49,7 +49,15 @@ TEST(GetText, CollectsUpToTheStopTagAndKeepsOtherTagsAsTheRulesSay)
         {"<B>W</B ><DD>", 1, "DD", "<B>W</B ", true, 14},
         {"<i>Word</i><DD>", 1, "DD", "<iWord</i", true, 16},
         {"  a &amp; b <DD>", 1, "DD", "  a &amp; b ", true, 17},
-        {"a < b", 1, "DT", "a < b b", false, 1},
+        // A "<" with no ">" after it on its line is no tag: it and the rest
+        // of the line are text, taken once, whatever name follows it.
+        {"a < b", 1, "DT", "a < b", false, 1},
+        {"a<b<c", 1, "DT", "a<b<c", false, 1},
+        {"<<<x", 1, "DT", "<<<x", false, 1},
+        {"<i>x<y", 1, "DT", "<ix<y", false, 1},
+        {"a<b>c<d", 1, "DT", "a<b>c<d", false, 1},
+        {"x <DD", 1, "DD", "x <DD", false, 1},
+        {"x </dl", 1, "DT", "x </dl", false, 1},
         {"bold <b", 1, "DT", "bold <b", false, 1},
         {"x</B", 1, "DT", "x</B", false, 1},
         {"x<<b", 1, "DT", "x<<b", false, 1},

@@ -4,6 +4,7 @@
 #include "records/record_store.h"
 #include "temp_folder.h"
 
+#include <QStringEncoder>
 #include <gtest/gtest.h>
 
 using namespace dexil;
@@ -155,6 +156,8 @@ TEST_F(GlossaryImportTest, AFileThatCannotBeReadOrIsEmptyStoresNothingAndSaysWhy
         {folder.file("missing.htm"), "The file \"missing.htm\" cannot be opened"},
         {folder.write("empty.htm", ""), "The file \"empty.htm\" is empty."},
         {folder.write("bom.htm", "\xEF\xBB\xBF"), "The file \"bom.htm\" is empty."},
+        {folder.write("le.htm", "\xFF\xFE"), "The file \"le.htm\" is empty."},
+        {folder.write("be.htm", "\xFE\xFF"), "The file \"be.htm\" is empty."},
     };
     for (const auto& c : cases) {
         const ImportResult result = importDefinitionFile(c.file, database, noteSet, clock, 30);
@@ -163,6 +166,21 @@ TEST_F(GlossaryImportTest, AFileThatCannotBeReadOrIsEmptyStoresNothingAndSaysWhy
         EXPECT_EQ(result.stored, 0);
     }
     EXPECT_EQ(sql("SELECT count(*) FROM TPNote"), "1");
+}
+
+TEST_F(GlossaryImportTest, AUtf16ListIsReadByItsByteOrderMark)
+{
+    const QString list = QStringLiteral("<DL>\r\n<DT>Caf\u00E9<DD>\u20AC \U0001F600\r\n"
+                                        "second line\r\n<DT>Two<DD>2</DL>\r\n");
+    for (const auto encoding : {QStringConverter::Utf16LE, QStringConverter::Utf16BE}) {
+        QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+        const ImportResult result = import(encoder.encode(list));
+        EXPECT_EQ(result.message(), "Imported 2 records.") << encoding;
+    }
+    EXPECT_EQ(sql("SELECT group_concat(ShortDesc || '=' || Note830, '|') FROM TPNote WHERE "
+                  "rowid > 1"),
+              QStringLiteral("Caf\u00E9=\u20AC \U0001F600 second line |Two=2|"
+                             "Caf\u00E9=\u20AC \U0001F600 second line |Two=2"));
 }
 
 TEST_F(GlossaryImportTest, RecordsBecomeVisibleToOthersWhenTheirBatchIsCommitted)
