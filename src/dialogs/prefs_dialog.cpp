@@ -132,9 +132,16 @@ void frmPrefs::createControls()
         selectAllOnEntry(*box);
 
     connect(chkPrintToFile, &QCheckBox::clicked, this, &frmPrefs::chkPrintToFile_Click);
-    // `activated` comes only from a pick by the user, never from the code.
-    for (QComboBox* box : {cbxBGColor, cbxTextColor})
-        connect(box, &QComboBox::activated, this, &frmPrefs::colourPicked);
+    // `activated` comes only from the user, never from the code; but the box
+    // also sends it for a typed name that is in its list, once the typing is
+    // finished (Enter, leaving the box). Only a pick runs the check: a pick
+    // puts the entry's text into the edit text, which typing does not.
+    for (QComboBox* box : {cbxBGColor, cbxTextColor}) {
+        connect(box, &QComboBox::activated, this, [this, box] {
+            if (!box->lineEdit()->isModified())
+                colourPicked();
+        });
+    }
     connect(cmdOK, &QPushButton::clicked, this, &frmPrefs::cmdOK_Click);
     connect(cmdSave, &QPushButton::clicked, this, &frmPrefs::cmdSave_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmPrefs::cmdCancel_Click);

@@ -148,9 +148,14 @@ void frmTPReports::keyPressEvent(QKeyEvent* event)
         cmdExit->click();
         return;
     }
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        event->modifiers() == Qt::NoModifier) {
-        cmdPrint->click();
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const bool plain = event->modifiers() == Qt::NoModifier ||
+                       (event->key() == Qt::Key_Enter && event->modifiers() == Qt::KeypadModifier);
+    if (enter && plain) {
+        // A button with the focus takes Enter itself, as in any dialog;
+        // elsewhere Enter presses Print, the default button.
+        auto* focused = qobject_cast<QPushButton*>(focusWidget());
+        (focused ? focused : cmdPrint)->click();
         return;
     }
     QWidget::keyPressEvent(event);

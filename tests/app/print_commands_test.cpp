@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QListWidget>
+#include <map>
 
 using namespace dexil;
 using namespace dexil::test;
@@ -140,6 +141,46 @@ TEST_F(PrintCommandsTest, ATermWhoseRecordIsGoneIsReportedAndPrintsNothing)
     ASSERT_GE(texts.size(), 2u);
     EXPECT_TRUE(texts[texts.size() - 2].contains("no longer in the glossary"));
     EXPECT_TRUE(texts[texts.size() - 2].endsWith(": b"));
+}
+
+TEST_F(PrintCommandsTest, EnterPressesTheFocusedButtonAndPrintElsewhere)
+{
+    startWith({"a", "b"});
+    struct Case {
+        const char* focus;
+        const char* keyName;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* pressed;
+    };
+    const Case cases[] = {
+        {"lstKeys", "Enter", Qt::Key_Return, Qt::NoModifier, "cmdPrint"},
+        {"lstKeys", "keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, "cmdPrint"},
+        {"cmdPrint", "Enter", Qt::Key_Return, Qt::NoModifier, "cmdPrint"},
+        {"cmdAll", "Enter", Qt::Key_Return, Qt::NoModifier, "cmdAll"},
+        {"cmdAll", "keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, "cmdAll"},
+        {"cmdExit", "Enter", Qt::Key_Return, Qt::NoModifier, "cmdExit"},
+        {"cmdAll", "Esc", Qt::Key_Escape, Qt::NoModifier, "cmdExit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.keyName) + " on " + c.focus);
+        frmTPReports* reports = openReports();
+        ASSERT_NE(reports, nullptr);
+        std::map<std::string, int> clicks;
+        const QObject counting;
+        for (QPushButton* button : reports->findChildren<QPushButton*>()) {
+            QObject::connect(button, &QPushButton::clicked, &counting,
+                             [&clicks, button] { ++clicks[button->objectName().toStdString()]; });
+        }
+        QWidget* focused = reports->findChild<QWidget*>(c.focus);
+        focused->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(reports->focusWidget(), focused);
+        QTest::keyClick(focused, c.key, c.modifiers);
+        EXPECT_EQ(clicks, (std::map<std::string, int>{{c.pressed, 1}}));
+        // A job's buttons are disabled while it runs: none stays so.
+        for (QPushButton* button : reports->findChildren<QPushButton*>())
+            EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+    }
 }
 
 TEST_F(PrintCommandsTest, ExitKeepsTheListAndWritesTheGeometry)

@@ -212,6 +212,79 @@ TEST_F(PrefsDialogTest, OnlyAPickOfDifferentColoursOrTypingGivesNoWarning)
     EXPECT_TRUE(messages.messages().empty());
 }
 
+TEST_F(PrefsDialogTest, OnlyAPickFromTheListComparesTheColours)
+{
+    // The text colour is "black"; each way puts "black" into the background box.
+    struct Way {
+        const char* description;
+        std::function<void(QComboBox&)> act;
+        bool warns;
+    };
+    const auto typeInto = [](QComboBox& colourBox, const char* text) {
+        colourBox.setFocus(Qt::OtherFocusReason);
+        colourBox.lineEdit()->selectAll();
+        QTest::keyClicks(&colourBox, text);
+    };
+    const Way ways[] = {
+        {"a pick with the mouse", [](QComboBox& b) { pick(&b, "black"); }, true},
+        {"part of the name typed, then the entry picked",
+         [&](QComboBox& b) {
+             typeInto(b, "bl");
+             pick(&b, "black");
+         },
+         true},
+        {"the arrow key onto the entry",
+         [&](QComboBox& b) {
+             b.setFocus(Qt::OtherFocusReason);
+             b.setCurrentIndex(b.findText("black") + 1);
+             QTest::keyClick(&b, Qt::Key_Up);
+         },
+         true},
+        {"the name typed, then Tab",
+         [&](QComboBox& b) {
+             typeInto(b, "black");
+             QTest::keyClick(&b, Qt::Key_Tab);
+         },
+         false},
+        {"the name typed, then Tab, then the entry picked",
+         [&](QComboBox& b) {
+             typeInto(b, "black");
+             QTest::keyClick(&b, Qt::Key_Tab);
+             pick(&b, "black");
+         },
+         true},
+    };
+    startWith({"abacus"});
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.description);
+        const std::size_t shown = messages.messages().size();
+        ASSERT_TRUE(open());
+        ASSERT_EQ(colours("cbxTextColor")->currentText(), "black");
+        way.act(*colours("cbxBGColor"));
+        EXPECT_EQ(colours("cbxBGColor")->currentText(), "black");
+        const std::vector<QString> texts = messageTexts();
+        EXPECT_EQ(std::vector<QString>(texts.begin() + std::ptrdiff_t(shown), texts.end()),
+                  way.warns ? std::vector<QString>{SameColours} : std::vector<QString>{});
+        press(dialog, "cmdCancel");
+        EXPECT_TRUE(closed());
+    }
+}
+
+TEST_F(PrefsDialogTest, EnterAfterATypedListedColourPressesSaveWithoutAWarning)
+{
+    startWith({"abacus"});
+    ASSERT_TRUE(open());
+    QComboBox* background = colours("cbxBGColor");
+    background->setFocus(Qt::OtherFocusReason);
+    background->lineEdit()->selectAll();
+    QTest::keyClicks(background, "black");
+    QTest::keyClick(background, Qt::Key_Return);
+    EXPECT_TRUE(messages.messages().empty());
+    EXPECT_TRUE(closed()) << "Enter pressed Save, the default button";
+    EXPECT_EQ(app.settings.BGColor, "black");
+    EXPECT_EQ(readProfileString("Preferences", "BGColor", "", 99, ini()), "black");
+}
+
 TEST_F(PrefsDialogTest, ATypedColourNameIsStoredAsTypedCutTo15Characters)
 {
     startWith({"abacus"});
