@@ -1,6 +1,7 @@
 #include "text_lines.h"
 
-#include <QFile>
+#include "platform/file_kind.h"
+
 #include <QFileInfo>
 #include <cstring>
 
@@ -125,6 +126,10 @@ EncodedLines::EncodedLines(QByteArray bytes) : bytes_(std::move(bytes))
     utf8_ = isValidUtf8(QByteArrayView(bytes_).sliced(at_));
 }
 
+EncodedLines::EncodedLines(QByteArray bytes, bool utf8) : bytes_(std::move(bytes)), utf8_(utf8)
+{
+}
+
 bool EncodedLines::next(QString& line)
 {
     const qsizetype size = bytes_.size();
@@ -154,17 +159,40 @@ QString decodeText(const QByteArray& bytes)
     return decodeLine(body, isValidUtf8(body));
 }
 
+namespace {
+
+// The rest of an open file, however much it grew since it was opened.
+bool readWhole(InputFile& file, QByteArray& bytes)
+{
+    bytes.resize(qsizetype(file.size()) + 1);
+    qsizetype got = 0;
+    for (;;) {
+        if (got == bytes.size())
+            bytes.resize(got * 2);
+        const qint64 n = file.read(bytes.data() + got, bytes.size() - got);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        got += qsizetype(n);
+    }
+    bytes.truncate(got);
+    return true;
+}
+
+} // namespace
+
 TextFile readTextFile(const QString& path)
 {
     const QString name = QFileInfo(path).fileName();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    InputFile file;
+    if (!file.open(path)) {
         return {
             {},
             QStringLiteral("The file \"%1\" cannot be opened: %2.").arg(name, file.errorString())};
     }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
+    QByteArray bytes;
+    if (!readWhole(file, bytes)) {
         return {
             {},
             QStringLiteral("The file \"%1\" cannot be read: %2.").arg(name, file.errorString())};

@@ -32,6 +32,10 @@ private:
 class EncodedLines final : public LineSource {
 public:
     explicit EncodedLines(QByteArray bytes);
+    // Whole lines taken from a file whose encoding was decided for all of
+    // it (see FileLines): decoded as UTF-8 or Windows-1252 as `utf8` says,
+    // and no byte-order mark is skipped.
+    EncodedLines(QByteArray bytes, bool utf8);
     bool next(QString& line) override;
     // True when there is no text at all (nothing, or only a byte-order mark).
     bool empty() const { return at_ >= bytes_.size(); }
@@ -55,7 +59,8 @@ bool isValidUtf8(QByteArrayView bytes);
 // Windows-1252 when they are not valid UTF-8.
 QString decodeText(const QByteArray& bytes);
 
-// A text file read whole, or the reason it could not be.
+// A text file read whole, or the reason it could not be. Only a regular
+// file is read (see InputFile): a FIFO, a device or a folder is refused.
 struct TextFile {
     QByteArray bytes;
     QString error; // "" when the file was read and holds text
