@@ -187,7 +187,8 @@ bool FileLines::loadBlock()
         if (atEnd_)
             return false;
         if (rest_.size() > maxLineBytes_ + 1)
-            failReading(QStringLiteral("it now has a line longer than %1 MB").arg(maxLineBytes_ >> 20));
+            failReading(
+                QStringLiteral("it now has a line longer than %1 MB").arg(maxLineBytes_ >> 20));
         // A CR at the end of what was there may meet its LF in the new bytes.
         from = std::max<qsizetype>(0, rest_.size() - 1);
         const qsizetype had = rest_.size();

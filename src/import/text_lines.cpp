@@ -126,9 +126,7 @@ EncodedLines::EncodedLines(QByteArray bytes) : bytes_(std::move(bytes))
     utf8_ = isValidUtf8(QByteArrayView(bytes_).sliced(at_));
 }
 
-EncodedLines::EncodedLines(QByteArray bytes, bool utf8) : bytes_(std::move(bytes)), utf8_(utf8)
-{
-}
+EncodedLines::EncodedLines(QByteArray bytes, bool utf8) : bytes_(std::move(bytes)), utf8_(utf8) {}
 
 bool EncodedLines::next(QString& line)
 {

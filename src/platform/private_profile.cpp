@@ -92,7 +92,8 @@ std::optional<QByteArray> readProfileBytes(const QString& file, QString* reason)
         *reason = in.errorString();
         return std::nullopt;
     }
-    const QString tooLarge = QStringLiteral("it is larger than 1 MB, too large for a settings file");
+    const QString tooLarge =
+        QStringLiteral("it is larger than 1 MB, too large for a settings file");
     if (in.size() > MaxProfileFileSize) {
         *reason = tooLarge;
         return std::nullopt;

@@ -59,8 +59,8 @@ private:
 bool isSaveLeftover(const QString& settingsName, const QString& entry)
 {
     constexpr qsizetype UniqueLetters = 6;
-    if (entry.size() != settingsName.size() + 1 + UniqueLetters || !entry.startsWith(settingsName) ||
-        entry.at(settingsName.size()) != u'.')
+    if (entry.size() != settingsName.size() + 1 + UniqueLetters ||
+        !entry.startsWith(settingsName) || entry.at(settingsName.size()) != u'.')
         return false;
     const QStringView tail = QStringView(entry).right(UniqueLetters);
     return std::all_of(tail.begin(), tail.end(), [](QChar c) {
@@ -85,8 +85,7 @@ void removeSaveLeftovers(const QString& iniFile)
         const QString path = folder.filePath(entry);
         // Only a regular file of that name is ours; a link is never followed.
         struct stat status {};
-        if (::lstat(QFile::encodeName(path).constData(), &status) != 0 ||
-            !S_ISREG(status.st_mode))
+        if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
             continue;
         // One that cannot be removed harms nothing and is tried again at the
         // next start. Another instance saving at this very moment loses its
