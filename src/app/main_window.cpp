@@ -292,7 +292,11 @@ bool frmTPNote::Form_Load()
                 report(error);
         }
     };
-    Load_Settings(app_.settings, *this, settingsFile());
+    QString unread;
+    Load_Settings(app_.settings, *this, settingsFile(), &unread);
+    if (!unread.isEmpty())
+        app_.messages().information(
+            QStringLiteral("The settings were not read; the defaults are used.\n") + unread);
     ReopenDB = 0;
     app_.CurrentFile = app_.settings.LastFilename;
     step(&frmTPNote::Open_DB);

@@ -261,7 +261,12 @@ int runCli(const QStringList& arguments, QTextStream& out, QTextStream& err, con
     const QString settingsFile = parser.isSet(QStringLiteral("settings"))
                                      ? parser.value(QStringLiteral("settings"))
                                      : QDir::current().filePath(QStringLiteral("dexil.ini"));
-    Load_Settings(c.settings, noWindow, settingsFile);
+    QString unread;
+    Load_Settings(c.settings, noWindow, settingsFile, &unread);
+    // Reported, and the command goes on with the defaults.
+    if (!unread.isEmpty())
+        err << "dexil-cli: The settings were not read; the defaults are used. " << unread
+            << Qt::endl;
     const int status = command->second.run(c);
     out.flush();
     err.flush();

@@ -2,6 +2,7 @@
 
 #include "dl_scanner.h"
 #include "entry_queue.h"
+#include "file_lines.h"
 #include "platform/clock.h"
 #include "records/dates.h"
 #include "records/record_store.h"
@@ -309,13 +310,13 @@ ImportResult importDefinitionFile(const QString& path, Database& database, Recor
                                   const Clock& clock, int defExpDays,
                                   const GlossarySink::CommitObserver& onCommit)
 {
-    TextFile file = readTextFile(path);
-    if (!file.error.isEmpty()) {
+    // Read a block at a time: the file may be far larger than memory.
+    FileLines lines(path);
+    if (!lines.error().isEmpty()) {
         ImportResult result;
-        result.fileError = file.error;
+        result.fileError = lines.error();
         return result;
     }
-    EncodedLines lines(std::move(file.bytes));
     GlossarySink sink(database, noteSet, clock, defExpDays);
     sink.setCommitObserver(onCommit);
     ImportResult result;

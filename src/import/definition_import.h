@@ -105,8 +105,11 @@ private:
 };
 
 // Reads the definition list in the file at `path` into new records of the
-// glossary through `noteSet` (see GlossarySink). A file that cannot be read,
-// or is empty, stores nothing and says so in the result.
+// glossary through `noteSet` (see GlossarySink). The file is read a block
+// at a time (see FileLines). A file that cannot be read, is not a regular
+// file, is empty or has a line too long stores nothing and says so in the
+// result; one that cannot be read further part way through stops the
+// import there (storeFailure), the records before it kept.
 // `onCommit`, when set, hears of each committed batch.
 ImportResult importDefinitionFile(const QString& path, Database& database, RecordSet& noteSet,
                                   const Clock& clock, int defExpDays,

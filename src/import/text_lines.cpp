@@ -1,8 +1,8 @@
 #include "text_lines.h"
 
+#include "platform/file_kind.h"
 #include "platform/text_encoding.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
 #include <cstring>
@@ -152,6 +152,11 @@ qsizetype EncodedLines::find(char c) const
     return unitSize_ == 2 ? findUnit(bytes_, at_, c, encoding_) : findByte(bytes_, at_, c);
 }
 
+EncodedLines::EncodedLines(QByteArray bytes, TextEncoding encoding)
+    : bytes_(std::move(bytes)), encoding_(encoding), unitSize_(isUtf16(encoding) ? 2 : 1)
+{
+}
+
 bool EncodedLines::next(QString& line)
 {
     const qsizetype size = bytes_.size();
@@ -184,17 +189,40 @@ QString decodeText(const QByteArray& bytes)
     return decodeLine(body, encodingOf(body, start));
 }
 
+namespace {
+
+// The rest of an open file, however much it grew since it was opened.
+bool readWhole(InputFile& file, QByteArray& bytes)
+{
+    bytes.resize(qsizetype(file.size()) + 1);
+    qsizetype got = 0;
+    for (;;) {
+        if (got == bytes.size())
+            bytes.resize(got * 2);
+        const qint64 n = file.read(bytes.data() + got, bytes.size() - got);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        got += qsizetype(n);
+    }
+    bytes.truncate(got);
+    return true;
+}
+
+} // namespace
+
 TextFile readTextFile(const QString& path)
 {
     const QString name = QFileInfo(path).fileName();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    InputFile file;
+    if (!file.open(path)) {
         return {
             {},
             QStringLiteral("The file \"%1\" cannot be opened: %2.").arg(name, file.errorString())};
     }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
+    QByteArray bytes;
+    if (!readWhole(file, bytes)) {
         return {
             {},
             QStringLiteral("The file \"%1\" cannot be read: %2.").arg(name, file.errorString())};

@@ -38,6 +38,10 @@ enum class TextEncoding { Utf8, Windows1252, Utf16LE, Utf16BE };
 class EncodedLines final : public LineSource {
 public:
     explicit EncodedLines(QByteArray bytes);
+    // Whole lines taken from a file whose encoding was decided for all of
+    // it (see FileLines): decoded in `encoding`, and no byte-order mark is
+    // skipped.
+    EncodedLines(QByteArray bytes, TextEncoding encoding);
     bool next(QString& line) override;
     // True when there is no text at all (nothing, or only a byte-order mark).
     bool empty() const { return at_ >= bytes_.size(); }
@@ -60,7 +64,8 @@ private:
 // The bytes of a file as text, decoded as EncodedLines decodes them.
 QString decodeText(const QByteArray& bytes);
 
-// A text file read whole, or the reason it could not be.
+// A text file read whole, or the reason it could not be. Only a regular
+// file is read (see InputFile): a FIFO, a device or a folder is refused.
 struct TextFile {
     QByteArray bytes;
     QString error; // "" when the file was read and holds text

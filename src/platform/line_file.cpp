@@ -1,5 +1,6 @@
 #include "line_file.h"
 
+#include "file_kind.h"
 #include "save_file.h"
 
 #include <algorithm>
@@ -22,7 +23,18 @@ LineFile::LineFile(const QString& path)
 
 bool LineFile::open()
 {
+    error_.clear();
+    if (!refuseUnfitTarget())
+        return false;
     return openForSaving(file_);
+}
+
+// A FIFO or a device would be replaced by a regular file (as root, a
+// machine's /dev/null), and a database lost to a page; neither is written.
+bool LineFile::refuseUnfitTarget()
+{
+    error_ = outputTargetProblem(path_, OutputTarget::TextFile);
+    return error_.isEmpty();
 }
 
 bool LineFile::writeLine(QStringView line)
@@ -56,6 +68,12 @@ bool LineFile::commit()
 {
     if (!flush()) {
         error_ = file_.errorString();
+        cancel();
+        return false;
+    }
+    // Looked at again: the name may have been given to something else
+    // while the file was written.
+    if (!refuseUnfitTarget()) {
         cancel();
         return false;
     }

@@ -12,6 +12,8 @@ namespace dexil {
 // gathered into blocks. A NUL character is left out, so the file never holds
 // a zero byte. It is written beside its place and put there by
 // commit(), so the old file stays as it was until the new one is whole.
+// It goes only over a regular file that is not a SQLite database, or to a
+// new name: anything else there is refused at open() and at commit().
 class LineFile {
 public:
     explicit LineFile(const QString& path);
@@ -29,6 +31,7 @@ public:
 
 private:
     bool flush();
+    bool refuseUnfitTarget();
 
     QString path_;
     QSaveFile file_;

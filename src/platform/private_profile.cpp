@@ -1,5 +1,6 @@
 #include "private_profile.h"
 
+#include "file_kind.h"
 #include "save_file.h"
 #include "text_cut.h"
 #include "text_encoding.h"
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <algorithm>
 #include <limits>
 
 namespace dexil {
@@ -81,6 +83,47 @@ bool isWritableKeyName(const QString& name)
         return false;
     const QChar first = name.front();
     return first != u'[' && first != u';' && first != u'#';
+}
+
+// The file's bytes, read only from a regular file of at most
+// MaxProfileFileSize bytes: a FIFO would keep the read waiting for ever and
+// a device such as /dev/zero would never end. Nothing, with the reason,
+// otherwise.
+std::optional<QByteArray> readProfileBytes(const QString& file, QString* reason)
+{
+    InputFile in;
+    if (!in.open(file)) {
+        *reason = in.errorString();
+        return std::nullopt;
+    }
+    const QString tooLarge =
+        QStringLiteral("it is larger than 1 MB, too large for a settings file");
+    if (in.size() > MaxProfileFileSize) {
+        *reason = tooLarge;
+        return std::nullopt;
+    }
+    // One byte more than allowed shows a file that grew since it was opened.
+    QByteArray bytes(qsizetype(in.size()) + 1, Qt::Uninitialized);
+    qsizetype got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            if (got > MaxProfileFileSize) {
+                *reason = tooLarge;
+                return std::nullopt;
+            }
+            bytes.resize(std::min<qsizetype>(got * 2 + 1, MaxProfileFileSize + 1));
+        }
+        const qint64 n = in.read(bytes.data() + got, bytes.size() - got);
+        if (n < 0) {
+            *reason = in.errorString();
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        got += qsizetype(n);
+    }
+    bytes.truncate(got);
+    return bytes;
 }
 
 } // namespace
@@ -178,19 +221,14 @@ std::optional<IniDocument> IniDocument::load(const QString& file, QString* error
     const QFileInfo info(file);
     if (!info.exists())
         return IniDocument();
-    QFile in(file);
-    if (info.isDir() || !in.open(QIODevice::ReadOnly)) {
+    QString reason;
+    const std::optional<QByteArray> bytes = readProfileBytes(file, &reason);
+    if (!bytes) {
         if (errorText)
-            *errorText = QStringLiteral("Cannot read %1: %2").arg(file, in.errorString());
+            *errorText = QStringLiteral("Cannot read %1: %2").arg(file, reason);
         return std::nullopt;
     }
-    const QByteArray bytes = in.readAll();
-    if (in.error() != QFileDevice::NoError) {
-        if (errorText)
-            *errorText = QStringLiteral("Cannot read %1: %2").arg(file, in.errorString());
-        return std::nullopt;
-    }
-    return parse(bytes);
+    return parse(*bytes);
 }
 
 qsizetype IniDocument::findSection(QStringView section) const

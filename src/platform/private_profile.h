@@ -8,6 +8,10 @@
 
 namespace dexil {
 
+// The largest settings file that is read: 1 MB. A larger one is not a
+// settings file that this program wrote, and is left alone.
+inline constexpr qsizetype MaxProfileFileSize = qsizetype(1) << 20;
+
 // An INI file held in memory line by line, so that a change touches only the
 // line it is about and every other byte of the file survives a save.
 //
@@ -34,7 +38,9 @@ public:
 
     // Reads a file. A file that does not exist gives an empty document; one
     // that exists but cannot be read gives nothing, so that a caller never
-    // replaces a file it could not read.
+    // replaces a file it could not read. Only a regular file of at most
+    // MaxProfileFileSize bytes is read: a FIFO, a device, a folder or a
+    // larger file gives nothing, with the reason.
     static std::optional<IniDocument> load(const QString& file, QString* errorText = nullptr);
 
     // The value of a key without the blanks around it, or nothing when the

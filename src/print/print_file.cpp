@@ -20,11 +20,7 @@ bool PrintFile::open(QString* errorText)
                      QDir::toNativeSeparators(info.absolutePath()));
         return false;
     }
-    if (info.isDir()) {
-        *errorText = QStringLiteral("The print file \"%1\" cannot be created: it is a folder.")
-                         .arg(QDir::toNativeSeparators(file_.path()));
-        return false;
-    }
+    // A folder, a FIFO, a device or a database there is refused with what it is.
     if (file_.open())
         return true;
     *errorText = QStringLiteral("The print file \"%1\" cannot be created: %2.")

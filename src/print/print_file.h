@@ -12,7 +12,7 @@ namespace dexil {
 // file; a new page writes nothing but counts, so the page headers number
 // the pages as the printer would. The file is written beside its place and
 // put there by endJob(), so the old print file stays until the new one is
-// whole.
+// whole. It replaces only a regular file that is not a SQLite database.
 class PrintFile final : public Printer {
 public:
     // `path` is used as given; a relative one is resolved by the caller.

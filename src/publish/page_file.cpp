@@ -1,5 +1,6 @@
 #include "page_file.h"
 
+#include "platform/file_kind.h"
 #include "platform/save_file.h"
 #include "records/store_error.h"
 
@@ -51,14 +52,24 @@ void PageFile::cancel()
     file_.cancel();
 }
 
-QString publishPage(const QString& path, const Database& database, RecordSet& noteSet,
-                    const PageOptions& options, const PageContext& context)
+QString pageTargetProblem(const QString& path, const Database& database)
 {
     // The page would be put in the glossary's place, and the glossary lost.
     if (sameFile(path, database.path()))
         return QStringLiteral("The page \"%1\" is the glossary itself; writing the page there "
                               "would destroy the glossary.")
             .arg(shown(path));
+    if (const QString problem = outputTargetProblem(path, OutputTarget::TextFile);
+        !problem.isEmpty())
+        return QStringLiteral("The page \"%1\" cannot be written: %2.").arg(shown(path), problem);
+    return QString();
+}
+
+QString publishPage(const QString& path, const Database& database, RecordSet& noteSet,
+                    const PageOptions& options, const PageContext& context)
+{
+    if (const QString problem = pageTargetProblem(path, database); !problem.isEmpty())
+        return problem;
     PageFile file(path);
     QString errorText;
     if (!file.open(&errorText))

@@ -26,6 +26,12 @@ private:
     LineFile file_;
 };
 
+// Why the page of `database` cannot be written to `path`, for the user to
+// read; "" when it can. Refused: the glossary itself, and what a page must
+// never replace (a folder, a FIFO, a device, a socket, a link that leads
+// nowhere, a SQLite database such as another glossary or the template).
+QString pageTargetProblem(const QString& path, const Database& database);
+
 // The publishing run behind the publish dialog and dexil-cli: opens the
 // file, writes the page and puts it in place. On failure the old file is
 // untouched and the reason is returned; an empty text means success.

@@ -200,9 +200,9 @@ void frmPublish::Open_HTMFile(bool& suberr)
 {
     // Only a trial: the run itself writes beside the file and renames, so
     // opening here leaves the old page as it is.
+    QString reason = pageTargetProblem(outputPath(), app_.CurrentDB);
     PageFile file(outputPath());
-    QString reason;
-    suberr = !file.open(&reason);
+    suberr = !reason.isEmpty() || !file.open(&reason);
     if (suberr) {
         tell(NotWritten + reason);
         return;

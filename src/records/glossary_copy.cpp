@@ -1,5 +1,6 @@
 #include "glossary_copy.h"
 
+#include "platform/file_kind.h"
 #include "platform/save_file.h"
 #include "sqlite_connection.h"
 #include "store_error.h"
@@ -47,11 +48,18 @@ void checkSource(const QString& source)
         fail(ErrorNumber::NotAGlossary,
              QStringLiteral("\"%1\" is a folder, not a file that can be copied.")
                  .arg(shown(source)));
+    // Reading a FIFO would wait for a writer; a device may never end.
+    if (const FileKind kind = fileKind(source); kind != FileKind::Regular)
+        fail(ErrorNumber::NotAGlossary, QStringLiteral("\"%1\" cannot be copied: %2.")
+                                            .arg(shown(source), notRegularReason(kind)));
 }
 
 // The checks of the target made before anything is read or written.
 void checkTarget(const QString& source, const QString& target, ExistingTarget existing)
 {
+    // A FIFO, a device or a folder is never replaced by a copy.
+    if (const QString problem = copyTargetProblem(target); !problem.isEmpty())
+        fail(ErrorNumber::FileInUse, problem);
     const QFileInfo info(target);
     if (!info.exists())
         return;
@@ -59,9 +67,6 @@ void checkTarget(const QString& source, const QString& target, ExistingTarget ex
         fail(ErrorNumber::FileInUse,
              QStringLiteral("\"%1\" is the file being copied; a file cannot be copied onto itself.")
                  .arg(shown(target)));
-    if (info.isDir())
-        fail(ErrorNumber::FileExists,
-             QStringLiteral("A folder named \"%1\" exists already.").arg(shown(target)));
     if (existing == ExistingTarget::Refuse)
         fail(ErrorNumber::FileExists,
              QStringLiteral("The file \"%1\" exists already.").arg(shown(target)));
@@ -93,6 +98,12 @@ template <typename Read> void writeWhole(const QString& target, qint64 size, Rea
         read(buffer.data(), buffer.size(), at);
         // A short write is a failure even when the device names no error.
         whole = writeAll(out, buffer);
+    }
+    // Looked at again before the rename: the name may have been given to
+    // something else while the copy was written.
+    if (const QString problem = copyTargetProblem(target); whole && !problem.isEmpty()) {
+        out.cancelWriting();
+        fail(ErrorNumber::FileInUse, problem);
     }
     if (!whole || !out.commit()) {
         const int number = writeErrorNumber(out, target);
@@ -257,6 +268,14 @@ private:
 };
 
 } // namespace
+
+QString copyTargetProblem(const QString& target)
+{
+    if (const QString problem = outputTargetProblem(target, OutputTarget::Database);
+        !problem.isEmpty())
+        return QStringLiteral("Dexil cannot write \"%1\": %2.").arg(shown(target), problem);
+    return QString();
+}
 
 void copyGlossary(const QString& source, const QString& target, ExistingTarget existing,
                   int busyTimeoutMs)

@@ -108,6 +108,12 @@ QString createGlossary(const QDir& folder, const QString& name, const QString& o
     QStringList targets{database};
     if (withLockFile)
         targets << lockFile;
+    // Refused before the question whether to replace an existing file:
+    // what is not a regular file is never replaced.
+    for (const QString& target : targets) {
+        if (const QString problem = copyTargetProblem(target); !problem.isEmpty())
+            fail(ErrorNumber::FileInUse, problem);
+    }
     if (existing == ExistingTarget::Refuse) {
         // Both are checked before either is written, so a refusal leaves nothing behind.
         for (const QString& target : targets) {

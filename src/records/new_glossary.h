@@ -26,9 +26,11 @@ QString newGlossaryNameProblem(const QString& name);
 // the new database's path. Nothing is written when the name is refused, the
 // template is missing, the new database would replace `openDatabase` (the
 // glossary the main window has open) or the template itself, or, with
-// Refuse, when a file of the new name exists. Each copy appears whole or not
-// at all. Throws StoreError: InvalidFileName, FileNotFound, FileInUse,
-// FileExists, and what the copies throw.
+// Refuse, when a file of the new name exists; a name that stands for a
+// folder, a FIFO, a device, a socket or a link that leads nowhere is never
+// replaced. Each copy appears whole or not at all. Throws StoreError:
+// InvalidFileName, FileNotFound, FileInUse, FileExists, and what the copies
+// throw.
 QString createGlossary(const QDir& folder, const QString& name, const QString& openDatabase,
                        ExistingTarget existing, int busyTimeoutMs = Database::DefaultBusyTimeoutMs);
 

@@ -2,9 +2,13 @@
 
 #include "platform/private_profile.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <sys/stat.h>
 
 namespace dexil {
 
@@ -49,12 +53,54 @@ private:
     bool allWritten_ = true;
 };
 
+// A temporary of a save that was killed before its rename: the settings
+// file's name, a dot and the six letters that make a temporary's name
+// unique ("dexil.ini.AbCdEf").
+bool isSaveLeftover(const QString& settingsName, const QString& entry)
+{
+    constexpr qsizetype UniqueLetters = 6;
+    if (entry.size() != settingsName.size() + 1 + UniqueLetters ||
+        !entry.startsWith(settingsName) || entry.at(settingsName.size()) != u'.')
+        return false;
+    const QStringView tail = QStringView(entry).right(UniqueLetters);
+    return std::all_of(tail.begin(), tail.end(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    });
+}
+
 } // namespace
 
-void Load_Settings(Settings& settings, WindowGeometry& mainWindow, const QString& iniFile)
+void removeSaveLeftovers(const QString& iniFile)
 {
+    const QFileInfo info(iniFile);
+    const QString name = info.fileName();
+    if (name.isEmpty())
+        return;
+    const QDir folder = info.absoluteDir();
+    const QStringList entries =
+        folder.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        if (!isSaveLeftover(name, entry))
+            continue;
+        const QString path = folder.filePath(entry);
+        // Only a regular file of that name is ours; a link is never followed.
+        struct stat status {};
+        if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+            continue;
+        // One that cannot be removed harms nothing and is tried again at the
+        // next start. Another instance saving at this very moment loses its
+        // temporary, and says that its settings were not saved; the file
+        // itself stays whole.
+        QFile::remove(path);
+    }
+}
+
+void Load_Settings(Settings& settings, WindowGeometry& mainWindow, const QString& iniFile,
+                   QString* problem)
+{
+    removeSaveLeftovers(iniFile);
     // An unreadable file counts as an absent one: every key takes its default.
-    const IniDocument ini = IniDocument::load(iniFile).value_or(IniDocument());
+    const IniDocument ini = IniDocument::load(iniFile, problem).value_or(IniDocument());
     const QString layout = QStringLiteral("Layout");
     const QString preferences = QStringLiteral("Preferences");
     const QString misc = QStringLiteral("Misc");

@@ -12,7 +12,19 @@ namespace dexil {
 // as it is read. Never fails: a key that cannot be read takes its default.
 // Numbers for the 16-bit fields that exceed 32767 are held as 32767; the
 // main window's own numbers are passed on whole.
-void Load_Settings(Settings& settings, WindowGeometry& mainWindow, const QString& iniFile);
+// A file that exists but is not read (a FIFO, a device, a folder, a file
+// larger than 1 MB, one that cannot be opened) gives every key its default,
+// and `problem` (when given) the reason.
+// First the temporaries that a save killed before its end left beside the
+// file are removed (see removeSaveLeftovers).
+void Load_Settings(Settings& settings, WindowGeometry& mainWindow, const QString& iniFile,
+                   QString* problem = nullptr);
+
+// Removes the temporaries a settings save leaves when it is killed before
+// it renames its new file into place: regular files beside `iniFile` named
+// like it with a dot and six letters after it ("dexil.ini.AbCdEf"). Links,
+// other files and files elsewhere are left alone.
+void removeSaveLeftovers(const QString& iniFile);
 
 // Writes all 23 keys, in their fixed order, from settings, the main window's
 // current geometry and currentFile (the open database, saved as

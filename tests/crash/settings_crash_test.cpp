@@ -1,6 +1,7 @@
 // Save_Settings killed with SIGKILL at random moments while it saves two
 // different complete settings in turn: the file must always be one of them,
-// whole, and files a killed save leaves beside it must not matter.
+// whole, and files a killed save leaves beside it are gone after the next
+// load.
 #include "crash_plan.h"
 #include "crash_support.h"
 #include "fake_window_geometry.h"
@@ -119,23 +120,22 @@ TEST_F(SettingsCrashTest, ASaveKilledAtRandomMomentsLeavesTheOldOrTheNewSettings
                 leftovers.isEmpty() ? "nothing" : qPrintable(leftovers.join(", ")));
 }
 
-TEST_F(SettingsCrashTest, FilesLeftBesideTheSettingsByAKilledSaveDoNotConfuseALaterLoadOrSave)
+TEST_F(SettingsCrashTest, FilesLeftBesideTheSettingsByAKilledSaveAreRemovedByTheNextLoad)
 {
     ASSERT_TRUE(save(a, ini));
     // What a save killed between writing its copy and renaming it leaves:
     // a whole copy under a temporary name, or one cut short.
-    folder.write(IniName + ".Xy12Ab", bytesB);
-    folder.write(IniName + ".Qw34Er", bytesB.left(bytesB.size() / 2));
-    ASSERT_NO_FATAL_FAILURE(expectAOrB());
+    folder.write(IniName + ".XyzAbc", bytesB);
+    folder.write(IniName + ".QweRty", bytesB.left(bytesB.size() / 2));
     EXPECT_TRUE(sameImage(load(ini), a));
+    EXPECT_EQ(othersIn(folder.path()), QStringList());
+    ASSERT_NO_FATAL_FAILURE(expectAOrB());
 
     ASSERT_TRUE(save(b, ini));
     EXPECT_TRUE(sameImage(load(ini), b));
     EXPECT_EQ(test::TempFolder::read(ini), bytesB);
     ASSERT_TRUE(save(a, ini));
     EXPECT_EQ(test::TempFolder::read(ini), bytesA);
-    EXPECT_EQ(test::TempFolder::read(folder.file(IniName + ".Qw34Er")),
-              bytesB.left(bytesB.size() / 2));
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 #include "platform/line_file.h"
 #include "temp_folder.h"
 
+#include <QDir>
+#include <QFile>
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace dexil {
 namespace {
@@ -42,6 +45,28 @@ TEST(LineFiles, EncodeEachLineOnItsOwn)
     const QString low(QChar(0xDC00));
     EXPECT_EQ(written({"x" + high, low + "y", high}),
               QByteArray("x\xEF\xBF\xBD\r\n\xEF\xBF\xBDy\r\n\xEF\xBF\xBD\r\n"));
+}
+
+// The name is looked at again before the new file is put in place: one
+// given to a FIFO while the file was written keeps its FIFO.
+TEST(LineFiles, AreNotPutInPlaceOfWhatTheNameBecameMeanwhile)
+{
+    TempFolder folder;
+    const QString path = folder.write("out.txt", "the old text\r\n");
+    LineFile file(path);
+    ASSERT_TRUE(file.open());
+    EXPECT_TRUE(file.writeLine(u"the new text"));
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    EXPECT_FALSE(file.commit());
+    EXPECT_EQ(file.errorString(), "it is a named pipe (FIFO), not a regular file");
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    EXPECT_EQ(QDir(folder.path())
+                  .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"out.txt"})
+        << "nothing is left beside it";
 }
 
 } // namespace

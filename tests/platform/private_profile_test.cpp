@@ -423,6 +423,44 @@ TEST(IniDocuments, TakeManyChangesAndSaveThemOnce)
     EXPECT_EQ(entries(folder.path()), QStringList{"dexil.ini"});
 }
 
+// The largest settings file read is 1 MB (1048576 bytes); one byte more and
+// it is left alone: not read, and not replaced by a write.
+TEST(IniDocuments, AreReadUpToOneMegabyteAndLeftAloneAboveIt)
+{
+    struct Case {
+        const char* name;
+        qsizetype size;
+        bool read;
+    };
+    const Case cases[] = {{"exactly 1 MB", 1024 * 1024, true},
+                          {"one byte more", 1024 * 1024 + 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        QByteArray text = "[S]\nk=1\n";
+        while (text.size() < c.size)
+            text += "; filler\n";
+        text.truncate(c.size - 1);
+        text += '\n';
+        const QString file = folder.write("dexil.ini", text);
+
+        QString errorText;
+        const std::optional<IniDocument> document = IniDocument::load(file, &errorText);
+        EXPECT_EQ(document.has_value(), c.read);
+        EXPECT_EQ(readProfileInt("S", "k", 7, file), c.read ? 1 : 7);
+        EXPECT_EQ(writeProfileString("S", "k", "2", file), c.read);
+        if (c.read) {
+            EXPECT_EQ(errorText, "");
+            EXPECT_EQ(TempFolder::read(file), "[S]\nk=2\n" + text.mid(8));
+        } else {
+            EXPECT_EQ(errorText, QStringLiteral("Cannot read %1: it is larger than 1 MB, too large "
+                                                "for a settings file")
+                                     .arg(file));
+            EXPECT_EQ(TempFolder::read(file), text);
+        }
+    }
+}
+
 TEST(IniDocuments, AreNotLoadedFromAFileThatExistsButCannotBeRead)
 {
     TempFolder folder;

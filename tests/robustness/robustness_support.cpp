@@ -5,18 +5,27 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <ostream>
+#include <spawn.h>
 #include <stdexcept>
 #include <string>
 #include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace dexil::test {
@@ -75,8 +84,13 @@ FileSnapshot FileSnapshot::of(const QString& path)
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return snapshot;
     snapshot.exists = true;
+    snapshot.type = status.st_mode & S_IFMT;
+    snapshot.inode = status.st_ino;
+    snapshot.device = status.st_rdev;
     snapshot.size = status.st_size;
     snapshot.modifiedNs = qint64(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
+    if (!S_ISREG(status.st_mode))
+        return snapshot;
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
         QCryptographicHash hash(QCryptographicHash::Sha256);
@@ -90,9 +104,13 @@ void PrintTo(const FileSnapshot& snapshot, std::ostream* out)
 {
     if (!snapshot.exists)
         *out << "(no file)";
+    else if (!S_ISREG(snapshot.type))
+        *out << "type " << std::oct << snapshot.type << std::dec << ", inode " << snapshot.inode
+             << ", device " << snapshot.device;
     else
-        *out << snapshot.size << " bytes, sha256 " << snapshot.sha256.left(16).toStdString()
-             << "..., modified at " << snapshot.modifiedNs << " ns";
+        *out << "inode " << snapshot.inode << ", " << snapshot.size << " bytes, sha256 "
+             << snapshot.sha256.left(16).toStdString() << "..., modified at " << snapshot.modifiedNs
+             << " ns";
     *out << "; folder: " << snapshot.folderEntries.join(QStringLiteral(", ")).toStdString();
 }
 
@@ -231,6 +249,238 @@ std::vector<CliRun> runCliTogether(const std::vector<QStringList>& commands, con
 CliRun runCliProgram(const QStringList& arguments, const QString& folder)
 {
     return runCliTogether({arguments}, folder).front();
+}
+
+namespace {
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// The memory a running process holds now, in KiB; 0 when it cannot be read.
+qint64 residentKiB(pid_t pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').front().toLongLong();
+    }
+    return 0;
+}
+
+} // namespace
+
+CliRun runCliWatched(const QStringList& arguments, const QString& folder, int timeoutMs,
+                     qint64 maxKiB)
+{
+    CliRun run;
+    TempFolder outputs;
+    const std::string outPath = QFile::encodeName(outputs.file("out")).toStdString();
+    const std::string errPath = QFile::encodeName(outputs.file("err")).toStdString();
+    const std::string folderPath = QFile::encodeName(folder).toStdString();
+    const std::string program = DEXIL_PROGRAM_DIR "/dexil-cli";
+
+    std::vector<std::string> words{program};
+    for (const QString& argument : arguments)
+        words.push_back(QFile::encodeName(argument).toStdString());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+    std::vector<std::string> settings;
+    for (const QString& entry : environment.toStringList())
+        settings.push_back(QFile::encodeName(entry).toStdString());
+    std::vector<char*> envp;
+    for (std::string& entry : settings)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addchdir_np(&actions, folderPath.c_str());
+    pid_t pid = 0;
+    const int spawned =
+        ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        run.err = QStringLiteral("dexil-cli could not be started: %1")
+                      .arg(QString::fromLocal8Bit(std::strerror(spawned)));
+        return run;
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    int status = 0;
+    struct rusage usage {};
+    for (;;) {
+        const pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
+        if (done == pid)
+            break;
+        if (done < 0 && errno != EINTR)
+            throw std::runtime_error("cannot wait for dexil-cli: " + systemError().toStdString());
+        if (residentKiB(pid) > maxKiB)
+            run.tooMuchMemory = true;
+        else if (clock.elapsed() > timeoutMs)
+            run.timedOut = true;
+        if (run.tooMuchMemory || run.timedOut) {
+            ::kill(pid, SIGKILL);
+            while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+            }
+            break;
+        }
+        ::usleep(5000);
+    }
+    if (WIFEXITED(status) && !run.timedOut && !run.tooMuchMemory)
+        run.exitCode = WEXITSTATUS(status);
+    run.peakKiB = usage.ru_maxrss;
+    run.out = QString::fromUtf8(TempFolder::read(outputs.file("out")));
+    run.err = QString::fromUtf8(TempFolder::read(outputs.file("err")));
+    return run;
+}
+
+void PrintTo(const SpecialFile& special, std::ostream* out)
+{
+    *out << special.name;
+}
+
+namespace {
+
+QString nameOf(const QString& path)
+{
+    return QFileInfo(path).fileName();
+}
+
+QString makeFifo(const QString& path)
+{
+    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0 ? QString() : systemError();
+}
+
+// The zero device's node: reads give zero bytes without end, writes vanish.
+QString makeDevice(const QString& path)
+{
+    if (::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0600, makedev(1, 5)) == 0)
+        return QString();
+    return QStringLiteral("a device node cannot be made here: %1").arg(systemError());
+}
+
+QString makeSocket(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (size_t(name.size()) >= sizeof address.sun_path)
+        return QStringLiteral("the folder's name is too long for a socket");
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0)
+        return systemError();
+    const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    const QString reason = bound == 0 ? QString() : systemError();
+    // The socket's name stays in the folder after it is closed.
+    ::close(fd);
+    return reason;
+}
+
+QString makeFolder(const QString& path)
+{
+    return QDir().mkdir(path) ? QString() : QStringLiteral("cannot make the folder");
+}
+
+QString makeLink(const QString& target, const QString& path)
+{
+    return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()) ==
+                   0
+               ? QString()
+               : systemError();
+}
+
+} // namespace
+
+const std::vector<SpecialFile>& specialFiles()
+{
+    static const std::vector<SpecialFile> cases = {
+        {"Fifo", makeFifo, "it is a named pipe (FIFO), not a regular file"},
+        {"Device", makeDevice, "it is a device, not a regular file"},
+        {"Socket", makeSocket, "it is a socket, not a regular file"},
+        {"Folder", makeFolder, "it is a folder"},
+        // Beside it, so that a file created where it leads shows in the folder.
+        {"LinkLeadingNowhere",
+         [](const QString& path) { return makeLink(nameOf(path) + "-gone", path); },
+         "it is a symbolic link that leads to no file"},
+        {"LinkToAFifo",
+         [](const QString& path) {
+             const QString made = makeFifo(path + "-fifo");
+             return made.isEmpty() ? makeLink(nameOf(path) + "-fifo", path) : made;
+         },
+         "it is a named pipe (FIFO), not a regular file"},
+    };
+    return cases;
+}
+
+const std::vector<SpecialFile>& databaseFiles()
+{
+    static const std::vector<SpecialFile> cases = {
+        {"Glossary",
+         [](const QString& path) {
+             makeGlossary(path, std::vector<QString>{"kept"});
+             return QString();
+         },
+         "it is a SQLite database"},
+        {"Template",
+         [](const QString& path) {
+             return QFile::copy(QStringLiteral(DEXIL_TEMPLATE_FILE), path)
+                        ? QString()
+                        : QStringLiteral("cannot copy the template");
+         },
+         "it is a SQLite database"},
+        {"LinkToAGlossary",
+         [](const QString& path) {
+             makeGlossary(path + "-real", std::vector<QString>{"kept"});
+             return makeLink(nameOf(path) + "-real", path);
+         },
+         "it is a SQLite database"},
+    };
+    return cases;
+}
+
+FifoWatch::FifoWatch(QString path, int patienceMs)
+    : path_(std::move(path)), thread_([this, patienceMs] {
+          std::unique_lock lock(mutex_);
+          if (stop_.wait_for(lock, std::chrono::milliseconds(patienceMs),
+                             [this] { return stopping_; }))
+              return;
+          const QByteArray name = QFile::encodeName(path_);
+          do {
+              // Succeeds only while a reader waits; its close then ends the read.
+              const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+              if (fd >= 0) {
+                  released_ = true;
+                  ::close(fd);
+              }
+          } while (
+              !stop_.wait_for(lock, std::chrono::milliseconds(20), [this] { return stopping_; }));
+      })
+{
+}
+
+FifoWatch::~FifoWatch()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    stop_.notify_all();
+    thread_.join();
 }
 
 void PrintTo(const BadDatabase& bad, std::ostream* out)

@@ -5,12 +5,16 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <gtest/gtest.h>
 #include <iosfwd>
+#include <mutex>
 #include <optional>
 #include <sqlite3.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace dexil::test {
@@ -21,6 +25,13 @@ namespace dexil::test {
 // equal when nothing was changed, created or left behind.
 struct FileSnapshot {
     bool exists = false;
+    // What the name stands for (a FIFO must stay a FIFO, a device the same
+    // device), and which file it is (a file replaced by another of the same
+    // bytes is another file).
+    unsigned type = 0;
+    quint64 inode = 0;
+    quint64 device = 0;
+    // Regular files only: reading a FIFO would wait for a writer.
     QByteArray sha256;
     qint64 size = -1;
     qint64 modifiedNs = -1;
@@ -102,12 +113,65 @@ struct CliRun {
     int exitCode = -1;
     QString out;
     QString err;
+    // Only from runCliWatched: the run was stopped for taking too long or
+    // too much memory, and how much memory it took at its peak.
+    bool timedOut = false;
+    bool tooMuchMemory = false;
+    qint64 peakKiB = 0;
 };
 
 // Starts every command line at once in `folder` (the C locale, no settings
 // file unless the folder holds one) and waits for all of them.
 std::vector<CliRun> runCliTogether(const std::vector<QStringList>& commands, const QString& folder);
 CliRun runCliProgram(const QStringList& arguments, const QString& folder);
+
+// One run of dexil-cli as runCliProgram makes it, stopped with SIGKILL when it
+// runs longer than `timeoutMs` or holds more than `maxKiB` of memory: a
+// program that waits on a FIFO or reads a device without end fails the test
+// instead of hanging it or filling the machine's memory.
+CliRun runCliWatched(const QStringList& arguments, const QString& folder, int timeoutMs = 30000,
+                     qint64 maxKiB = 1024 * 1024);
+
+// A name that stands for something other than a plain file, made by a test
+// in its own folder: what an output must not replace and an input must not
+// be read from.
+struct SpecialFile {
+    const char* name; // the case's name, a word of the test names
+    // Makes it at `path`; "" when made, else why it cannot be made here (the
+    // case then skips itself).
+    QString (*make)(const QString& path);
+    const char* reasonPart; // what the refusal says it is
+};
+void PrintTo(const SpecialFile& special, std::ostream* out);
+
+// A FIFO, a device node (the zero device, made with mknod), a socket, a
+// folder, a link that leads nowhere and a link to a FIFO.
+const std::vector<SpecialFile>& specialFiles();
+// SQLite databases that a page or a print file never replaces: another
+// glossary, the template, a link to a glossary.
+const std::vector<SpecialFile>& databaseFiles();
+
+// Frees this process when it waits on a FIFO: once `patienceMs` have passed
+// it opens the FIFO for writing and closes it, again and again until it
+// ends, so that an open or a read that waits for a writer returns. Whether
+// it had to says that something waited.
+class FifoWatch {
+public:
+    FifoWatch(QString path, int patienceMs = 5000);
+    ~FifoWatch();
+    FifoWatch(const FifoWatch&) = delete;
+    FifoWatch& operator=(const FifoWatch&) = delete;
+
+    bool released() const { return released_; }
+
+private:
+    QString path_;
+    std::atomic<bool> released_{false};
+    std::mutex mutex_;
+    std::condition_variable stop_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
 
 // A glossary that is not one, or cannot be used, and what Dexil says of it.
 struct BadDatabase {

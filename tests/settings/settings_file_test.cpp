@@ -7,6 +7,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace dexil {
@@ -126,6 +127,87 @@ TEST(LoadSettings, TreatsAnUnreadableFileAsAnAbsentOne)
     Load_Settings(settings, window, folder.file("dexil.ini"));
     expectTableDefaults(settings);
     EXPECT_EQ(window.calls(), (QStringList{"left=800", "top=800", "height=7000", "width=10000"}));
+}
+
+// A settings save killed before its rename leaves its temporary beside the
+// file: the file's name, a dot and six letters. The next load removes those,
+// and only those: regular files of exactly that pattern, beside the file it
+// loads.
+TEST(LoadSettings, RemovesTheTemporariesOfAKilledSaveAndNothingElse)
+{
+    TempFolder folder;
+    const QString ini = folder.write("dexil.ini", "[Preferences]\nBGColor=red\n");
+    const QByteArray leftover = "[Preferences]\nBGColor=bl";
+    for (const char* name : {"dexil.ini.AbCdEf", "dexil.ini.zzzzzz", "dexil.ini.QWERTY"})
+        folder.write(name, leftover);
+    const QStringList keptFiles = {"dexil.ini.AbCdE1",  // a digit
+                                   "dexil.ini.AbCdE",   // five letters
+                                   "dexil.ini.AbCdEfG", // seven
+                                   "dexil.ini.bak",
+                                   "dexil.ini_AbCdEf",
+                                   "dexil.iniAbCdEfx",
+                                   "Dexil.ini.AbCdEf", // another file's name
+                                   "other.ini.AbCdEf",
+                                   QString::fromUtf8("dexil.ini.\xC3\x84"
+                                                     "bCdEf"), // not ASCII
+                                   "target"};
+    for (const QString& name : keptFiles)
+        folder.write(name, leftover);
+    // Of the pattern, but no regular file: a link (to a file that stays), a
+    // FIFO, a folder; and a temporary of a settings file elsewhere.
+    ASSERT_EQ(::symlink("target", QFile::encodeName(folder.file("dexil.ini.LiNkAb")).constData()),
+              0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder.file("dexil.ini.FiFoAb")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(folder.path()).mkdir("dexil.ini.FoLdEr"));
+    ASSERT_TRUE(QDir(folder.path()).mkdir("sub"));
+    folder.write("sub/dexil.ini.AbCdEf", leftover);
+
+    Settings settings;
+    FakeWindowGeometry window;
+    Load_Settings(settings, window, ini);
+    EXPECT_EQ(settings.BGColor.text(), "red");
+    QStringList expected = keptFiles;
+    expected << "dexil.ini"
+             << "dexil.ini.LiNkAb"
+             << "dexil.ini.FiFoAb"
+             << "dexil.ini.FoLdEr"
+             << "sub";
+    expected.sort();
+    EXPECT_EQ(QDir(folder.path())
+                  .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                             QDir::Name),
+              expected);
+    EXPECT_TRUE(QFile::exists(folder.file("sub/dexil.ini.AbCdEf")));
+    EXPECT_EQ(TempFolder::read(folder.file("target")), leftover);
+}
+
+// A settings file that is not read gives every default and says why.
+TEST(LoadSettings, GivesTheReasonAFileIsNotRead)
+{
+    TempFolder folder;
+    QDir(folder.path()).mkdir("dexil.ini");
+    QByteArray large = "[Preferences]\nBGColor=red\n";
+    large += QByteArray(1024 * 1024, ';');
+    folder.write("large.ini", large);
+    const struct {
+        const char* name;
+        const char* reason;
+    } cases[] = {{"dexil.ini", "it is a folder"},
+                 {"large.ini", "it is larger than 1 MB, too large for a settings file"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings settings = unusualSettings();
+        FakeWindowGeometry window;
+        QString problem;
+        Load_Settings(settings, window, folder.file(c.name), &problem);
+        expectTableDefaults(settings);
+        EXPECT_EQ(problem, QStringLiteral("Cannot read %1: %2").arg(folder.file(c.name), c.reason));
+    }
+    Settings settings;
+    FakeWindowGeometry window;
+    QString problem = QStringLiteral("untouched");
+    Load_Settings(settings, window, folder.file("absent.ini"), &problem);
+    EXPECT_EQ(problem, "untouched") << "an absent file is no problem";
 }
 
 TEST(Settings, StartWithTheDefaultsOfTheKeyTable)

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/file_kind.h"
+#include "text_lines.h"
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace dexil {
+
+// The lines of a text file, read a block at a time: however large the file,
+// only a block and the line that crosses its end are held. The lines are
+// those EncodedLines gives for the whole file's bytes: UTF-16 in the byte
+// order of a UTF-16 byte-order mark at the start; otherwise UTF-8 (a
+// byte-order mark at the start skipped), or Windows-1252 when the file is
+// not valid UTF-8. That choice is made for the whole file by a first reading of it,
+// which also finds whether it holds any text and how long its longest line
+// is, so that a file that cannot be imported is refused before any of it
+// is taken.
+class FileLines final : public LineSource {
+public:
+    static constexpr qsizetype DefaultBlockSize = qsizetype(1) << 20;
+    // The longest line read: 64 MB. A definition list has far shorter lines;
+    // a longer one would have to be held whole.
+    static constexpr qsizetype MaxLineBytes = qsizetype(64) << 20;
+
+    // Opens and surveys the file; error() says why it cannot be imported.
+    explicit FileLines(const QString& path, qsizetype blockSize = DefaultBlockSize,
+                       qsizetype maxLineBytes = MaxLineBytes);
+
+    // Why the file cannot be imported, for the user to read; "" when it
+    // can: it is not a regular file (a FIFO, a device, a folder), it cannot
+    // be opened or read, it holds no text, or it has a line that is too long.
+    const QString& error() const { return error_; }
+
+    // Throws StoreError (DiskError) when the file cannot be read any more,
+    // or has changed so that a line is too long.
+    bool next(QString& line) override;
+
+private:
+    bool survey();
+    // The next block of whole lines into block_; false at the end.
+    bool loadBlock();
+    [[noreturn]] void failReading(const QString& reason) const;
+
+    QString path_;
+    QString name_;
+    qsizetype blockSize_;
+    qsizetype maxLineBytes_;
+    InputFile file_;
+    QString error_;
+    TextEncoding encoding_ = TextEncoding::Utf8;
+    qsizetype unitSize_ = 1; // bytes of a CR or LF: 2 in UTF-16
+    qint64 textStart_ = 0;   // after a byte-order mark
+    // Read from the file and not yet handed on as whole lines.
+    QByteArray rest_;
+    bool atEnd_ = false;
+    std::optional<EncodedLines> block_;
+};
+
+} // namespace dexil
