@@ -124,11 +124,13 @@ QProcessEnvironment DesktopSession::environment() const
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), display_);
-    // A home of its own: no user's settings, desktop session or bus.
+    // A home of its own: no user's settings or desktop session.
     environment.insert(QStringLiteral("HOME"), home_.path());
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.file(QStringLiteral(".config")));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home_.file(QStringLiteral("runtime")));
-    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    // No session bus: a program that finds none would try to start one for
+    // the X display (and libdbus leaks in that attempt).
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
     environment.remove(QStringLiteral("XAUTHORITY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     return environment;
@@ -217,6 +219,14 @@ bool DesktopSession::startDexil(const QString& folder)
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment env = environment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // In a sanitizer build: libxkbcommon-x11, which the xcb platform loads,
+    // hands strndup a name that is not NUL-terminated, as strndup allows;
+    // strict string checks would take that for an overflow. The last
+    // setting of an option wins.
+    const QString sanitizer = env.value(QStringLiteral("ASAN_OPTIONS"));
+    if (!sanitizer.isEmpty())
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   sanitizer + QStringLiteral(":strict_string_checks=0"));
     process->setProcessEnvironment(env);
     process->setChildProcessModifier(endWithTheTest);
     // Into a file, so that a talkative program never waits on a full pipe.

@@ -35,6 +35,11 @@
 // expressions matched without regard to case; titled() and startsWith()
 // make them from plain text. Every wait gives up after its timeout, and
 // error() then says what was waited for.
+//
+// dexil_desktop.h builds a fixture on this (a glossary of its own, start,
+// answer a message box, File > Exit). A new test program goes into the list
+// in tests/desktop/CMakeLists.txt, which gives it the `desktop` label:
+// `ctest --test-dir build -L desktop` runs them all.
 
 #include "temp_folder.h"
 
