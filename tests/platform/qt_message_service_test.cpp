@@ -3,7 +3,9 @@
 #include "qt_printers.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -103,6 +105,80 @@ TEST(QtMessageService, ForgetsAWindowThatIsGone)
                        [](QMessageBox& box) { box.button(QMessageBox::Ok)->click(); });
     EXPECT_EQ(seen.parent, nullptr);
     EXPECT_EQ(seen.text, "Still here.");
+}
+
+// A main window and a dialog over it with two boxes to type in, the second
+// holding the focus: the user is at work in the dialog.
+struct DialogAtWork {
+    DialogAtWork()
+    {
+        main.resize(400, 300);
+        main.show();
+        first->move(10, 10);
+        second->move(10, 50);
+        dialog.show();
+        dialog.activateWindow();
+        second->setFocus(Qt::OtherFocusReason);
+    }
+    bool atWork()
+    {
+        return QTest::qWaitFor([this] {
+            return QApplication::activeWindow() == &dialog && QApplication::focusWidget() == second;
+        });
+    }
+
+    QWidget main;
+    QDialog dialog{&main};
+    QLineEdit* first = new QLineEdit(&dialog);
+    QLineEdit* second = new QLineEdit(&dialog);
+};
+
+const struct BoxKind {
+    const char* description;
+    std::function<void(MessageService&)> show;
+} boxKinds[] = {
+    {"information", [](MessageService& messages) { messages.information("Done."); }},
+    {"question", [](MessageService& messages) { messages.question("Replace it?"); }},
+};
+
+// The box is the dialog's, not the main window's, so it stays above the
+// dialog; once it closes the dialog has the keyboard again, in the box
+// that had it, and what the user types next goes there.
+TEST(QtMessageService, ABoxBelongsToTheWindowThatRaisedItAndGivesItTheFocusBack)
+{
+    for (const BoxKind& kind : boxKinds) {
+        SCOPED_TRACE(kind.description);
+        DialogAtWork work;
+        ASSERT_TRUE(work.atWork());
+        QtMessageService messages(&work.main, QStringLiteral("Dexil v1.1"));
+        const SeenBox seen = whileBoxIsOpen(
+            [&] { kind.show(messages); }, [](QMessageBox& box) { box.buttons().first()->click(); });
+        EXPECT_EQ(seen.parent, &work.dialog);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &work.dialog; }))
+            << "active: "
+            << (QApplication::activeWindow()
+                    ? QApplication::activeWindow()->metaObject()->className()
+                    : "none");
+        ASSERT_EQ(QApplication::focusWidget(), work.second);
+        QTest::keyClicks(QApplication::focusWidget(), "gloss");
+        EXPECT_EQ(work.second->text(), "gloss");
+        EXPECT_EQ(work.first->text(), "");
+    }
+}
+
+// A dialog that has just closed (its OK already done) hands its box to the
+// window it belongs to, which then has the focus.
+TEST(QtMessageService, AWindowThatHasClosedHandsItsBoxToTheWindowBelow)
+{
+    DialogAtWork work;
+    ASSERT_TRUE(work.atWork());
+    work.dialog.hide();
+    QtMessageService messages(nullptr, QStringLiteral("Dexil v1.1"));
+    const SeenBox seen =
+        whileBoxIsOpen([&] { messages.information("Done creating file gloss"); },
+                       [](QMessageBox& box) { box.button(QMessageBox::Ok)->click(); });
+    EXPECT_EQ(seen.parent, &work.main);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &work.main; }));
 }
 
 } // namespace

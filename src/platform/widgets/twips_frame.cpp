@@ -2,15 +2,46 @@
 
 #include "twips.h"
 
+#include <QEvent>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace dexil {
 
+namespace {
+
+// Runs a check once a window has been shown: by then a window system that
+// draws the frame itself has added it, without a move or resize event.
+class ShowWatch final : public QObject {
+public:
+    ShowWatch(QWidget& window, std::function<void()> shown) : shown_(std::move(shown))
+    {
+        window.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            QTimer::singleShot(0, this, shown_);
+        return false;
+    }
+
+private:
+    std::function<void()> shown_;
+};
+
+} // namespace
+
 TwipsFrame::TwipsFrame(QWidget& window, int left, int top, int width, int height)
-    : window_(window), left_(left), top_(top), width_(width), height_(height)
+    : window_(window), left_(left), top_(top), width_(width), height_(height),
+      showWatch_(std::make_unique<ShowWatch>(window, [this] { followFrame(); }))
 {
 }
+
+TwipsFrame::~TwipsFrame() = default;
 
 void TwipsFrame::setLeft(int twips)
 {
@@ -36,28 +67,63 @@ void TwipsFrame::setHeight(int twips)
     apply();
 }
 
+QSize TwipsFrame::border() const
+{
+    return window_.frameGeometry().size() - window_.geometry().size();
+}
+
 void TwipsFrame::apply()
 {
-    const QSize border = window_.frameGeometry().size() - window_.geometry().size();
+    // Left and top place the outer frame: Qt moves a window by its frame.
     requestedPosition_ = QPoint(twipsToPixelsX(window_, left_), twipsToPixelsY(window_, top_));
-    requestedSize_ = QSize(std::max(twipsToPixelsX(window_, width_) - border.width(), 1),
-                           std::max(twipsToPixelsY(window_, height_) - border.height(), 1));
     window_.move(requestedPosition_);
+    applySize();
+}
+
+void TwipsFrame::applySize()
+{
+    requestedBorder_ = border();
+    requestedSize_ =
+        QSize(std::max(twipsToPixelsX(window_, width_) - requestedBorder_.width(), 1),
+              std::max(twipsToPixelsY(window_, height_) - requestedBorder_.height(), 1));
+    if (std::find(pending_.begin(), pending_.end(), requestedSize_) == pending_.end())
+        pending_.push_back(requestedSize_);
     window_.resize(requestedSize_);
+}
+
+bool TwipsFrame::asked(QSize clientSize) const
+{
+    return std::find(pending_.begin(), pending_.end(), clientSize) != pending_.end();
+}
+
+void TwipsFrame::followFrame()
+{
+    if (!window_.isVisible() || border() == requestedBorder_ || !asked(window_.size()))
+        return;
+    applySize();
 }
 
 void TwipsFrame::resized(QSize clientSize)
 {
-    if (clientSize == requestedSize_)
+    if (asked(clientSize)) {
+        // The last request confirmed: no earlier one can still be on its way.
+        if (clientSize == requestedSize_)
+            pending_.assign(1, requestedSize_);
+        followFrame();
         return;
-    const QSize border = window_.frameGeometry().size() - window_.geometry().size();
+    }
+    // A size the user (or the window manager) chose: it becomes the kept one.
+    const QSize frame = border();
     requestedSize_ = clientSize;
-    width_ = pixelsToTwipsX(window_, clientSize.width() + border.width());
-    height_ = pixelsToTwipsY(window_, clientSize.height() + border.height());
+    requestedBorder_ = frame;
+    pending_.assign(1, clientSize);
+    width_ = pixelsToTwipsX(window_, clientSize.width() + frame.width());
+    height_ = pixelsToTwipsY(window_, clientSize.height() + frame.height());
 }
 
 void TwipsFrame::moved()
 {
+    followFrame();
     const QPoint corner = window_.frameGeometry().topLeft();
     if (corner == requestedPosition_ || !window_.isVisible())
         return;
