@@ -277,30 +277,11 @@ TEST(DatabaseOpen, OpeningKeepsTheLocksThisProcessHoldsOnTheFile)
     }
 }
 
+// A glossary another tool left in WAL mode: while another program has it
+// open it cannot leave that mode, and the store uses it in WAL mode, each
+// seeing the other's records; once the store is the only one to open it, it
+// goes back to the rollback journal.
 TEST(DatabaseOpen, AGlossaryInWalModeReturnsToTheRollbackJournalWhenNoOneElseHasIt)
-{
-    test::TempFolder folder;
-    const QString path = folder.file("wal.mdb");
-    makeGlossary(path, std::vector<QString>{"a"});
-    execSql(path, "PRAGMA journal_mode=WAL; INSERT INTO TPNote (ShortDesc) VALUES ('kept')");
-    ASSERT_EQ(test::querySql(path, "PRAGMA journal_mode"), "wal");
-    {
-        Database db = Database::open(path);
-        EXPECT_EQ(test::querySql(path, "PRAGMA journal_mode"), "delete");
-        EXPECT_FALSE(QFile::exists(path + "-wal"));
-        RecordSet set = db.openRecordSet(QStringLiteral("TPNote"));
-        set.startNew();
-        set.setValue(u"ShortDesc", QStringLiteral("new"));
-        set.commit();
-    }
-    EXPECT_EQ(test::querySql(path, "SELECT group_concat(ShortDesc, '|') FROM TPNote"),
-              "a|kept|new");
-    EXPECT_EQ(test::querySql(path, "PRAGMA integrity_check"), "ok");
-}
-
-// While another program has the file open in WAL mode it cannot leave that
-// mode; the store uses it in WAL mode, and both see each other's records.
-TEST(DatabaseOpen, AGlossaryAnotherProgramHoldsInWalModeIsUsedInWalMode)
 {
     test::TempFolder folder;
     const QString path = folder.file("wal.mdb");
@@ -311,21 +292,31 @@ TEST(DatabaseOpen, AGlossaryAnotherProgramHoldsInWalModeIsUsedInWalMode)
     ASSERT_EQ(sqlite3_exec(other, "INSERT INTO TPNote (ShortDesc) VALUES ('theirs')", nullptr,
                            nullptr, nullptr),
               SQLITE_OK);
+    const auto add = [](Database& db, const QString& term) {
+        RecordSet set = db.openRecordSet(QStringLiteral("TPNote"));
+        set.startNew();
+        set.setValue(u"ShortDesc", term);
+        set.commit();
+        return set.recordCount();
+    };
     {
         Database db = Database::open(path);
         EXPECT_EQ(test::querySql(path, "PRAGMA journal_mode"), "wal");
-        RecordSet set = db.openRecordSet(QStringLiteral("TPNote"));
-        EXPECT_EQ(set.recordCount(), 2);
-        set.startNew();
-        set.setValue(u"ShortDesc", QStringLiteral("mine"));
-        set.commit();
+        EXPECT_EQ(add(db, QStringLiteral("mine")), 3);
         EXPECT_EQ(test::querySql(path, "SELECT count(*) FROM TPNote"), "3");
     }
     EXPECT_TRUE(QFile::exists(path + "-wal")) << "the other program still uses its log";
     sqlite3_close(other);
+    ASSERT_EQ(test::querySql(path, "PRAGMA journal_mode"), "wal");
+    {
+        Database db = Database::open(path);
+        EXPECT_EQ(test::querySql(path, "PRAGMA journal_mode"), "delete");
+        EXPECT_FALSE(QFile::exists(path + "-wal"));
+        EXPECT_EQ(add(db, QStringLiteral("alone")), 4);
+    }
     EXPECT_EQ(test::querySql(path, "SELECT group_concat(ShortDesc, '|') FROM (SELECT ShortDesc "
                                    "FROM TPNote ORDER BY rowid)"),
-              "a|theirs|mine");
+              "a|theirs|mine|alone");
     EXPECT_EQ(test::querySql(path, "PRAGMA integrity_check"), "ok");
 }
 

@@ -257,8 +257,9 @@ TEST_F(TableRulesTest, ARuleThatRollsBackTheTransactionSaysSo)
 // The file's triggers run only what is safe from a file of unknown origin:
 // one that reaches for an unsafe virtual table, writes a full-text index's
 // own tables behind its back, or calls a function not marked innocuous is
-// not run, and the write is refused with the reason.
-TEST_F(TableRulesTest, ATriggerThatWouldRunSomethingUnsafeIsRefusedWithTheReason)
+// not run, and the write is refused with the reason. Triggers that only
+// write rows run.
+TEST_F(TableRulesTest, ATriggerThatWouldRunSomethingUnsafeIsRefusedWithTheReasonOthersRun)
 {
     // A function of the kind a program or an extension adds to every
     // connection, with a side effect.
@@ -315,11 +316,9 @@ TEST_F(TableRulesTest, ATriggerThatWouldRunSomethingUnsafeIsRefusedWithTheReason
         db.close();
     }
     sqlite3_cancel_auto_extension(reinterpret_cast<Entry>(+install));
-}
 
-// Ordinary triggers, that only write rows of their own, run as before.
-TEST_F(TableRulesTest, ATriggerThatOnlyWritesRowsRuns)
-{
+    // Ordinary triggers, that only write rows of their own, run as before.
+    QFile::remove(path);
     test::makeGlossary(path, std::vector<QString>{"kept"});
     open("CREATE TABLE Changes (what, term);"
          "CREATE TRIGGER Added AFTER INSERT ON TPNote BEGIN INSERT INTO Changes VALUES ('added', "

@@ -51,11 +51,13 @@ const std::vector<HostileGlossary>& hostileGlossaries()
 {
     static const std::vector<HostileGlossary> cases = {
         {"ColumnNamedRowid",
-         // Copied with its row numbers, then joined with a copy of itself.
+         // Copied with its row numbers, then joined with a copy of itself;
+         // the tool logs what is added with an ordinary trigger, which runs.
          table("ShortDesc TEXT") + TwoRecords +
              "CREATE TABLE Copy AS SELECT rowid, * FROM TPNote UNION ALL SELECT rowid, * FROM "
              "TPNote WHERE ShortDesc = 'bezel'; DROP TABLE TPNote; ALTER TABLE Copy RENAME TO "
-             "TPNote;",
+             "TPNote; CREATE TABLE Added (term); CREATE TRIGGER Log AFTER INSERT ON TPNote BEGIN "
+             "INSERT INTO Added VALUES (new.ShortDesc); END;",
          ExitSuccess, "Imported 3 records.", "", "abacus|bezel|bezel|c|abacus|d"},
         {"UniqueOnConflictRollback",
          table("ShortDesc TEXT UNIQUE ON CONFLICT ROLLBACK") + TwoRecords, ExitFailure,
@@ -91,11 +93,6 @@ const std::vector<HostileGlossary>& hostileGlossaries()
              "TPNote BEGIN INSERT INTO Words_data VALUES (99, x'00'); END;",
          ExitFailure, "Imported 0 records.", "(table Words_data may not be modified)",
          "abacus|bezel"},
-        {"OrdinaryTrigger",
-         table("ShortDesc TEXT") + TwoRecords +
-             "CREATE TABLE Added (term); CREATE TRIGGER Log AFTER INSERT ON TPNote BEGIN INSERT "
-             "INTO Added VALUES (new.ShortDesc); END;",
-         ExitSuccess, "Imported 3 records.", "", "abacus|bezel|c|abacus|d"},
     };
     return cases;
 }
@@ -135,6 +132,9 @@ TEST_P(HostileGlossaryCliTest, TheImportSaysWhatItStoredAndTheGlossaryReadsWhole
             << import.err.toStdString();
     EXPECT_EQ(terms(), hostile.terms);
     EXPECT_EQ(querySql(path, "PRAGMA integrity_check"), "ok");
+    if (querySql(path, "SELECT count(*) FROM sqlite_master WHERE name = 'Added'") == "1") {
+        EXPECT_EQ(querySql(path, "SELECT group_concat(term, '|') FROM Added"), "c|abacus|d");
+    }
 
     const qint64 stored = QString::fromLatin1(hostile.terms).count(u'|') + 1;
     const CliRun count = runCliProgram({"count", "--db", path}, folder.path());
