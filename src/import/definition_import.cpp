@@ -198,18 +198,21 @@ std::optional<QString> GlossarySink::store(const QString& term, const QString& d
         noteSet_.commit();
     } catch (const StoreError& error) {
         noteSet_.cancel();
-        bool rolledBack = true;
+        bool inTransaction = false;
         try {
-            rolledBack = !database_.inTransaction();
+            inTransaction = database_.inTransaction();
         } catch (const StoreError&) {
         }
-        if (rolledBack)
-            loseBatch(term);
-        if (!stopsTheImport(error))
+        if (!stopsTheImport(error)) {
+            // A rule of the table that rolled the transaction back with this
+            // record took the batch with it; the next record starts another.
+            if (!inTransaction)
+                loseBatch(term);
             return error.text();
+        }
         // None of the open batch is stored, and it is not committed at the end.
-        if (!rolledBack) {
-            loseBatch(std::nullopt);
+        loseBatch(std::nullopt);
+        if (inTransaction) {
             try {
                 database_.rollbackTransaction();
             } catch (const StoreError&) {

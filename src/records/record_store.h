@@ -123,7 +123,8 @@ public:
     // A write the table's rules drop or turn away is a StoreError, and the
     // record stays pending: a rule that ignores it (RuleViolated), one that
     // rolls back the open transaction (the cause's number, and
-    // Database::inTransaction() false), a trigger Dexil does not run.
+    // Database::inTransaction() false), a trigger that SQLite does not run
+    // from a file (RuleNotRun).
     void commit();
     // Drops a pending new record or edit; harmless when none is pending.
     void cancel();

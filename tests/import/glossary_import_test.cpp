@@ -214,6 +214,30 @@ TEST_F(GlossaryImportTest, RecordsATableRuleUndoesOrIgnoresAreCountedOutAndNamed
     }
 }
 
+// A failure that ends the import drops the open batch: its records were
+// stored for a moment and are named as undone, not counted.
+TEST_F(GlossaryImportTest, ABatchDroppedWhenTheImportStopsIsNamedAndNotCounted)
+{
+    GlossarySink sink(database, noteSet, clock, 30, 3'600'000);
+    EXPECT_EQ(sink.store("a", "1"), std::nullopt);
+    EXPECT_EQ(sink.store("b", "2"), std::nullopt);
+    database.close();
+    EXPECT_THROW(sink.store("c", "3"), StoreError);
+    EXPECT_EQ(sink.committed(), 0);
+    ASSERT_EQ(sink.undone().size(), 1u);
+    EXPECT_EQ(sink.undone()[0], (UndoneBatch{2, "a", "b", std::nullopt}));
+
+    ImportResult result;
+    result.undone = sink.undone();
+    result.storeFailure = QStringLiteral("the glossary was closed");
+    EXPECT_EQ(result.message(), "Imported 0 records.\n"
+                                "Not imported, 2 records:\n"
+                                "\"a\" to \"b\" (2 records): stored, then undone when the "
+                                "import stopped.\n"
+                                "The import stopped: the glossary was closed");
+    EXPECT_EQ(sql("SELECT count(*) FROM TPNote"), "1");
+}
+
 TEST_F(GlossaryImportTest, AFileThatCannotBeReadOrIsEmptyStoresNothingAndSaysWhy)
 {
     const struct {
