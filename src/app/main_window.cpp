@@ -557,16 +557,19 @@ void frmTPNote::ImportDL()
                                       app_.clock(), app_.settings.DefExpDays);
         notBack = shown.restore();
     }
-    Upd_RecCount();
     message.setMessage(result.message());
     message.setOKEnabled(true);
     if (!result.fileError.isEmpty()) {
+        Upd_RecCount();
         if (notBack)
             report(*notBack);
         return;
     }
     try {
+        // A fresh set lists only what is stored: a batch that a table rule
+        // rolled back is not counted.
         app_.NoteSet = app_.NoteTable.openRecordSet();
+        Upd_RecCount();
         commands_.showFirstRecord();
     } catch (const StoreError& error) {
         report(error);

@@ -20,10 +20,26 @@ QString ImportResult::summary() const
 QStringList ImportResult::problems() const
 {
     QStringList lines;
-    if (!skipped.empty())
-        lines << QStringLiteral("Not imported, %1 records:").arg(skipped.size());
+    qint64 notImported = qint64(skipped.size());
+    for (const UndoneBatch& batch : undone)
+        notImported += batch.records;
+    if (notImported > 0)
+        lines << QStringLiteral("Not imported, %1 records:").arg(notImported);
     for (const SkippedEntry& entry : skipped)
         lines << QStringLiteral("\"%1\": %2").arg(entry.term, entry.reason);
+    for (const UndoneBatch& batch : undone) {
+        const QString which = batch.records == 1
+                                  ? QStringLiteral("\"%1\" (1 record)").arg(batch.firstTerm)
+                                  : QStringLiteral("\"%1\" to \"%2\" (%3 records)")
+                                        .arg(batch.firstTerm, batch.lastTerm)
+                                        .arg(batch.records);
+        if (!batch.cause)
+            lines << QStringLiteral("%1: stored, then undone when the import stopped.").arg(which);
+        else
+            lines << QStringLiteral("%1: stored, then undone by a rule of the glossary table "
+                                    "that rolled back their batch when \"%2\" was refused.")
+                         .arg(which, *batch.cause);
+    }
     if (!storeFailure.isEmpty())
         lines << QStringLiteral("The import stopped: %1").arg(storeFailure);
     return lines;
@@ -89,8 +105,8 @@ void readEntries(LineSource& lines, QString& line, qsizetype pos, RecordSink& si
     }
 }
 
-// Failures of the file or the disk rather than of one record: the records
-// after it would fail the same way, each after its own wait.
+// Failures of the file, the disk or the table rather than of one record:
+// the records after it would fail the same way, each after its own wait.
 bool stopsTheImport(const StoreError& error)
 {
     switch (error.number()) {
@@ -99,6 +115,7 @@ bool stopsTheImport(const StoreError& error)
     case ErrorNumber::Locked:
     case ErrorNumber::ReadOnly:
     case ErrorNumber::NotAGlossary:
+    case ErrorNumber::RuleNotRun:
     case ErrorNumber::ObjectClosed:
     case ErrorNumber::ObjectNotSet:
         return true;
@@ -172,7 +189,8 @@ std::optional<QString> GlossarySink::store(const QString& term, const QString& d
     }
     // A record that fails is refused before it is written (a term too
     // long) or by its own INSERT, which SQLite undoes alone: the records
-    // around it in the batch stay.
+    // around it in the batch stay, unless a rule of the table rolls the
+    // whole batch back with it.
     try {
         noteSet_.startNew();
         noteSet_.setValue(Field::ShortDesc, term);
@@ -183,38 +201,60 @@ std::optional<QString> GlossarySink::store(const QString& term, const QString& d
         noteSet_.commit();
     } catch (const StoreError& error) {
         noteSet_.cancel();
-        if (!stopsTheImport(error))
-            return error.text();
-        // SQLite may have rolled the batch back already; either way none of
-        // it is stored, and it is not committed at the end.
-        inBatch_ = false;
-        inBatchCount_ = 0;
+        bool inTransaction = false;
         try {
-            database_.rollbackTransaction();
+            inTransaction = database_.inTransaction();
         } catch (const StoreError&) {
+        }
+        if (!stopsTheImport(error)) {
+            // A rule of the table that rolled the transaction back with this
+            // record took the batch with it; the next record starts another.
+            if (!inTransaction)
+                loseBatch(term);
+            return error.text();
+        }
+        // None of the open batch is stored, and it is not committed at the end.
+        loseBatch(std::nullopt);
+        if (inTransaction) {
+            try {
+                database_.rollbackTransaction();
+            } catch (const StoreError&) {
+            }
         }
         throw;
     }
+    if (inBatchCount_ == 0)
+        batchFirst_ = term;
+    batchLast_ = term;
     ++inBatchCount_;
     if (batchTimer_.elapsed() >= batchMs_)
         finish();
     return std::nullopt;
 }
 
+void GlossarySink::loseBatch(const std::optional<QString>& cause)
+{
+    if (inBatch_ && inBatchCount_ > 0)
+        undone_.push_back({inBatchCount_, batchFirst_, batchLast_, cause});
+    inBatch_ = false;
+    inBatchCount_ = 0;
+}
+
 void GlossarySink::finish()
 {
     if (!inBatch_)
         return;
-    inBatch_ = false;
     try {
         database_.commitTransaction();
     } catch (const StoreError&) {
+        loseBatch(std::nullopt);
         try {
             database_.rollbackTransaction();
         } catch (const StoreError&) {
         }
         throw;
     }
+    inBatch_ = false;
     committed_ += inBatchCount_;
     inBatchCount_ = 0;
     if (onCommit_)
@@ -342,8 +382,9 @@ ImportResult importDefinitionFile(const QString& path, Database& database, Recor
         if (result.storeFailure.isEmpty())
             result.storeFailure = error.text();
     }
-    // A batch lost to a failed commit is not counted as stored.
+    // Only committed records are stored; the batches undone are counted out.
     result.stored = sink.committed();
+    result.undone = sink.undone();
     return result;
 }
 

@@ -32,10 +32,22 @@ struct SkippedEntry {
     friend bool operator==(const SkippedEntry&, const SkippedEntry&) = default;
 };
 
+// Records that were stored and then undone together: their batch was
+// rolled back by a rule of the table when the term `cause` was refused, or
+// (with no cause) dropped when the import stopped or its commit failed.
+struct UndoneBatch {
+    qint64 records = 0;
+    QString firstTerm;
+    QString lastTerm;
+    std::optional<QString> cause;
+    friend bool operator==(const UndoneBatch&, const UndoneBatch&) = default;
+};
+
 // What one import did.
 struct ImportResult {
-    qint64 stored = 0;
+    qint64 stored = 0; // the records really stored
     std::vector<SkippedEntry> skipped;
+    std::vector<UndoneBatch> undone;
     QString fileError;    // the file could not be read: nothing was stored
     QString storeFailure; // the store failed for good part way through
 
@@ -47,7 +59,7 @@ struct ImportResult {
     QString message() const;
     bool complete() const
     {
-        return fileError.isEmpty() && storeFailure.isEmpty() && skipped.empty();
+        return fileError.isEmpty() && storeFailure.isEmpty() && skipped.empty() && undone.empty();
     }
 };
 
@@ -67,8 +79,11 @@ ImportResult importDefinitions(LineSource& lines, RecordSink& sink);
 // into one transaction that is committed at least every `batchMs`
 // milliseconds and by finish(). A record SQLite refuses is undone alone by
 // its own INSERT, so a failing record loses only itself, and a crash loses
-// at most the last batch. A failure of the file or the disk (full, locked,
-// read-only, damaged) ends the import: the open batch is dropped and the
+// at most the last batch. A rule of the table may roll the whole batch back
+// with a refused record (ON CONFLICT ROLLBACK, RAISE(ROLLBACK)): its records
+// are counted out and listed in undone(), and the next record starts a new
+// batch. A failure of the file or the disk (full, locked, read-only,
+// damaged) ends the import: the open batch is dropped, listed, and the
 // failure thrown.
 class GlossarySink final : public RecordSink {
 public:
@@ -85,6 +100,8 @@ public:
     void finish();
     // The records stored in committed batches.
     qint64 committed() const { return committed_; }
+    // The batches that were stored and then undone, in order.
+    const std::vector<UndoneBatch>& undone() const { return undone_; }
     // Called after each commit with the records committed so far.
     using CommitObserver = std::function<void(qint64 committed)>;
     void setCommitObserver(CommitObserver observer) { onCommit_ = std::move(observer); }
@@ -98,10 +115,17 @@ private:
     bool inBatch_ = false;
     qint64 inBatchCount_ = 0;
     qint64 committed_ = 0;
+    QString batchFirst_;
+    QString batchLast_;
+    std::vector<UndoneBatch> undone_;
     QElapsedTimer batchTimer_;
     QVariant entryDate_;
     QVariant expireDate_;
     CommitObserver onCommit_;
+
+    // Counts the open batch out as undone; `cause` is the refused term that
+    // made SQLite roll it back, none when it was dropped.
+    void loseBatch(const std::optional<QString>& cause);
 };
 
 // Reads the definition list in the file at `path` into new records of the

@@ -161,9 +161,9 @@ private:
         // A writable handle lets SQLite roll back a journal a crashed writer
         // left, before the bytes are read.
         const bool writable = info.isWritable() && QFileInfo(info.absolutePath()).isWritable();
-        const int flags = (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) |
-                          SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
-        const int rc = sqlite3_open_v2(QFile::encodeName(path_).constData(), &db_, flags, nullptr);
+        const int flags =
+            (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
+        const int rc = detail::openGlossaryFile(path_, flags, &db_);
         if (rc != SQLITE_OK)
             failWith(rc);
         sqlite3_busy_timeout(db_, busyTimeoutMs);

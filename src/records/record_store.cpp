@@ -35,9 +35,10 @@ constexpr int FirstWindow = 8;
     throw StoreError(ErrorNumber::NoCurrentRecord, QStringLiteral("No current record."), SetSource);
 }
 
-std::string columnList()
+// The row number, then every field; `rowNumber` is one of the store's known names.
+std::string columnList(const std::string& rowNumber)
 {
-    std::string columns = "rowid";
+    std::string columns = rowNumber;
     for (Field field : AllFields)
         columns += ", " + fieldName(field).toStdString();
     return columns;
@@ -150,7 +151,8 @@ struct RecordSet::Impl {
 
     void loadKeys()
     {
-        std::string sql = "SELECT rowid FROM TPNote";
+        const std::string& rowNumber = db().rowNumber();
+        std::string sql = "SELECT " + rowNumber + " FROM TPNote";
         if (!order.isNatural()) {
             sql += " ORDER BY ";
             for (Field field : order.fields()) {
@@ -161,7 +163,7 @@ struct RecordSet::Impl {
                     (fieldKind(field) == FieldKind::Flag ? column : "ifnull(" + column + ", '')") +
                     " COLLATE " + detail::GlossaryCollation + ", ";
             }
-            sql += "rowid";
+            sql += rowNumber;
         }
         sqlite3_stmt* stmt = db().statement(sql);
         StatementGuard guard(stmt);
@@ -236,18 +238,19 @@ struct RecordSet::Impl {
     {
         const qint64 start = window.start();
         const qint64 count = window.size();
-        std::string columns = "rowid";
+        const std::string& rowNumber = db().rowNumber();
+        std::string columns = rowNumber;
         for (Field field : fields)
             columns += ", " + fieldName(field).toStdString();
 
         sqlite3_stmt* stmt;
         if (keysAscending) {
-            stmt =
-                db().statement("SELECT " + columns + " FROM TPNote WHERE rowid BETWEEN ?1 AND ?2");
+            stmt = db().statement("SELECT " + columns + " FROM TPNote WHERE " + rowNumber +
+                                  " BETWEEN ?1 AND ?2");
             sqlite3_bind_int64(stmt, 1, keys[start]);
             sqlite3_bind_int64(stmt, 2, keys[start + count - 1]);
         } else {
-            std::string sql = "SELECT " + columns + " FROM TPNote WHERE rowid IN (?1";
+            std::string sql = "SELECT " + columns + " FROM TPNote WHERE " + rowNumber + " IN (?1";
             for (int i = 2; i <= MaxWindow; ++i)
                 sql += ", ?" + std::to_string(i);
             sql += ")";
@@ -281,8 +284,9 @@ struct RecordSet::Impl {
     // Reads the current record afresh, as an edit must start from what is stored now.
     std::optional<Values> freshValues()
     {
-        sqlite3_stmt* stmt =
-            db().statement("SELECT " + columnList() + " FROM TPNote WHERE rowid = ?1");
+        const std::string& rowNumber = db().rowNumber();
+        sqlite3_stmt* stmt = db().statement("SELECT " + columnList(rowNumber) +
+                                            " FROM TPNote WHERE " + rowNumber + " = ?1");
         StatementGuard guard(stmt);
         sqlite3_bind_int64(stmt, 1, keys[position]);
         const int rc = sqlite3_step(stmt);
@@ -315,6 +319,57 @@ struct RecordSet::Impl {
         if (isLong(field))
             ensureLongTexts();
         return window.value(position, field);
+    }
+
+    bool rowExists(qint64 key)
+    {
+        sqlite3_stmt* stmt =
+            db().statement("SELECT 1 FROM TPNote WHERE " + db().rowNumber() + " = ?1");
+        StatementGuard guard(stmt);
+        sqlite3_bind_int64(stmt, 1, key);
+        const int rc = sqlite3_step(stmt);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            db().fail(rc, SetSource);
+        return rc == SQLITE_ROW;
+    }
+
+    // Takes out a row this set's own write left behind although it failed.
+    void removeRow(qint64 key)
+    {
+        sqlite3_stmt* stmt =
+            db().writeStatement("DELETE FROM TPNote WHERE " + db().rowNumber() + " = ?1");
+        StatementGuard guard(stmt);
+        sqlite3_bind_int64(stmt, 1, key);
+        const int rc = sqlite3_step(stmt);
+        if (rc != SQLITE_DONE)
+            db().failWrite(rc, SetSource);
+    }
+
+    // A write inside a transaction may make SQLite roll the whole
+    // transaction back (an ON CONFLICT ROLLBACK rule, a trigger's
+    // RAISE(ROLLBACK)): every record written since it began is gone.
+    static QString rolledBackText()
+    {
+        return QStringLiteral("A rule of the glossary table rolled back the whole transaction, "
+                              "so the records written in it since it began are not stored "
+                              "either.");
+    }
+    void checkNotRolledBack(bool wasInTransaction)
+    {
+        if (wasInTransaction && !db().inTransaction())
+            throw StoreError(ErrorNumber::RolledBack, rolledBackText(), SetSource);
+    }
+    [[noreturn]] void failWrite(int rc, bool wasInTransaction)
+    {
+        if (!wasInTransaction || db().inTransaction())
+            db().failWrite(rc, SetSource);
+        try {
+            db().failWrite(rc, SetSource);
+        } catch (const StoreError& error) {
+            // The number stays that of the cause: a full disk still ends an import.
+            throw StoreError(error.number(), error.text() + u' ' + rolledBackText(),
+                             error.source());
+        }
     }
 
     [[noreturn]] static void throwDeletedElsewhere()
@@ -426,6 +481,11 @@ void Database::beginTransaction()
 void Database::commitTransaction()
 {
     openConnection(connection_).exec("COMMIT");
+}
+
+bool Database::inTransaction() const
+{
+    return openConnection(connection_).inTransaction();
 }
 
 void Database::rollbackTransaction()
@@ -568,7 +628,7 @@ void RecordSet::findFirst(QStringView fieldText, const QString& value)
     const Field field = fieldByName(fieldText);
     d.db();
     d.dropEdit();
-    sqlite3_stmt* stmt = d.db().statement("SELECT rowid FROM TPNote WHERE " +
+    sqlite3_stmt* stmt = d.db().statement("SELECT " + d.db().rowNumber() + " FROM TPNote WHERE " +
                                           fieldName(field).toStdString() + " = ?1");
     StatementGuard guard(stmt);
     bindText(stmt, 1, value);
@@ -677,35 +737,67 @@ void RecordSet::commit()
                 sql = "INSERT INTO TPNote (" + names + ") VALUES (" + marks + ")";
             }
         }
-        sqlite3_stmt* stmt = db.statement(sql);
+        sqlite3_stmt* stmt = db.writeStatement(sql);
         std::array<QByteArray, FieldCount> texts; // outlives the bindings
         StatementGuard guard(stmt);
         for (size_t i = 0; i < columns.size(); ++i)
             bindValue(stmt, int(i + 1), d.buffer[columns[i]], texts[i]);
+        const bool inTransaction = db.inTransaction();
+        const qint64 lastBefore = db.lastInsertRowid();
         const int rc = sqlite3_step(stmt);
-        if (rc != SQLITE_DONE)
-            db.fail(rc, SetSource);
         db.noteWrite();
+        if (rc != SQLITE_DONE) {
+            // A trigger that fails with RAISE(FAIL) after the row went in
+            // leaves it stored; a record that failed is not stored.
+            const bool leftBehind = db.changes() > 0 && db.lastInsertRowid() != lastBefore &&
+                                    db.inTransaction() == inTransaction;
+            try {
+                d.failWrite(rc, inTransaction);
+            } catch (const StoreError&) {
+                if (leftBehind)
+                    d.removeRow(db.lastInsertRowid());
+                throw;
+            }
+        }
+        d.checkNotRolledBack(inTransaction);
+        // An ON CONFLICT IGNORE rule or a trigger's RAISE(IGNORE) drops the
+        // record without an error.
+        if (db.changes() == 0) {
+            throw StoreError(ErrorNumber::RuleViolated,
+                             QStringLiteral("A rule of the glossary table ignored the new "
+                                            "record, so it was not stored."),
+                             SetSource);
+        }
         d.appendKey(db.lastInsertRowid());
     } else {
         if (!columns.empty()) {
+            const std::string& rowNumber = db.rowNumber();
             std::string assignments;
             for (int i : columns)
                 assignments += (assignments.empty() ? "" : ", ") +
                                fieldName(AllFields[i]).toStdString() + " = ?";
-            sqlite3_stmt* stmt =
-                db.statement("UPDATE TPNote SET " + assignments + " WHERE rowid = ?");
+            sqlite3_stmt* stmt = db.writeStatement("UPDATE TPNote SET " + assignments + " WHERE " +
+                                                   rowNumber + " = ?");
             std::array<QByteArray, FieldCount> texts; // outlives the bindings
             StatementGuard guard(stmt);
             for (size_t i = 0; i < columns.size(); ++i)
                 bindValue(stmt, int(i + 1), d.buffer[columns[i]], texts[i]);
-            sqlite3_bind_int64(stmt, int(columns.size() + 1), d.keys[d.position]);
+            const qint64 key = d.keys[d.position];
+            sqlite3_bind_int64(stmt, int(columns.size() + 1), key);
+            const bool inTransaction = db.inTransaction();
             const int rc = sqlite3_step(stmt);
-            if (rc != SQLITE_DONE)
-                db.fail(rc, SetSource);
             db.noteWrite();
-            if (db.changes() == 0)
-                Impl::throwDeletedElsewhere();
+            if (rc != SQLITE_DONE)
+                d.failWrite(rc, inTransaction);
+            d.checkNotRolledBack(inTransaction);
+            if (db.changes() == 0) {
+                if (!d.rowExists(key))
+                    Impl::throwDeletedElsewhere();
+                throw StoreError(ErrorNumber::RuleViolated,
+                                 QStringLiteral("A rule of the glossary table ignored the change, "
+                                                "so the record was not saved."),
+                                 SetSource);
+            }
         }
     }
     d.mode = EditMode::None;
@@ -723,13 +815,23 @@ void RecordSet::deleteCurrent()
     d.dropEdit();
     if (!d.current())
         throwNoCurrentRecord();
-    sqlite3_stmt* stmt = db.statement("DELETE FROM TPNote WHERE rowid = ?1");
+    const qint64 key = d.keys[d.position];
+    sqlite3_stmt* stmt = db.writeStatement("DELETE FROM TPNote WHERE " + db.rowNumber() + " = ?1");
     StatementGuard guard(stmt);
-    sqlite3_bind_int64(stmt, 1, d.keys[d.position]);
+    sqlite3_bind_int64(stmt, 1, key);
+    const bool inTransaction = db.inTransaction();
     const int rc = sqlite3_step(stmt);
-    if (rc != SQLITE_DONE)
-        db.fail(rc, SetSource);
     db.noteWrite();
+    if (rc != SQLITE_DONE)
+        d.failWrite(rc, inTransaction);
+    d.checkNotRolledBack(inTransaction);
+    // A record another program deleted first is gone all the same.
+    if (db.changes() == 0 && d.rowExists(key)) {
+        throw StoreError(ErrorNumber::RuleViolated,
+                         QStringLiteral("A rule of the glossary table ignored the deletion, so "
+                                        "the record was not deleted."),
+                         SetSource);
+    }
     d.keys.erase(d.keys.begin() + d.position);
     d.positionsValid = false;
     d.onDeleted = true;

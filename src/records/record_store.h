@@ -46,6 +46,9 @@ public:
     void beginTransaction();
     void commitTransaction();
     void rollbackTransaction();
+    // Whether a transaction is open: false after SQLite rolled one back
+    // itself (a rule of the table, a full disk).
+    bool inTransaction() const;
 
     bool isOpen() const;
     QString path() const;
@@ -117,10 +120,16 @@ public:
     void startEdit();
     // Writes the pending new record (appended to the set; the position goes
     // back to the record current before startNew) or the edited record.
+    // A write the table's rules drop or turn away is a StoreError, and the
+    // record stays pending: a rule that ignores it (RuleViolated), one that
+    // rolls back the open transaction (the cause's number, and
+    // Database::inTransaction() false), a trigger that SQLite does not run
+    // from a file (RuleNotRun).
     void commit();
     // Drops a pending new record or edit; harmless when none is pending.
     void cancel();
-    // Removes the current record; the set then has no current record until the next move.
+    // Removes the current record; the set then has no current record until
+    // the next move. A rule of the table that keeps the record is a StoreError.
     void deleteCurrent();
     EditMode editMode() const;
 

@@ -56,39 +56,38 @@ int collateGlossary(void* collator, int length1, const void* text1, int length2,
     return c->compare(decodeInto(first, text1, length1), decodeInto(second, text2, length2));
 }
 
-quint32 bigEndian(const QByteArray& bytes, int at, int size)
+quint32 bigEndian(const unsigned char* bytes, int size)
 {
     quint32 value = 0;
     for (int i = 0; i < size; ++i)
-        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+        value = (value << 8) | bytes[i];
     return value;
 }
 
-// A copy cut short keeps a valid header that promises more pages than the
-// file holds; SQLite would only notice when it reaches the missing pages.
-void checkNotTruncated(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray header = file.read(100);
-    if (header.size() < 100 || !header.startsWith(QByteArrayLiteral("SQLite format 3\0")))
-        return;
-    quint64 pageSize = bigEndian(header, 16, 2);
-    if (pageSize == 1)
-        pageSize = 65536;
-    const quint64 pageCount = bigEndian(header, 28, 4);
-    const bool pageCountValid = bigEndian(header, 92, 4) == bigEndian(header, 24, 4);
-    if (pageCountValid && pageCount > 0 && quint64(file.size()) < pageSize * pageCount) {
-        throw StoreError(ErrorNumber::NotAGlossary,
-                         QStringLiteral("The file \"%1\" is damaged: it is shorter than the "
-                                        "database it holds (a truncated copy?).")
-                             .arg(shown(path)),
-                         Source);
-    }
-}
-
 } // namespace
+
+int openGlossaryFile(const QString& path, int flags, sqlite3** db)
+{
+    // An absolute name is never read as a URI, whatever SQLite was built
+    // with: "file:x.mdb" is the file of that name in the current folder.
+    const QByteArray name = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    int rc = sqlite3_open_v2(name.constData(), db,
+                             (flags & ~SQLITE_OPEN_URI) | SQLITE_OPEN_EXRESCODE, nullptr);
+    if (rc != SQLITE_OK)
+        return rc;
+    sqlite3_extended_result_codes(*db, 1);
+    // The file's triggers, views and rules run only what is safe to run
+    // from a file of unknown origin (trusted_schema off), and no SQL may
+    // edit the schema or the pages behind SQLite's back (defensive).
+    int defensive = 0;
+    int trusted = 1;
+    rc = sqlite3_db_config(*db, SQLITE_DBCONFIG_DEFENSIVE, 1, &defensive);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_db_config(*db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, &trusted);
+    if (rc == SQLITE_OK && (defensive != 1 || trusted != 0))
+        rc = SQLITE_MISUSE;
+    return rc;
+}
 
 int storeErrorNumber(int sqliteCode)
 {
@@ -157,9 +156,7 @@ SqliteConnection::SqliteConnection(const QString& path, int busyTimeoutMs) : pat
                          Source);
     }
 
-    const int rc = sqlite3_open_v2(
-        QFile::encodeName(path).constData(), &db_,
-        SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = openGlossaryFile(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, &db_);
     if (rc != SQLITE_OK) {
         const int number = storeErrorNumber(rc);
         sqlite3_close_v2(db_);
@@ -169,7 +166,6 @@ SqliteConnection::SqliteConnection(const QString& path, int busyTimeoutMs) : pat
                              .arg(shown(path), QString::fromUtf8(sqlite3_errstr(rc))),
                          Source);
     }
-    sqlite3_extended_result_codes(db_, 1);
     setBusyTimeout(busyTimeoutMs);
 
     collator_ = std::make_unique<QCollator>(QLocale());
@@ -178,19 +174,12 @@ SqliteConnection::SqliteConnection(const QString& path, int busyTimeoutMs) : pat
                                 collateGlossary, nullptr);
     try {
         checkIsGlossary();
-        // A rollback journal with full syncs: a committed record survives a
-        // crash, and a byte copy of the closed file is a whole database.
+        keepRollbackJournal();
+        // Full syncs: a committed record survives a crash.
         exec("PRAGMA synchronous=FULL");
         // A page cache of a fixed 64 MB: walking a large glossary twice (a
         // page's contents, then its entries) reads most pages from memory.
         exec("PRAGMA cache_size=-65536");
-        sqlite3_stmt* mode = statement("PRAGMA journal_mode");
-        StatementGuard guard(mode);
-        if (sqlite3_step(mode) == SQLITE_ROW &&
-            qstricmp(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)), "wal") == 0) {
-            // Another tool switched the file to WAL; go back when nobody else has it open.
-            sqlite3_exec(db_, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
-        }
     } catch (...) {
         close();
         throw;
@@ -230,6 +219,34 @@ sqlite3_stmt* SqliteConnection::statement(const std::string& sql)
         fail(rc, Source);
     statements_.emplace(sql, stmt);
     return stmt;
+}
+
+sqlite3_stmt* SqliteConnection::writeStatement(const std::string& sql)
+{
+    if (auto found = statements_.find(sql); found != statements_.end())
+        return found->second;
+    sqlite3_stmt* stmt = nullptr;
+    const int rc = sqlite3_prepare_v3(db_, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                      &stmt, nullptr);
+    if (rc != SQLITE_OK)
+        failWrite(rc, Source);
+    statements_.emplace(sql, stmt);
+    return stmt;
+}
+
+void SqliteConnection::failWrite(int rc, const QString& source) const
+{
+    // A write fails with a plain SQL error when SQLite will not compile a
+    // trigger or rule of the table (an unsafe function or virtual table, a
+    // table it may not change, a table the trigger names that is gone).
+    if ((rc & 0xff) == SQLITE_ERROR) {
+        throw StoreError(ErrorNumber::RuleNotRun,
+                         QStringLiteral("The glossary table has a trigger or rule that Dexil does "
+                                        "not run (%1). The change was not made.")
+                             .arg(QString::fromUtf8(sqlite3_errmsg(db_))),
+                         source);
+    }
+    fail(rc, source);
 }
 
 void SqliteConnection::exec(const char* sql)
@@ -298,16 +315,22 @@ void SqliteConnection::checkIsGlossary()
         else if (rc != SQLITE_DONE)
             fail(rc, Source);
     } catch (const StoreError& error) {
-        checkNotTruncated(path_);
-        if (error.number() == ErrorNumber::NotAGlossary) {
-            throw StoreError(
-                ErrorNumber::NotAGlossary,
-                QStringLiteral("The file \"%1\" is not a glossary database.").arg(shown(path_)),
-                Source);
+        if (error.number() != ErrorNumber::NotAGlossary)
+            throw;
+        // SQLite refuses a file shorter than the pages its header promises
+        // as damaged; a copy cut short is worth naming as such.
+        if (cutShort()) {
+            throw StoreError(ErrorNumber::NotAGlossary,
+                             QStringLiteral("The file \"%1\" is damaged: it is shorter than the "
+                                            "database it holds (a truncated copy?).")
+                                 .arg(shown(path_)),
+                             Source);
         }
-        throw;
+        throw StoreError(
+            ErrorNumber::NotAGlossary,
+            QStringLiteral("The file \"%1\" is not a glossary database.").arg(shown(path_)),
+            Source);
     }
-    checkNotTruncated(path_);
     if (!hasTable) {
         throw StoreError(ErrorNumber::NotAGlossary,
                          QStringLiteral("The file \"%1\" holds no glossary table (TPNote); it is "
@@ -319,17 +342,21 @@ void SqliteConnection::checkIsGlossary()
     QStringList missing;
     for (Field field : AllFields)
         missing << fieldName(field);
-    sqlite3_stmt* columns = statement("SELECT name FROM pragma_table_info('TPNote')");
-    StatementGuard guard(columns);
-    int rc;
-    while ((rc = sqlite3_step(columns)) == SQLITE_ROW) {
-        const QString name =
-            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(columns, 0)));
+    QStringList columns;
+    {
+        // Every column, generated ones too: any of them may take a name.
+        sqlite3_stmt* names = statement("SELECT name FROM pragma_table_xinfo('TPNote')");
+        StatementGuard guard(names);
+        int rc;
+        while ((rc = sqlite3_step(names)) == SQLITE_ROW)
+            columns << QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(names, 0)));
+        if (rc != SQLITE_DONE)
+            fail(rc, Source);
+    }
+    for (const QString& name : columns)
         missing.removeIf(
             [&](const QString& m) { return m.compare(name, Qt::CaseInsensitive) == 0; });
-    }
-    if (rc != SQLITE_DONE)
-        fail(rc, Source);
     if (!missing.isEmpty()) {
         throw StoreError(ErrorNumber::NotAGlossary,
                          QStringLiteral("The glossary table of \"%1\" lacks the column(s) %2; it "
@@ -338,10 +365,28 @@ void SqliteConnection::checkIsGlossary()
                          Source);
     }
 
-    // Record sets keep their records by row number, which a table made
-    // WITHOUT ROWID does not have.
+    // Record sets keep their records by row number. A column may hide one
+    // of its names (a table made by CREATE TABLE ... AS SELECT rowid, * has
+    // a column "rowid"), so the statements use the first name no column takes.
+    rowNumber_.clear();
+    for (const char* name : {"rowid", "_rowid_", "oid"}) {
+        if (!columns.contains(QLatin1String(name), Qt::CaseInsensitive)) {
+            rowNumber_ = name;
+            break;
+        }
+    }
+    if (rowNumber_.empty()) {
+        throw StoreError(ErrorNumber::NotAGlossary,
+                         QStringLiteral("The glossary table of \"%1\" has columns named rowid, "
+                                        "_rowid_ and oid, which hide its row numbers; it is not "
+                                        "a glossary database.")
+                             .arg(shown(path_)),
+                         Source);
+    }
+    // A table made WITHOUT ROWID has no row numbers at all.
     sqlite3_stmt* rows = nullptr;
-    const int prepared = sqlite3_prepare_v2(db_, "SELECT rowid FROM TPNote", -1, &rows, nullptr);
+    const std::string sql = "SELECT " + rowNumber_ + " FROM TPNote";
+    const int prepared = sqlite3_prepare_v2(db_, sql.c_str(), -1, &rows, nullptr);
     sqlite3_finalize(rows);
     if (prepared != SQLITE_OK) {
         throw StoreError(ErrorNumber::NotAGlossary,
@@ -350,6 +395,62 @@ void SqliteConnection::checkIsGlossary()
                              .arg(shown(path_)),
                          Source);
     }
+}
+
+bool SqliteConnection::cutShort() const
+{
+    // Read through SQLite's own handle of the file: opening the file a
+    // second time and closing that would drop every lock this process holds
+    // on it, and another program could then take the file for unused.
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods)
+        return false;
+    unsigned char header[100];
+    sqlite3_int64 size = 0;
+    if (file->pMethods->xRead(file, header, sizeof header, 0) != SQLITE_OK ||
+        file->pMethods->xFileSize(file, &size) != SQLITE_OK)
+        return false;
+    if (std::memcmp(header, "SQLite format 3", 16) != 0)
+        return false;
+    quint64 pageSize = bigEndian(header + 16, 2);
+    if (pageSize == 1)
+        pageSize = 65536;
+    const quint64 pageCount = bigEndian(header + 28, 4);
+    const bool pageCountValid = bigEndian(header + 92, 4) == bigEndian(header + 24, 4);
+    return pageCountValid && pageCount > 0 && quint64(size) < pageSize * pageCount;
+}
+
+QString SqliteConnection::journalMode()
+{
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db_, "PRAGMA journal_mode", -1, &stmt, nullptr);
+    QString mode;
+    if (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        mode = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_ROW)
+        fail(rc, Source);
+    return mode.toLower();
+}
+
+void SqliteConnection::keepRollbackJournal()
+{
+    if (journalMode() != u"wal")
+        return;
+    // Another tool switched the file to WAL. It goes back to the rollback
+    // journal when no other program has it open; SQLite refuses the switch
+    // while a statement of this connection is still running, so none is.
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db_, "PRAGMA journal_mode=DELETE", -1, &stmt, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(stmt);
+    sqlite3_finalize(stmt);
+    // While another program has it open in WAL mode the file stays in that
+    // mode, which SQLite keeps safe between processes as long as nobody
+    // closes a handle of the file under it.
+    if (rc != SQLITE_ROW && storeErrorNumber(rc) != ErrorNumber::Locked)
+        fail(rc, Source);
 }
 
 } // namespace dexil::detail

@@ -27,10 +27,18 @@ public:
 
     // A prepared statement, kept for reuse; reset and cleared by the guard.
     sqlite3_stmt* statement(const std::string& sql);
+    // The same for a statement that writes to TPNote: preparing it also
+    // prepares the table's triggers and rules, and one that SQLite will not
+    // run (an unsafe function, a table it may not change) is reported as
+    // the table's rule.
+    sqlite3_stmt* writeStatement(const std::string& sql);
     void exec(const char* sql);
 
     // Turns a SQLite result code into the store's error and throws it.
     [[noreturn]] void fail(int rc, const QString& source) const;
+    // The same for a statement that writes to TPNote, whose plain SQL
+    // errors come from the table's triggers and rules.
+    [[noreturn]] void failWrite(int rc, const QString& source) const;
 
     // Counts the writes made through this connection, so record sets know
     // when their cached rows may be stale.
@@ -41,15 +49,25 @@ public:
 
     qint64 lastInsertRowid() const { return sqlite3_last_insert_rowid(db_); }
     int changes() const { return sqlite3_changes(db_); }
+    // Whether a transaction is open; false again when SQLite rolled it back.
+    bool inTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
+
+    // The name of the row number in SQL ("rowid", "_rowid_" or "oid"):
+    // the first one that no column of TPNote hides.
+    const std::string& rowNumber() const { return rowNumber_; }
 
 private:
     void checkIsGlossary();
+    bool cutShort() const;
+    QString journalMode();
+    void keepRollbackJournal();
 
     sqlite3* db_ = nullptr;
     QString path_;
     std::unique_ptr<QCollator> collator_;
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
     quint64 writeCount_ = 0;
+    std::string rowNumber_ = "rowid";
 };
 
 // Resets a cached statement and clears its bindings when the scope ends.
@@ -74,5 +92,11 @@ inline constexpr const char* GlossaryCollation = "GLOSSARY";
 
 // A database error number and plain text for a SQLite result code.
 int storeErrorNumber(int sqliteCode);
+
+// Opens a glossary file with sqlite3_open_v2 and `flags`: by its absolute
+// name, never as a URI, and with the file's own SQL (triggers, views,
+// rules) kept from running anything unsafe. Returns SQLite's result code;
+// `*db` is to be closed whatever it is.
+int openGlossaryFile(const QString& path, int flags, sqlite3** db);
 
 } // namespace dexil::detail

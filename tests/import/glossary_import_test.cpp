@@ -147,6 +147,112 @@ TEST_F(GlossaryImportTest, ARecordTheTableRefusesIsUndoneAloneInsideItsBatch)
     EXPECT_EQ(sql("PRAGMA integrity_check"), "ok");
 }
 
+// Rules another tool gave the table: one that rolls the whole batch back
+// with a refused record, and one that drops a record without an error. The
+// count is of the records really stored; the others are named.
+TEST_F(GlossaryImportTest, RecordsATableRuleUndoesOrIgnoresAreCountedOutAndNamed)
+{
+    const QString columns = QStringLiteral("Note830, Log, category, subcategory, PubFlag, "
+                                           "NewFlag, EntryDate, ExpireDate");
+    const QString trigger = QStringLiteral(
+        "CREATE TRIGGER Rule BEFORE INSERT ON TPNote WHEN new.ShortDesc = 'existing' BEGIN "
+        "SELECT RAISE(%1); END");
+    const QString rolledBack =
+        QStringLiteral("A rule of the glossary table rolled back the whole transaction, so the "
+                       "records written in it since it began are not stored either.");
+    const QString undone =
+        QStringLiteral("\"a\" to \"b\" (2 records): stored, then undone by a rule of the "
+                       "glossary table that rolled back their batch when \"existing\" was "
+                       "refused.");
+    const QString ignored = QStringLiteral(
+        "A rule of the glossary table ignored the new record, so it was not stored.");
+    const struct {
+        const char* name;
+        QString table;
+        QString rule; // made once "existing" is stored
+        qint64 stored;
+        const char* terms;
+        QStringList problems;
+    } cases[] = {
+        {"unique ON CONFLICT ROLLBACK",
+         QStringLiteral("ShortDesc TEXT UNIQUE ON CONFLICT ROLLBACK, %1").arg(columns),
+         QStringLiteral("SELECT 1"),
+         2,
+         "existing|c|d",
+         {"Not imported, 3 records:",
+          "\"existing\": The change would create a duplicate value in an index of the glossary "
+          "table. " +
+              rolledBack,
+          undone}},
+        {"RAISE(ROLLBACK)",
+         QStringLiteral("ShortDesc TEXT, %1").arg(columns),
+         trigger.arg(QStringLiteral("ROLLBACK, 'one existing is enough'")),
+         2,
+         "existing|c|d",
+         {"Not imported, 3 records:",
+          "\"existing\": A rule of the glossary table refused the change (one existing is "
+          "enough). " +
+              rolledBack,
+          undone}},
+        {"unique ON CONFLICT IGNORE",
+         QStringLiteral("ShortDesc TEXT UNIQUE ON CONFLICT IGNORE, %1").arg(columns),
+         QStringLiteral("SELECT 1"),
+         4,
+         "existing|a|b|c|d",
+         {"Not imported, 1 records:", "\"existing\": " + ignored}},
+        {"RAISE(IGNORE)",
+         QStringLiteral("ShortDesc TEXT, %1").arg(columns),
+         trigger.arg(QStringLiteral("IGNORE")),
+         4,
+         "existing|a|b|c|d",
+         {"Not imported, 1 records:", "\"existing\": " + ignored}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString ruled = folder.file(QStringLiteral("%1.mdb").arg(QLatin1String(c.name)));
+        execSql(ruled, QStringLiteral("CREATE TABLE TPNote (%1); INSERT INTO TPNote (ShortDesc) "
+                                      "VALUES ('existing'); %2")
+                           .arg(c.table, c.rule));
+        database = Database::open(ruled);
+        noteSet = database.openRecordSet(QStringLiteral("TPNote"));
+        const ImportResult result = import("<DL><DT>a<DD>1<DT>b<DD>2<DT>existing<DD>3<DT>c<DD>4"
+                                           "<DT>d<DD>5</DL>");
+        EXPECT_EQ(result.stored, c.stored);
+        EXPECT_EQ(result.summary(), QStringLiteral("Imported %1 records.").arg(c.stored));
+        EXPECT_EQ(result.problems(), c.problems);
+        EXPECT_FALSE(result.complete());
+        EXPECT_EQ(querySql(ruled, "SELECT group_concat(ShortDesc, '|') FROM (SELECT ShortDesc "
+                                  "FROM TPNote ORDER BY rowid)"),
+                  c.terms);
+        EXPECT_EQ(querySql(ruled, "PRAGMA integrity_check"), "ok");
+        database.close();
+    }
+}
+
+// A failure that ends the import drops the open batch: its records were
+// stored for a moment and are named as undone, not counted.
+TEST_F(GlossaryImportTest, ABatchDroppedWhenTheImportStopsIsNamedAndNotCounted)
+{
+    GlossarySink sink(database, noteSet, clock, 30, 3'600'000);
+    EXPECT_EQ(sink.store("a", "1"), std::nullopt);
+    EXPECT_EQ(sink.store("b", "2"), std::nullopt);
+    database.close();
+    EXPECT_THROW(sink.store("c", "3"), StoreError);
+    EXPECT_EQ(sink.committed(), 0);
+    ASSERT_EQ(sink.undone().size(), 1u);
+    EXPECT_EQ(sink.undone()[0], (UndoneBatch{2, "a", "b", std::nullopt}));
+
+    ImportResult result;
+    result.undone = sink.undone();
+    result.storeFailure = QStringLiteral("the glossary was closed");
+    EXPECT_EQ(result.message(), "Imported 0 records.\n"
+                                "Not imported, 2 records:\n"
+                                "\"a\" to \"b\" (2 records): stored, then undone when the "
+                                "import stopped.\n"
+                                "The import stopped: the glossary was closed");
+    EXPECT_EQ(sql("SELECT count(*) FROM TPNote"), "1");
+}
+
 TEST_F(GlossaryImportTest, AFileThatCannotBeReadOrIsEmptyStoresNothingAndSaysWhy)
 {
     const struct {

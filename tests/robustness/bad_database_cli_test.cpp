@@ -1,4 +1,5 @@
 #include "cli/cli.h"
+#include "glossary_fixture.h"
 #include "robustness_support.h"
 
 #include <QDir>
@@ -94,6 +95,37 @@ TEST(OddGlossaryCli, CountPublishAndPrintTakeWhatCanBeReadAndChangeNothing)
     for (const QByteArray& output : {page, printed})
         EXPECT_FALSE(output.contains(QByteArray(1, '\0'))) << "no zero byte is ever written";
     EXPECT_EQ(FileSnapshot::of(path), before);
+}
+
+// A name that starts as a URI does is the name of a file: each command
+// reads or writes that file, never the one the URI would name.
+TEST(UriLikeNameCli, EachCommandUsesTheFileOfThatName)
+{
+    TempFolder folder;
+    makeGlossary(folder.file("x.mdb"), std::vector<QString>{"x"});
+    makeGlossary(folder.file("file:x.mdb"), std::vector<QString>{"a", "b"});
+    makeGlossary(folder.file("only.mdb"), std::vector<QString>{"only"});
+    const QByteArray x = TempFolder::read(folder.file("x.mdb"));
+    const QByteArray only = TempFolder::read(folder.file("only.mdb"));
+    const QString list = folder.write("list.htm", "<DL><DT>c<DD>3</DL>");
+
+    CliRun run = runCliProgram({"count", "--db", "file:x.mdb"}, folder.path());
+    EXPECT_EQ(run.out, "2 records\n") << run.err.toStdString();
+    run = runCliProgram({"import", "--db", "file:x.mdb?mode=ro", "--in", list}, folder.path());
+    EXPECT_EQ(run.exitCode, ExitFailure);
+    EXPECT_TRUE(run.err.contains("does not exist")) << run.err.toStdString();
+    run = runCliProgram({"import", "--db", "file:x.mdb", "--in", list}, folder.path());
+    EXPECT_EQ(run.out, "Imported 1 records.\n") << run.err.toStdString();
+    run = runCliProgram({"print", "--db", "file:x.mdb", "--out", "x.prt"}, folder.path());
+    EXPECT_EQ(run.exitCode, ExitSuccess) << run.err.toStdString();
+    EXPECT_EQ(TempFolder::read(folder.file("x.prt")).count("      Term: "), 3);
+    run = runCliProgram({"count", "--db", "file:only.mdb"}, folder.path());
+    EXPECT_EQ(run.exitCode, ExitFailure);
+    EXPECT_TRUE(run.err.contains("does not exist")) << run.err.toStdString();
+
+    EXPECT_EQ(querySql(folder.file("file:x.mdb"), "SELECT count(*) FROM TPNote"), "3");
+    EXPECT_EQ(TempFolder::read(folder.file("x.mdb")), x) << "the file a URI would name";
+    EXPECT_EQ(TempFolder::read(folder.file("only.mdb")), only);
 }
 
 } // namespace

@@ -552,6 +552,15 @@ const std::vector<BadDatabase>& badDatabases()
              return f + "/norowid.mdb";
          },
          ErrorNumber::NotAGlossary, "WITHOUT ROWID"},
+        {"ColumnsHidingEveryRowNumber",
+         [](const QString& f) {
+             execSql(f + "/hidden.mdb",
+                     "CREATE TABLE TPNote (rowid, _rowid_, oid, ShortDesc, Note830, Log, category, "
+                     "subcategory, PubFlag, NewFlag, EntryDate, ExpireDate);"
+                     "INSERT INTO TPNote (rowid, _rowid_, oid, ShortDesc) VALUES (1, 1, 1, 'a')");
+             return f + "/hidden.mdb";
+         },
+         ErrorNumber::NotAGlossary, "hide its row numbers"},
         {"ReadOnlyFile",
          [](const QString& f) {
              makeGlossary(f + "/kept.mdb", std::vector<QString>{"kept"});

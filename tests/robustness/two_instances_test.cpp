@@ -149,4 +149,79 @@ TEST_F(TwoInstancesTest, TwoImportsAtOnceBothStoreEveryRecord)
     expectSoundAndHolding("202");
 }
 
+// A glossary another tool left in WAL mode, used by several Dexil programs
+// at once: the first to open it takes it back to the rollback journal, and
+// those that open it meanwhile use the log safely. No program's own handle
+// of the file ever drops the locks SQLite holds, so none takes the log for
+// unused and deletes it under the others.
+TEST_F(TwoInstancesTest, ImportsAndCountsAtOnceOnAWalGlossaryKeepItWholeWithEveryRecord)
+{
+    constexpr int Entries = 20000;
+    const QString first = list(QStringLiteral("first.htm"), Entries, QStringLiteral("first "));
+    const QString second = list(QStringLiteral("second.htm"), Entries, QStringLiteral("second "));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        QFile::remove(path());
+        makeGlossary(path(), std::vector<QString>{"abacus"});
+        execSql(path(), "PRAGMA journal_mode=WAL; INSERT INTO TPNote (ShortDesc) VALUES ('kept')");
+        const std::vector<CliRun> runs = runCliTogether(
+            {
+                {"import", "--db", path(), "--in", first},
+                {"count", "--db", path()},
+                {"import", "--db", path(), "--in", second},
+                {"count", "--db", path()},
+            },
+            folder.path());
+        for (const CliRun& run : runs)
+            EXPECT_EQ(run.exitCode, ExitSuccess) << run.err.toStdString();
+        EXPECT_EQ(runs[0].out, QStringLiteral("Imported %1 records.\n").arg(Entries));
+        EXPECT_EQ(runs[2].out, QStringLiteral("Imported %1 records.\n").arg(Entries));
+        for (const CliRun& count : {runs[1], runs[3]})
+            EXPECT_TRUE(count.out.endsWith(" records\n")) << count.out.toStdString();
+        EXPECT_EQ(db("PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(db("SELECT count(*) FROM TPNote WHERE ShortDesc LIKE 'first %'"),
+                  QString::number(Entries));
+        EXPECT_EQ(db("SELECT count(*) FROM TPNote WHERE ShortDesc LIKE 'second %'"),
+                  QString::number(Entries));
+        EXPECT_EQ(db("SELECT count(DISTINCT ShortDesc) FROM TPNote"),
+                  QString::number(2 * Entries + 2));
+        EXPECT_EQ(db("SELECT count(*) FROM TPNote WHERE ShortDesc IN ('abacus', 'kept')"), "2");
+    }
+}
+
+// This program and another hold a WAL glossary open; dexil-cli comes and
+// goes. The log the others still use is never deleted, and what each wrote
+// is there afterwards.
+TEST_F(TwoInstancesTest, AProgramThatComesAndGoesLeavesTheLogOfAWalGlossaryToThoseWhoUseIt)
+{
+    makeGlossary(path(), std::vector<QString>{"abacus"});
+    execSql(path(), "PRAGMA journal_mode=WAL");
+    {
+        OtherProgram other(path(), "BEGIN");
+        other.exec("INSERT INTO TPNote (ShortDesc) VALUES ('theirs')");
+        other.commit();
+        Database mine = Database::open(path());
+        RecordSet set = mine.openRecordSet(QStringLiteral("TPNote"));
+        const QString entries = list(QStringLiteral("list.htm"), 50, QStringLiteral("entry "));
+        const CliRun import =
+            runCliProgram({"import", "--db", path(), "--in", entries}, folder.path());
+        EXPECT_EQ(import.exitCode, ExitSuccess) << import.err.toStdString();
+        EXPECT_EQ(import.out, "Imported 50 records.\n");
+        const CliRun count = runCliProgram({"count", "--db", path()}, folder.path());
+        EXPECT_EQ(count.out, "52 records\n") << count.err.toStdString();
+        EXPECT_TRUE(QFile::exists(path() + "-wal")) << "the log of the open glossary is gone";
+
+        set.startNew();
+        set.setValue(Field::ShortDesc, QStringLiteral("mine"));
+        set.commit();
+        other.exec("INSERT INTO TPNote (ShortDesc) VALUES ('theirs again')");
+        EXPECT_EQ(mine.openRecordSet(QStringLiteral("TPNote")).recordCount(), 54);
+    }
+    EXPECT_EQ(db("PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(db("SELECT count(*) FROM TPNote"), "54");
+    EXPECT_EQ(db("SELECT count(*) FROM TPNote WHERE ShortDesc IN ('abacus', 'theirs', 'mine', "
+                 "'theirs again')"),
+              "4");
+}
+
 } // namespace
