@@ -35,6 +35,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcutEvent>
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -649,6 +650,19 @@ bool frmTPNote::eventFilter(QObject* watched, QEvent* event)
         // Switching to another program is not leaving the field.
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
             txtEntryDate_LostFocus();
+        return false;
+    }
+    if (event->type() == QEvent::Shortcut) {
+        // A button's access key presses it at once. Qt's own press waits a
+        // tenth of a second, and what the user types meanwhile (the term
+        // after Alt+N) lands in the record shown before the press. A key
+        // that two controls share still only moves the focus between them.
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (button && !static_cast<QShortcutEvent*>(event)->isAmbiguous() && button->isEnabled()) {
+            button->setFocus(Qt::ShortcutFocusReason);
+            button->click();
+            return true;
+        }
         return false;
     }
     if (event->type() != QEvent::KeyPress)

@@ -382,17 +382,34 @@ TEST_F(KeyboardTest, AccessKeysFocusTheBoxesAndPressTheButtons)
         QTest::keyClick(window.get(), key, Qt::AltModifier);
         EXPECT_EQ(QApplication::focusWidget()->objectName(), box);
     }
-    // A button's access key presses it the way a click does, after its
-    // short pressed-down animation.
+    // A button's access key presses it at once, as a click does.
     QTest::keyClick(window.get(), Qt::Key_L, Qt::AltModifier);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shownTerm() == "bezel"; }));
+    EXPECT_EQ(shownTerm(), "bezel");
     QTest::keyClick(window.get(), Qt::Key_1, Qt::AltModifier);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shownTerm() == "abacus"; }));
+    EXPECT_EQ(shownTerm(), "abacus");
     QTest::keyClick(window.get(), Qt::Key_N, Qt::AltModifier);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->addingNew(); }));
+    EXPECT_TRUE(window->addingNew());
     EXPECT_EQ(shownTerm(), "");
     QTest::keyClick(window.get(), Qt::Key_W, Qt::AltModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !find<QCheckBox>("chkNew")->isChecked(); }));
+}
+
+TEST_F(KeyboardTest, WhatIsTypedRightAfterAButtonsAccessKeyGoesToTheRecordItShows)
+{
+    startWith({"abacus", "bezel"});
+    // A quick typist: the term follows Alt+N at once, then Alt+L moves on.
+    QTest::keyClick(window.get(), Qt::Key_N, Qt::AltModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("cherry"));
+    QTest::qWait(300);
+    EXPECT_EQ(shownTerm(), "cherry") << "no letter went to the record shown before";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(db("SELECT group_concat(ShortDesc, ' ') FROM TPNote"), "abacus bezel cherry");
+    QTest::keyClick(window.get(), Qt::Key_1, Qt::AltModifier);
+    QTest::keyClick(window.get(), Qt::Key_T, Qt::AltModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+    QTest::qWait(300);
+    EXPECT_EQ(shownTerm(), "abacus");
+    EXPECT_EQ(text("txtNote"), "x") << "typed into the record moved to, not the one before";
 }
 
 } // namespace
