@@ -1,7 +1,6 @@
 // Speed of printing: Print All of a generated glossary into the print file.
 #include "bench_glossary.h"
 #include "platform/clock.h"
-#include "platform/message_service.h"
 #include "print/record_printer.h"
 #include "records/record_store.h"
 #include "settings/settings.h"
@@ -14,18 +13,6 @@ using namespace dexil;
 
 namespace {
 
-// A job that goes wrong would show its message here.
-class BenchMessages final : public MessageService {
-public:
-    void information(const QString& text) override { last = text; }
-    Answer question(const QString& text) override
-    {
-        last = text;
-        return Answer::No;
-    }
-    QString last;
-};
-
 void PrintAll(benchmark::State& state)
 {
     const QString path = bench::generatedGlossary(int(state.range(0)));
@@ -33,23 +20,22 @@ void PrintAll(benchmark::State& state)
     Settings settings;
     settings.PrintToFile = 1;
     settings.PageBreak = std::int16_t(state.range(1));
-    BenchMessages messages;
     const SystemClock clock;
     Database db = Database::open(path);
     RecordPrinter printer(
-        settings, messages, clock, nullptr, [] { return QStringLiteral("Dexil v1.1"); },
+        settings, clock, nullptr, [] { return QStringLiteral("Dexil v1.1"); },
         [path] { return path; });
     for (auto _ : state) {
         RecordSet set = db.openRecordSet(QStringLiteral("TPNote"));
         if (!printer.openPrintFile(out)) {
-            state.SkipWithError(messages.last.toStdString().c_str());
+            state.SkipWithError(printer.failure().toStdString().c_str());
             break;
         }
         printer.Print_Header();
         for (; !set.atEnd(); set.moveNext())
             printer.Print_Record(set);
         if (!printer.endJob()) {
-            state.SkipWithError(messages.last.toStdString().c_str());
+            state.SkipWithError(printer.failure().toStdString().c_str());
             break;
         }
     }

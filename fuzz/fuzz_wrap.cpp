@@ -6,7 +6,6 @@
 // character of a word.
 
 #include "fake_clock.h"
-#include "fake_message_service.h"
 #include "fake_printer.h"
 #include "fuzz_check.h"
 #include "platform/text_cut.h"
@@ -45,11 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Settings settings;
     settings.PrintToFile = 0;
     settings.PageBreak = 0;
-    test::FakeMessageService messages;
     test::FakeClock clock(QDateTime(QDate(2026, 12, 22), QTime(10, 0)));
     test::FakePrinter paper;
     RecordPrinter printer(
-        settings, messages, clock, &paper, [] { return QStringLiteral("Dexil"); },
+        settings, clock, &paper, [] { return QStringLiteral("Dexil"); },
         [] { return QStringLiteral("terms.mdb"); });
     printer.Print_Wrapped(text, indent, width);
 
@@ -67,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         printed += piece;
         first = false;
     }
-    FUZZ_CHECK(messages.messages().empty());
+    FUZZ_CHECK(printer.failure().isEmpty());
     FUZZ_CHECK(printer.wrapBuffer().isEmpty());
     FUZZ_CHECK(text.isEmpty() == paper.lines().empty());
     FUZZ_CHECK(qsizetype(paper.lines().size()) <= text.size());

@@ -14,8 +14,8 @@ QString AppContext::title()
 AppContext::AppContext(AppServices services, QString programFolder)
     : services_(services), programFolder_(std::move(programFolder)),
       recordPrinter_(std::make_unique<RecordPrinter>(
-          settings, services.messages, services.clock, &services.printer,
-          [this] { return AppTitle; }, [this] { return CurrentFile; }))
+          settings, services.clock, &services.printer, [this] { return AppTitle; },
+          [this] { return CurrentFile; }))
 {
 }
 

@@ -13,7 +13,7 @@
 #include "platform/message_service.h"
 #include "platform/widgets/character_limit.h"
 #include "platform/widgets/twips.h"
-#include "print/record_printer.h"
+#include "print/print_job.h"
 #include "print/reports_window.h"
 #include "publish/publish_dialog.h"
 #include "records/dates.h"
@@ -468,25 +468,15 @@ void frmTPNote::cmdPrint_Click()
     // Prints the shown record as stored: what is typed and not yet saved
     // stays in the boxes and is not printed.
     cmdPrint->setEnabled(false);
-    RecordPrinter& printer = app_.printer();
     const bool toFile = app_.settings.PrintToFile == 1;
-    bool printed = !toFile || printer.Open_PrintFile();
-    if (printed) {
-        try {
-            printer.Print_Header();
-            printer.Print_Record(app_.NoteSet);
-        } catch (const StoreError& error) {
-            printer.abortJob();
-            printed = false;
-            report(error);
-        }
-    }
-    if (printed && !toFile && printer.endJob())
-        app_.messages().information(QStringLiteral("Document is done printing"));
     // The print file is put in place before it is called done: a file that
     // could not be saved (a full disk) is reported instead.
-    if (printed && toFile && printer.endJob())
-        app_.messages().information(QStringLiteral("Document is done printing to file."));
+    const PrintResult result = PrintJob(app_.printer(), app_.NoteSet).printCurrent();
+    Show_PrintFailure(app_.messages(), result);
+    if (result.done()) {
+        app_.messages().information(toFile ? QStringLiteral("Document is done printing to file.")
+                                           : QStringLiteral("Document is done printing"));
+    }
     cmdPrint->setEnabled(true);
 }
 

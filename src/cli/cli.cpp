@@ -4,8 +4,8 @@
 #include "cli/import_command.h"
 #include "cli/new_command.h"
 #include "platform/clock.h"
-#include "platform/message_service.h"
 #include "platform/window_geometry.h"
+#include "print/print_job.h"
 #include "print/record_printer.h"
 #include "publish/page_file.h"
 #include "records/dates.h"
@@ -52,21 +52,6 @@ public:
     int top() const override { return 0; }
     int height() const override { return 0; }
     int width() const override { return 0; }
-};
-
-// dexil-cli has no message boxes: what they would say goes to the error output.
-class ErrorOutputMessages final : public MessageService {
-public:
-    explicit ErrorOutputMessages(QTextStream& err) : err_(err) {}
-    void information(const QString& text) override { err_ << "dexil-cli: " << text << Qt::endl; }
-    Answer question(const QString& text) override
-    {
-        information(text);
-        return Answer::No;
-    }
-
-private:
-    QTextStream& err_;
 };
 
 struct Command {
@@ -137,37 +122,22 @@ int print(Command& c)
     const QStringList terms = c.options.values(QStringLiteral("term"));
     Settings settings = c.settings;
     settings.PrintToFile = 1;
-    ErrorOutputMessages messages(c.err);
-    bool missing = false;
     try {
         Database database = Database::open(db);
         RecordSet noteSet = database.openRecordSet(QStringLiteral("TPNote"));
-        RecordPrinter printer(settings, messages, c.clock, nullptr, &AppContext::title,
-                              [db] { return db; });
-        if (!printer.openPrintFile(QDir::current().absoluteFilePath(out)))
-            return ExitFailure;
-        printer.Print_Header();
-        if (terms.isEmpty()) {
-            // The set opens on its first record, or at its end when empty.
-            for (; !noteSet.atEnd(); noteSet.moveNext())
-                printer.Print_Record(noteSet);
-        }
-        for (const QString& term : terms) {
-            noteSet.findFirst(u"ShortDesc", term);
-            if (noteSet.noMatch()) {
-                fail(c.err, QStringLiteral("no record has the short term \"%1\".").arg(term));
-                missing = true;
-                continue;
-            }
-            printer.Print_Record(noteSet);
-        }
-        if (!printer.endJob())
-            return ExitFailure;
+        RecordPrinter printer(settings, c.clock, nullptr, &AppContext::title, [db] { return db; });
+        PrintJob job(printer, noteSet, QDir::current().absoluteFilePath(out));
+        const PrintResult result = terms.isEmpty() ? job.printAll() : job.printTerms(terms);
+        for (const QString& term : result.missing)
+            fail(c.err, QStringLiteral("no record has the short term \"%1\".").arg(term));
+        if (result.error)
+            return fail(c.err, result.error->text());
+        if (!result.done())
+            return fail(c.err, result.reason);
+        return result.missing.isEmpty() ? ExitSuccess : ExitFailure;
     } catch (const StoreError& error) {
-        // The printer, gone with the stack, has dropped the job: no half file.
         return fail(c.err, error.text());
     }
-    return missing ? ExitFailure : ExitSuccess;
 }
 
 int count(Command& c)

@@ -1,7 +1,6 @@
 #include "record_printer.h"
 
 #include "platform/clock.h"
-#include "platform/message_service.h"
 #include "platform/printer.h"
 #include "platform/save_file.h"
 #include "platform/text_cut.h"
@@ -107,11 +106,11 @@ bool dontPublish(const RecordSet& noteSet)
 
 } // namespace
 
-RecordPrinter::RecordPrinter(const Settings& settings, MessageService& messages, const Clock& clock,
-                             Printer* printer, std::function<QString()> appTitle,
+RecordPrinter::RecordPrinter(const Settings& settings, const Clock& clock, Printer* printer,
+                             std::function<QString()> appTitle,
                              std::function<QString()> currentFile)
-    : settings_(settings), messages_(messages), clock_(clock), printer_(printer),
-      appTitle_(std::move(appTitle)), currentFile_(std::move(currentFile))
+    : settings_(settings), clock_(clock), printer_(printer), appTitle_(std::move(appTitle)),
+      currentFile_(std::move(currentFile))
 {
 }
 
@@ -130,8 +129,7 @@ bool RecordPrinter::Open_PrintFile()
     const QString name = settings_.PrintFilename.text();
     if (name.isEmpty()) {
         abortJob();
-        job_ = Job::Refused;
-        messages_.information(QString::fromLatin1(NoFileNameMessage));
+        refuse(QString::fromLatin1(NoFileNameMessage));
         return false;
     }
     return openPrintFile(QDir::current().absoluteFilePath(name));
@@ -142,22 +140,33 @@ bool RecordPrinter::openPrintFile(const QString& path)
     abortJob();
     // The print file would be put in the glossary's place, and the glossary lost.
     if (currentFile_ && sameFile(path, currentFile_())) {
-        job_ = Job::Refused;
-        messages_.information(QStringLiteral("The print file \"%1\" is the glossary itself; "
-                                             "printing into it would destroy the glossary.")
-                                  .arg(QDir::toNativeSeparators(path)));
+        refuse(QStringLiteral("The print file \"%1\" is the glossary itself; "
+                              "printing into it would destroy the glossary.")
+                   .arg(QDir::toNativeSeparators(path)));
         return false;
     }
     auto file = std::make_unique<PrintFile>(path);
     QString errorText;
     if (!file->open(&errorText)) {
-        job_ = Job::Refused;
-        messages_.information(errorText);
+        refuse(errorText);
         return false;
     }
     printFile_ = std::move(file);
     job_ = Job::File;
+    failure_.clear();
     return true;
+}
+
+bool RecordPrinter::startJob()
+{
+    abortJob();
+    return jobTarget() != nullptr;
+}
+
+void RecordPrinter::refuse(QString reason)
+{
+    job_ = Job::Refused;
+    failure_ = std::move(reason);
 }
 
 Printer* RecordPrinter::jobTarget()
@@ -166,10 +175,10 @@ Printer* RecordPrinter::jobTarget()
         if (settings_.PrintToFile == 1) {
             Open_PrintFile();
         } else if (printer_ == nullptr) {
-            job_ = Job::Refused;
-            messages_.information(QString::fromLatin1(NoPrinterMessage));
+            refuse(QString::fromLatin1(NoPrinterMessage));
         } else {
             job_ = Job::Printer;
+            failure_.clear();
         }
         bold_ = false;
     }
@@ -219,7 +228,7 @@ bool RecordPrinter::endJob()
         break;
     }
     if (!ended)
-        messages_.information(errorText);
+        failure_ = errorText;
     return ended;
 }
 

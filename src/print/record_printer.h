@@ -8,7 +8,6 @@
 namespace dexil {
 
 class Clock;
-class MessageService;
 class Printer;
 class PrintFile;
 class RecordSet;
@@ -19,8 +18,8 @@ struct Settings;
 // (Print_Record), ended by endJob(). Its target is chosen when it begins:
 // the print file when Open_PrintFile opened it, or when PrintToFile is 1
 // (the first line then opens it); otherwise the printer. A job whose print
-// file cannot be opened is refused: the user is told once, and nothing of
-// it is printed.
+// file cannot be opened is refused: nothing of it is printed, and failure()
+// says why. Nothing here tells the user; the commands that print do.
 //
 // The settings are read as the job runs, so a change made between jobs
 // (in the preferences) takes effect at the next one.
@@ -38,11 +37,10 @@ public:
     static constexpr const char* NoPrinterMessage = "No printer is available.";
 
     // `printer` may be null where nothing is printed on paper (dexil-cli):
-    // a job for the printer is then refused with a message. `appTitle` and
-    // `currentFile` are asked for at each header.
-    RecordPrinter(const Settings& settings, MessageService& messages, const Clock& clock,
-                  Printer* printer, std::function<QString()> appTitle,
-                  std::function<QString()> currentFile);
+    // a job for the printer is then refused. `appTitle` and `currentFile`
+    // are asked for at each header.
+    RecordPrinter(const Settings& settings, const Clock& clock, Printer* printer,
+                  std::function<QString()> appTitle, std::function<QString()> currentFile);
     ~RecordPrinter();
     RecordPrinter(const RecordPrinter&) = delete;
     RecordPrinter& operator=(const RecordPrinter&) = delete;
@@ -53,10 +51,14 @@ public:
     // Opens the print file named by PrintFilename (a relative name against
     // the current folder as it is now) as a new, empty file; the job then
     // prints into it. With an empty name, or a file that cannot be created,
-    // it tells the user, opens nothing and refuses the job: false.
+    // it opens nothing and refuses the job: false, the reason in failure().
     bool Open_PrintFile();
     // As Open_PrintFile, for a path given by the caller (dexil-cli --out).
     bool openPrintFile(const QString& path);
+    // Begins a job on the target the settings choose: the print file
+    // (Open_PrintFile) when PrintToFile is 1, otherwise the printer. False
+    // when the job is refused, the reason in failure().
+    bool startJob();
 
     // The nine-line page header; sets LineWidth and restarts LineCount.
     void Print_Header();
@@ -69,12 +71,13 @@ public:
     void Print_Wrapped(const QString& text, int indent, qint32 width);
 
     // Ends the job: the print file is put in place, or the printer's
-    // document is finished. A failure is shown to the user; false then, and
-    // also for a refused job. Without a job running it does nothing: true.
+    // document is finished. False when that fails, the reason in failure(),
+    // and also for a refused job. Without a job running it does nothing: true.
     bool endJob();
     // Drops the running job; an old print file stays as it was.
     void abortJob();
-    bool jobRunning() const { return job_ != Job::None; }
+    // Why the last job was refused or could not be ended, for the user.
+    const QString& failure() const { return failure_; }
 
     int lineWidth() const { return LineWidth; }
     qint64 lineCount() const { return LineCount; }
@@ -87,15 +90,16 @@ private:
     void setBold(bool bold);
     int fontSize() const;
     void readClock();
+    void refuse(QString reason);
 
     const Settings& settings_;
-    MessageService& messages_;
     const Clock& clock_;
     Printer* printer_;
     std::function<QString()> appTitle_;
     std::function<QString()> currentFile_;
 
     Job job_ = Job::None;
+    QString failure_;
     std::unique_ptr<PrintFile> printFile_;
     bool bold_ = false;
 

@@ -3,6 +3,7 @@
 #include "app/app_context.h"
 #include "platform/message_service.h"
 #include "platform/widgets/twips.h"
+#include "print/print_job.h"
 #include "print/record_printer.h"
 #include "records/glossary_order.h"
 #include "records/record_model.h"
@@ -184,95 +185,68 @@ void frmTPReports::tell(const QString& text)
     app_.messages().information(text);
 }
 
-bool frmTPReports::startJob()
+void frmTPReports::showOutcome(const PrintResult& result, const std::optional<StoreError>& notBack)
 {
-    if (app_.settings.PrintToFile == 1)
-        return printer_.Open_PrintFile();
-    return true;
+    Show_PrintFailure(app_.messages(), result);
+    if (notBack && !result.error)
+        Show_Error(app_.messages(), *notBack, QString());
 }
 
 void frmTPReports::cmdPrint_Click()
 {
     Disable_Buttons();
-    if (!startJob()) {
+    RecordSet& set = app_.NoteSet;
+    PrintJob job(printer_, set);
+    if (!job.start()) {
+        tell(job.refusal());
         Enable_Buttons();
         return;
     }
-    RecordSet& set = app_.NoteSet;
-    QStringList missing;
-    bool finished = false;
-    std::optional<StoreError> failure;
-    QString failedKey;
+    PrintResult result;
+    std::optional<StoreError> notBack;
     {
         ShownRecordGuard shown(set);
-        try {
-            printer_.Print_Header();
+        result = job.run([&] {
             for (int i = 0; i < lstKeys->count(); ++i) {
                 QListWidgetItem* entry = lstKeys->item(i);
-                if (entry->isSelected()) {
-                    set.findFirst(u"ShortDesc", entry->text());
-                    // A term whose record is gone prints nothing, never another record.
-                    if (set.noMatch())
-                        missing << entry->text();
-                    else
-                        printer_.Print_Record(set);
-                }
+                if (entry->isSelected())
+                    job.printTerm(entry->text());
                 showCount(QStringLiteral("Processing %1").arg(i));
             }
-            finished = printer_.endJob();
-        } catch (const StoreError& error) {
-            printer_.abortJob();
-            failure = error;
-            failedKey = currentKey(set);
-        }
-        if (auto notBack = shown.restore(); notBack && !failure)
-            failure = notBack;
+        });
+        notBack = shown.restore();
     }
-    if (failure)
-        Show_Error(app_.messages(), *failure, failedKey);
+    showOutcome(result, notBack);
     Enable_Buttons();
     showCount(QString());
-    if (!missing.isEmpty()) {
+    if (!result.missing.isEmpty()) {
         tell(QStringLiteral("These terms are no longer in the glossary and were not printed: %1")
-                 .arg(missing.join(QStringLiteral(", "))));
+                 .arg(result.missing.join(QStringLiteral(", "))));
     }
-    if (finished)
+    if (result.done())
         tell(QStringLiteral("Document is done printing."));
 }
 
 void frmTPReports::cmdAll_Click()
 {
     Disable_Buttons();
-    if (!startJob()) {
+    RecordSet& set = app_.NoteSet;
+    PrintJob job(printer_, set);
+    if (!job.start()) {
+        tell(job.refusal());
         Enable_Buttons();
         return;
     }
-    RecordSet& set = app_.NoteSet;
-    bool finished = false;
-    std::optional<StoreError> failure;
-    QString failedKey;
+    PrintResult result;
+    std::optional<StoreError> notBack;
     {
         ShownRecordGuard shown(set);
-        try {
-            const bool any = set.isOpen() && set.recordCount() > 0;
-            if (any)
-                set.moveFirst();
-            printer_.Print_Header();
-            for (; any && !set.atEnd(); set.moveNext())
-                printer_.Print_Record(set);
-            finished = printer_.endJob();
-        } catch (const StoreError& error) {
-            printer_.abortJob();
-            failure = error;
-            failedKey = currentKey(set);
-        }
-        if (auto notBack = shown.restore(); notBack && !failure)
-            failure = notBack;
+        result = job.printAll();
+        notBack = shown.restore();
     }
-    if (failure)
-        Show_Error(app_.messages(), *failure, failedKey);
+    showOutcome(result, notBack);
     Enable_Buttons();
-    if (finished)
+    if (result.done())
         tell(QStringLiteral("Printing is done."));
 }
 

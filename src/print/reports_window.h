@@ -5,6 +5,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -15,6 +16,8 @@ namespace dexil {
 
 class AppContext;
 class RecordPrinter;
+class StoreError;
+struct PrintResult;
 
 // The reports window: prints the records whose short terms the user picks
 // from its list, or all records. It does not block the main window; Exit
@@ -64,9 +67,9 @@ private:
     void showCount(const QString& text);
     // Stores the window's place in the settings, in whole twips.
     void storeGeometry();
-    // Starts a job: the print file when printing to the file. False when
-    // the job cannot run (the user has been told).
-    bool startJob();
+    // Tells the user what went wrong in a job, and when the set could not
+    // be put back on the main window's record.
+    void showOutcome(const PrintResult& result, const std::optional<StoreError>& notBack);
     void tell(const QString& text);
 
     AppContext& app_;

@@ -1,8 +1,8 @@
 #include "app/app_context.h"
 #include "cli/cli.h"
 #include "fake_clock.h"
-#include "fake_message_service.h"
 #include "glossary_fixture.h"
+#include "print/print_job.h"
 #include "print/record_printer.h"
 #include "records/record_store.h"
 #include "settings/settings.h"
@@ -62,24 +62,14 @@ protected:
         Settings settings = preferences;
         settings.PrintToFile = 1;
         settings.PrintFilename = QStringLiteral("expected.prt");
-        test::FakeMessageService messages;
-        RecordPrinter printer(settings, messages, clock, nullptr, &AppContext::title,
+        RecordPrinter printer(settings, clock, nullptr, &AppContext::title,
                               [currentFile] { return currentFile; });
         Database database = Database::open(db);
         RecordSet noteSet = database.openRecordSet(QStringLiteral("TPNote"));
-        EXPECT_TRUE(printer.Open_PrintFile());
-        printer.Print_Header();
-        if (terms.isEmpty()) {
-            for (; !noteSet.atEnd(); noteSet.moveNext())
-                printer.Print_Record(noteSet);
-        }
-        for (const QString& term : terms) {
-            noteSet.findFirst(u"ShortDesc", term);
-            EXPECT_FALSE(noteSet.noMatch());
-            printer.Print_Record(noteSet);
-        }
-        EXPECT_TRUE(printer.endJob());
-        EXPECT_TRUE(messages.messages().empty());
+        PrintJob job(printer, noteSet);
+        const PrintResult result = terms.isEmpty() ? job.printAll() : job.printTerms(terms);
+        EXPECT_TRUE(result.missing.isEmpty());
+        EXPECT_TRUE(result.done()) << result.reason.toStdString();
         return test::TempFolder::read(folder.file("expected.prt"));
     }
 

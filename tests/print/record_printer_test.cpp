@@ -1,5 +1,4 @@
 #include "fake_clock.h"
-#include "fake_message_service.h"
 #include "fake_printer.h"
 #include "glossary_fixture.h"
 #include "print/record_printer.h"
@@ -17,7 +16,6 @@
 namespace dexil {
 namespace {
 
-using test::FakeMessageService;
 using test::FakePrinter;
 using test::RawRecord;
 
@@ -122,14 +120,9 @@ protected:
     test::TempFolder folder;
     QString db = folder.file("terms.mdb");
     Settings settings;
-    FakeMessageService messages;
     test::FakeClock clock{QDateTime(QDate(2026, 12, 22), QTime(9, 5, 7))};
     FakePrinter paper;
-    RecordPrinter printer{settings,
-                          messages,
-                          clock,
-                          &paper,
-                          [] { return QStringLiteral("Dexil v1.1"); },
+    RecordPrinter printer{settings, clock, &paper, [] { return QStringLiteral("Dexil v1.1"); },
                           [] { return DatabasePath; }};
 };
 
@@ -279,7 +272,7 @@ TEST_P(GoldenPrintFile, MatchesTheReportLineForLine)
     EXPECT_EQ(file, fileOf(header(1, width) + GetParam().lines));
     EXPECT_EQ(printer.lineWidth(), width);
     EXPECT_FALSE(file.contains('\0'));
-    EXPECT_TRUE(messages.messages().empty());
+    EXPECT_TRUE(printer.failure().isEmpty());
     EXPECT_TRUE(paper.lines().empty());
 }
 
@@ -303,8 +296,8 @@ TEST_F(RecordPrinterTest, TheTitleLineCountsTheTitlesCharacters)
 {
     settings.PrintToFile = 0;
     const QString title = QString::fromUtf8("Glossar \xF0\x9F\x93\x9A v1.1"); // 14 characters
-    RecordPrinter titled{
-        settings, messages, clock, &paper, [&title] { return title; }, [] { return DatabasePath; }};
+    RecordPrinter titled{settings, clock, &paper, [&title] { return title; },
+                         [] { return DatabasePath; }};
     titled.Print_Header();
     ASSERT_TRUE(titled.endJob());
     ASSERT_EQ(paper.lines().size(), 9u);
@@ -526,9 +519,7 @@ TEST_F(RecordPrinterTest, AnEmptyFileNameStopsTheJobAfterTheMessage)
     printer.Print_Record(noteSet);
     EXPECT_FALSE(printer.endJob());
 
-    ASSERT_EQ(messages.messages().size(), 1u);
-    EXPECT_EQ(messages.messages()[0].text,
-              "You need to specify a filename on the Preferences screen.");
+    EXPECT_EQ(printer.failure(), "You need to specify a filename on the Preferences screen.");
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"terms.mdb"});
     EXPECT_TRUE(paper.lines().empty());
 }
@@ -543,7 +534,7 @@ TEST_F(RecordPrinterTest, AJobToTheFileWithoutOpenPrintFileOpensItOrStopsOnce)
     printer.Print_Header();
     printer.Print_Header();
     EXPECT_FALSE(printer.endJob());
-    EXPECT_EQ(messages.messages().size(), 1u);
+    EXPECT_EQ(printer.failure(), "You need to specify a filename on the Preferences screen.");
     EXPECT_TRUE(paper.lines().empty());
 }
 
@@ -556,8 +547,7 @@ TEST_F(RecordPrinterTest, AMissingFolderStopsTheJobAndLeavesTheOldPrintFile)
     printer.Print_Header();
     EXPECT_FALSE(printer.endJob());
 
-    ASSERT_EQ(messages.messages().size(), 1u);
-    const QString message = messages.messages()[0].text;
+    const QString message = printer.failure();
     EXPECT_TRUE(message.contains("missing/dexil.prt")) << message.toStdString();
     EXPECT_TRUE(message.contains("does not exist")) << message.toStdString();
     EXPECT_FALSE(QFileInfo::exists(folder.file("missing")));
@@ -603,19 +593,17 @@ TEST_F(RecordPrinterTest, APrinterThatFailsIsReported)
     paper.failEndingWith("The printer is out of paper.");
     printer.Print_Header();
     EXPECT_FALSE(printer.endJob());
-    ASSERT_EQ(messages.messages().size(), 1u);
-    EXPECT_EQ(messages.messages()[0].text, "The printer is out of paper.");
+    EXPECT_EQ(printer.failure(), "The printer is out of paper.");
 }
 
 TEST_F(RecordPrinterTest, WithoutAPrinterAJobForPaperIsRefused)
 {
     settings.PrintToFile = 0;
     RecordPrinter noPaper(
-        settings, messages, clock, nullptr, [] { return QString(); }, [] { return QString(); });
+        settings, clock, nullptr, [] { return QString(); }, [] { return QString(); });
     noPaper.Print_Header();
     EXPECT_FALSE(noPaper.endJob());
-    ASSERT_EQ(messages.messages().size(), 1u);
-    EXPECT_EQ(messages.messages()[0].text, "No printer is available.");
+    EXPECT_EQ(noPaper.failure(), "No printer is available.");
 }
 
 TEST_F(RecordPrinterTest, InitGlobalsEmptiesTheWrapBufferOfAnInterruptedJob)

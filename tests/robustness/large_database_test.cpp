@@ -4,7 +4,6 @@
 // test looks at.
 #include "cli/cli.h"
 #include "fake_clock.h"
-#include "fake_message_service.h"
 #include "glossary_fixture.h"
 #include "platform/printer.h"
 #include "print/record_printer.h"
@@ -238,18 +237,17 @@ TEST(LargeDatabase, HundredThousandRecordsOf64KBOpenPublishAndPrint)
     settings.PrintToFile = 0;
     // One header, so that a block's lines follow each other unbroken.
     settings.PageBreak = 0;
-    FakeMessageService messages;
     const FakeClock clock{QDateTime(QDate(2026, 12, 22), QTime(10, 30))};
     CountingPrinter printer;
     RecordPrinter report(
-        settings, messages, clock, &printer, [] { return QStringLiteral("Dexil v1.1"); },
+        settings, clock, &printer, [] { return QStringLiteral("Dexil v1.1"); },
         [path] { return path; });
     report.Print_Header();
     for (; !set.atEnd(); set.moveNext())
         report.Print_Record(set);
     EXPECT_TRUE(report.endJob());
     EXPECT_EQ(printer.ended(), 1);
-    EXPECT_TRUE(messages.messages().empty());
+    EXPECT_TRUE(report.failure().isEmpty());
     EXPECT_EQ(printer.blocks(), RecordCount);
     EXPECT_LE(printer.longest(), 12 + RecordPrinter::NormalWidth - 6) << "no line is too long";
     // Each record: a blank line, the term, the categories, the label and
