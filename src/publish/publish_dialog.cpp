@@ -196,18 +196,18 @@ QString frmPublish::outputPath() const
     return QDir::current().absoluteFilePath(txtPubFilename->text());
 }
 
-void frmPublish::Open_HTMFile(bool& suberr)
+bool frmPublish::Open_HTMFile()
 {
     // Only a trial: the run itself writes beside the file and renames, so
     // opening here leaves the old page as it is.
     QString reason = pageTargetProblem(outputPath(), app_.CurrentDB);
     PageFile file(outputPath());
-    suberr = !reason.isEmpty() || !file.open(&reason);
-    if (suberr) {
+    if (!reason.isEmpty() || !file.open(&reason)) {
         tell(NotWritten + reason);
-        return;
+        return false;
     }
     file.cancel();
+    return true;
 }
 
 void frmPublish::cmdOK_Click()
@@ -216,9 +216,7 @@ void frmPublish::cmdOK_Click()
         tell(QStringLiteral("You need a publish filename."));
         return;
     }
-    bool suberr = false;
-    Open_HTMFile(suberr);
-    if (suberr)
+    if (!Open_HTMFile())
         return;
 
     const PageOptions options{txtTitle->text(), cbxBGColor->currentText(),
