@@ -5,6 +5,7 @@
 #include "cli/new_command.h"
 #include "platform/clock.h"
 #include "platform/message_service.h"
+#include "platform/program_files.h"
 #include "platform/window_geometry.h"
 #include "print/record_printer.h"
 #include "publish/page_file.h"
@@ -258,9 +259,10 @@ int runCli(const QStringList& arguments, QTextStream& out, QTextStream& err, con
 
     Command c{out, err, clock, parser, Settings()};
     NoWindow noWindow;
-    const QString settingsFile = parser.isSet(QStringLiteral("settings"))
-                                     ? parser.value(QStringLiteral("settings"))
-                                     : QDir::current().filePath(QStringLiteral("dexil.ini"));
+    const QString settingsFile =
+        parser.isSet(QStringLiteral("settings"))
+            ? parser.value(QStringLiteral("settings"))
+            : QDir::current().filePath(QString::fromLatin1(SettingsFileName));
     QString unread;
     Load_Settings(c.settings, noWindow, settingsFile, &unread);
     // Reported, and the command goes on with the defaults.
