@@ -117,9 +117,9 @@ int publish(Command& c)
                                c.options.isSet(QStringLiteral("by-category"))};
         const PageContext context{c.settings.BoldTerms, AppContext::title(),
                                   shortDate(c.clock.today()), noteSet.recordCount(), c.clock.now()};
-        const QString error = publishPage(out, database, noteSet, page, context);
-        if (!error.isEmpty())
-            return fail(c.err, error);
+        if (const std::optional<StoreError> error =
+                publishPage(out, database, noteSet, page, context))
+            return fail(c.err, error->text());
     } catch (const StoreError& error) {
         return fail(c.err, error.text());
     }

@@ -56,24 +56,26 @@ QString pageTargetProblem(const QString& path, const Database& database)
     return QString();
 }
 
-QString publishPage(const QString& path, const Database& database, RecordSet& noteSet,
-                    const PageOptions& options, const PageContext& context)
+std::optional<StoreError> publishPage(const QString& path, const Database& database,
+                                      RecordSet& noteSet, const PageOptions& options,
+                                      const PageContext& context)
 {
+    const QString source = QStringLiteral("Dexil.Publish");
     if (const QString problem = pageTargetProblem(path, database); !problem.isEmpty())
-        return problem;
+        return StoreError(ErrorNumber::FileInUse, problem, source);
     PageFile file(path);
     QString errorText;
     if (!file.open(&errorText))
-        return errorText;
+        return StoreError(ErrorNumber::DiskError, errorText, source);
     try {
         PageWriter(database, noteSet, options, context, file).writePage();
     } catch (const StoreError& error) {
         file.cancel();
-        return error.text();
+        return error;
     }
     if (!file.commit(&errorText))
-        return errorText;
-    return QString();
+        return StoreError(ErrorNumber::DiskError, errorText, source);
+    return std::nullopt;
 }
 
 } // namespace dexil

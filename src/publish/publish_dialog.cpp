@@ -228,21 +228,21 @@ void frmPublish::cmdOK_Click()
     // back by identity, never looked up by a term that may be shared or
     // retyped and not yet saved.
     ShownRecordGuard shown(app_.NoteSet);
-    const QString failure =
+    const std::optional<StoreError> failure =
         publishPage(outputPath(), app_.CurrentDB, app_.NoteSet, options, context);
     // Back on it before any message, so no other window can act on a
     // record set that is still out of place.
     const std::optional<StoreError> notBack = shown.restore();
-    if (failure.isEmpty())
+    if (!failure)
         tell(QStringLiteral("Done writing HTML file."));
     else
-        tell(NotWritten + failure);
+        tell(NotWritten + failure->text());
     if (notBack)
         report(*notBack);
 
     // A page that was not written leaves the dialog open, so the name can
     // be corrected and the run tried again.
-    if (failure.isEmpty())
+    if (!failure)
         accept();
 }
 
