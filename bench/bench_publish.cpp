@@ -20,12 +20,12 @@ void Publish(benchmark::State& state)
         RecordSet set = db.openRecordSet(QStringLiteral("TPNote"));
         const PageContext context{1, QStringLiteral("Dexil v1.1"), QStringLiteral("12/22/26"),
                                   set.recordCount(), QDateTime::currentDateTime()};
-        const QString error = publishPage(
+        const std::optional<StoreError> error = publishPage(
             out, db, set,
             {QStringLiteral("Bench"), QStringLiteral("white"), QStringLiteral("black"), byCategory},
             context);
-        if (!error.isEmpty())
-            state.SkipWithError(error.toStdString().c_str());
+        if (error)
+            state.SkipWithError(error->text().toStdString().c_str());
     }
     QFile::remove(out);
 }

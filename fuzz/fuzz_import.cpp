@@ -102,9 +102,9 @@ void checkScanners(const QString& line)
     const QStringView s(line);
     for (qsizetype open = line.indexOf(u'<'); open >= 0; open = line.indexOf(u'<', open + 1)) {
         qsizetype pos = open + 1;
-        QString tag;
-        bool done = false;
-        GetTag(pos, s, tag, done);
+        const ScannedTag scanned = GetTag(pos, s);
+        const QString& tag = scanned.name;
+        const bool done = scanned.closed;
         FUZZ_CHECK(!tag.contains(u'<') && !tag.contains(u'>'));
         FUZZ_CHECK(fuzz::isSubsequence(tag, line.mid(open + 1)));
         if (done) {
@@ -117,9 +117,9 @@ void checkScanners(const QString& line)
 
     for (const QString& stop : {QStringLiteral("DT"), QStringLiteral("DD"), QStringLiteral("B")}) {
         qsizetype pos = 1;
-        QString text;
-        bool done = false;
-        GetText(pos, s, text, done, stop);
+        const ScannedText scanned = GetText(pos, s, stop);
+        const QString& text = scanned.text;
+        const bool done = scanned.stopMet;
         FUZZ_CHECK(madeOf(text, line), fuzz::shown(text));
         FUZZ_CHECK(fuzz::isSubsequence(text, line), fuzz::shown(text));
         FUZZ_CHECK(pos >= 1 && pos <= line.size() + 1);

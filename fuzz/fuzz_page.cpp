@@ -180,8 +180,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RecordSet noteSet = database.openRecordSet(QStringLiteral("TPNote"), order);
     context.recCount = noteSet.recordCount();
     QFile::remove(out);
-    const QString error = publishPage(out, database, noteSet, options, context);
-    FUZZ_CHECK(error.isEmpty(), error);
+    const std::optional<StoreError> error = publishPage(out, database, noteSet, options, context);
+    FUZZ_CHECK(!error, error ? error->text() : QString());
 
     QFile file(out);
     FUZZ_CHECK(file.open(QIODevice::ReadOnly));

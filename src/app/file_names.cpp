@@ -9,12 +9,12 @@ qsizetype Find_Char(const QString& text, const QString& character)
     return text.indexOf(character.front()) + 1;
 }
 
-QString Base_Name(QString& path)
+QString Base_Name(const QString& path)
 {
-    path = path.trimmed();
+    const QString bare = path.trimmed();
     const qsizetype lastSeparator =
-        std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    const QString name = path.mid(lastSeparator + 1);
+        std::max(bare.lastIndexOf(QLatin1Char('/')), bare.lastIndexOf(QLatin1Char('\\')));
+    const QString name = bare.mid(lastSeparator + 1);
     const qsizetype dot = Find_Char(name, QStringLiteral("."));
     return dot == 0 ? name : name.left(dot - 1);
 }

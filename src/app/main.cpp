@@ -1,6 +1,7 @@
 #include "app/app_context.h"
 #include "app/main_window.h"
 #include "platform/clock.h"
+#include "platform/program_files.h"
 #include "platform/program_folder.h"
 #include "platform/widgets/qt_file_dialog.h"
 #include "platform/widgets/qt_help_service.h"
@@ -16,8 +17,8 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Dexil"));
 
-    const dexil::ProgramFolder folder =
-        dexil::programFolder({QStringLiteral("dx-tpl.mdb"), QStringLiteral("dexil.hlp")});
+    const dexil::ProgramFolder folder = dexil::programFolder(
+        {QString::fromLatin1(dexil::TemplateDatabase), QStringLiteral("dexil.hlp")});
     if (folder.path.isEmpty()) {
         QMessageBox::critical(nullptr, QStringLiteral("Dexil"), folder.errorText);
         return 1;

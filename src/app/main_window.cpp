@@ -11,6 +11,7 @@
 #include "platform/file_dialog.h"
 #include "platform/help_service.h"
 #include "platform/message_service.h"
+#include "platform/program_files.h"
 #include "platform/widgets/character_limit.h"
 #include "platform/widgets/twips.h"
 #include "print/print_job.h"
@@ -275,7 +276,7 @@ QString frmTPNote::settingsFile() const
 {
     // The settings file is named relative to the current directory: at
     // start-up the one the program was started in, later the program folder.
-    return QDir::current().filePath(QStringLiteral("dexil.ini"));
+    return QDir::current().filePath(QString::fromLatin1(SettingsFileName));
 }
 
 void frmTPNote::report(const StoreError& error)
@@ -298,7 +299,7 @@ bool frmTPNote::Form_Load()
     if (!unread.isEmpty())
         app_.messages().information(
             QStringLiteral("The settings were not read; the defaults are used.\n") + unread);
-    ReopenDB = 0;
+    ReopenDB = false;
     app_.CurrentFile = app_.settings.LastFilename;
     step(&frmTPNote::Open_DB);
     if (app_.CurrentFile.isEmpty())
@@ -330,18 +331,19 @@ void frmTPNote::Open_DB()
             CMDialog1_.FileTitle = QFileInfo(picked).fileName();
         }
         if (!CMDialog1_.FileName.isEmpty()) {
-            if (ReopenDB == 1) {
+            if (ReopenDB) {
                 Close_DB(app_.NoteSet, app_.NoteTable, app_.CurrentDB);
-                ReopenDB = 0;
+                ReopenDB = false;
                 // The closed glossary's record must not stay on screen to be edited.
                 Clear_Fields(*this);
             }
-            QString bareName = CMDialog1_.FileTitle;
-            app_.DBBaseName = Base_Name(bareName);
+            app_.DBBaseName = Base_Name(CMDialog1_.FileTitle);
             app_.CurrentFile = CMDialog1_.FileName;
             setWindowTitle(app_.AppTitle + QStringLiteral(": ") + app_.CurrentFile);
         }
     } else {
+        // The file is named without the blanks around it from here on.
+        app_.CurrentFile = app_.CurrentFile.trimmed();
         app_.DBBaseName = Base_Name(app_.CurrentFile);
     }
     if (app_.CurrentFile.isEmpty())
@@ -427,7 +429,7 @@ void frmTPNote::closeEvent(QCloseEvent* event)
 void frmTPNote::mnuOpen_Click()
 {
     app_.CurrentFile.clear();
-    ReopenDB = 1;
+    ReopenDB = true;
     try {
         Open_DB();
     } catch (const StoreError& error) {

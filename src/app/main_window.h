@@ -146,7 +146,7 @@ private:
     ControlPlaces places_;
     TwipsFrame frame_;
     bool ended_ = false;
-    int ReopenDB = 0;
+    bool ReopenDB = false;
     OpenDialogControl CMDialog1_;
     std::map<QString, QWidget*> controls_;
     // The open publish dialog, if any: one at a time, made afresh after it closed.

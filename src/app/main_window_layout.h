@@ -18,7 +18,7 @@ struct TwipsRect {
 
 enum class ControlKind { TextBox, MultiLineTextBox, Button, CheckBox, Label };
 
-// One control of the main window as designed.
+// One control of the main window: its name, kind, caption and place.
 struct ControlDesign {
     const char* name;
     ControlKind kind;

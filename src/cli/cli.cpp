@@ -4,6 +4,7 @@
 #include "cli/import_command.h"
 #include "cli/new_command.h"
 #include "platform/clock.h"
+#include "platform/program_files.h"
 #include "platform/window_geometry.h"
 #include "print/print_job.h"
 #include "print/record_printer.h"
@@ -101,9 +102,9 @@ int publish(Command& c)
                                c.options.isSet(QStringLiteral("by-category"))};
         const PageContext context{c.settings.BoldTerms, AppContext::title(),
                                   shortDate(c.clock.today()), noteSet.recordCount(), c.clock.now()};
-        const QString error = publishPage(out, database, noteSet, page, context);
-        if (!error.isEmpty())
-            return fail(c.err, error);
+        if (const std::optional<StoreError> error =
+                publishPage(out, database, noteSet, page, context))
+            return fail(c.err, error->text());
     } catch (const StoreError& error) {
         return fail(c.err, error.text());
     }
@@ -228,9 +229,10 @@ int runCli(const QStringList& arguments, QTextStream& out, QTextStream& err, con
 
     Command c{out, err, clock, parser, Settings()};
     NoWindow noWindow;
-    const QString settingsFile = parser.isSet(QStringLiteral("settings"))
-                                     ? parser.value(QStringLiteral("settings"))
-                                     : QDir::current().filePath(QStringLiteral("dexil.ini"));
+    const QString settingsFile =
+        parser.isSet(QStringLiteral("settings"))
+            ? parser.value(QStringLiteral("settings"))
+            : QDir::current().filePath(QString::fromLatin1(SettingsFileName));
     QString unread;
     Load_Settings(c.settings, noWindow, settingsFile, &unread);
     // Reported, and the command goes on with the defaults.

@@ -130,8 +130,6 @@ ImportResult importDefinitions(LineSource& lines, RecordSink& sink)
 {
     ImportResult result;
     QString line;
-    QString tag;
-    bool tagDone = false;
     try {
         while (lines.next(line)) {
             QString lastTag;
@@ -143,7 +141,7 @@ ImportResult importDefinitions(LineSource& lines, RecordSink& sink)
                 if (open < 0 || findChar(line, u'>', open) < 0)
                     break;
                 pos = open + 1;
-                GetTag(pos, line, tag, tagDone);
+                const QString tag = GetTag(pos, line).name;
                 lastTag = tag;
                 if (isTag(tag, Dt)) {
                     readEntries(lines, line, pos, sink, result);

@@ -15,9 +15,9 @@ qsizetype findChar(QStringView s, char16_t c, qsizetype from)
     return found == std::u16string_view::npos ? -1 : qsizetype(found);
 }
 
-void GetTag(qsizetype& curpos, QStringView s, QString& tag, bool& TagDone)
+ScannedTag GetTag(qsizetype& curpos, QStringView s)
 {
-    tag.clear();
+    ScannedTag tag;
     ++curpos;
     const qsizetype from = curpos - 1;
     const qsizetype close = findChar(s, u'>', from);
@@ -25,15 +25,16 @@ void GetTag(qsizetype& curpos, QStringView s, QString& tag, bool& TagDone)
     if (findChar(name, u'<') >= 0) {
         for (QChar c : name) {
             if (c != u'<')
-                tag += c;
+                tag.name += c;
         }
     } else {
-        tag = name.toString();
+        tag.name = name.toString();
     }
     if (close >= 0) {
         curpos = close + 2;
-        TagDone = true;
+        tag.closed = true;
     }
+    return tag;
 }
 
 bool isTag(const QString& tag, QStringView name)
@@ -60,7 +61,6 @@ int collectText(qsizetype& pos, QStringView s, QString& text,
 {
     const qsizetype last = s.size();
     qsizetype at = pos;
-    QString tag;
     while (at <= last) {
         const qsizetype open = findChar(s, u'<', at - 1);
         if (open < 0) {
@@ -76,8 +76,7 @@ int collectText(qsizetype& pos, QStringView s, QString& text,
             break;
         }
         at = open + 1;
-        bool closed = false;
-        GetTag(at, s, tag, closed);
+        const QString tag = GetTag(at, s).name;
         int index = 0;
         for (QStringView stop : stops) {
             if (isTag(tag, stop)) {
@@ -96,10 +95,11 @@ int collectText(qsizetype& pos, QStringView s, QString& text,
     return -1;
 }
 
-void GetText(qsizetype& pos, QStringView s, QString& mytext, bool& DDone, const QString& stag)
+ScannedText GetText(qsizetype& pos, QStringView s, QStringView stag)
 {
-    if (collectText(pos, s, mytext, {QStringView(stag)}) >= 0)
-        DDone = true;
+    ScannedText scanned;
+    scanned.stopMet = collectText(pos, s, scanned.text, {stag}) >= 0;
+    return scanned;
 }
 
 } // namespace dexil

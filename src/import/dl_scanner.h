@@ -6,24 +6,35 @@
 
 namespace dexil {
 
-// The scanners of the definition-list import. Positions count from 1, as
-// the line scans always have; they are never cut to 16 bits.
+// The scanners of the definition-list import. Positions count from 1, so
+// they match the 1-based column a line's text is read by; they are
+// `qsizetype`, so a line of any length can be scanned.
 
-// Reads the tag whose "<" stands at `curpos`. `tag` receives its name (the
-// characters up to the next ">" with every "<" left out); when the ">" is
-// found, `curpos` moves past it and `TagDone` becomes true. Without a ">"
-// on the line, `tag` holds the rest of the line, `curpos` stays one past
-// the "<", and `TagDone` is left as it was.
-void GetTag(qsizetype& curpos, QStringView s, QString& tag, bool& TagDone);
+// A tag read by GetTag: its name, and whether its ">" was on the line.
+struct ScannedTag {
+    QString name;
+    bool closed = false;
+};
 
-// Appends the text of `s` from `pos` on to `mytext` until the tag named
-// `stag` (in capitals). When it is met, `pos` moves past it and `DDone`
-// becomes true; otherwise both stay. "<B>" and "</B>" are kept whole, other
-// tags as "<" and the name without the ">". A "<" with no ">" after it on
-// the line starts no tag, whatever follows it: it and the rest of the line
-// are taken into the text once, as written. The scan is linear in the
-// length of the line.
-void GetText(qsizetype& pos, QStringView s, QString& mytext, bool& DDone, const QString& stag);
+// Reads the tag whose "<" stands at `curpos`: its name is the characters up
+// to the next ">" with every "<" left out. When the ">" is found, `curpos`
+// moves past it and the tag is closed. Without a ">" on the line, the name
+// is the rest of the line and `curpos` stays one past the "<".
+ScannedTag GetTag(qsizetype& curpos, QStringView s);
+
+// Text read by GetText, and whether its stop tag was met.
+struct ScannedText {
+    QString text;
+    bool stopMet = false;
+};
+
+// The text of `s` from `pos` on until the tag named `stag` (in capitals).
+// When it is met, `pos` moves past it; otherwise `pos` stays. "<B>" and
+// "</B>" are kept whole, other tags as "<" and the name without the ">". A
+// "<" with no ">" after it on the line starts no tag, whatever follows it:
+// it and the rest of the line are taken into the text once, as written. The
+// scan is linear in the length of the line.
+ScannedText GetText(qsizetype& pos, QStringView s, QStringView stag);
 
 // GetText with several stop tags: the index in `stops` of the one met, or
 // -1 when the line ended first.

@@ -4,8 +4,8 @@
 
 namespace dexil {
 
-// The Open dialog. The filter comes in the pipe form the program has always
-// used, "Description|pattern|Description|pattern...", for example
+// The Open dialog. The filter comes in the pipe form the windows write their
+// filters in, "Description|pattern|Description|pattern...", for example
 // "Access (*.mdb)|*.mdb|*.dbf|*.dbf|All|*.*"; a pattern may hold several
 // patterns separated by ';'.
 class FileDialog {

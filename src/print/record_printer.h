@@ -112,7 +112,8 @@ private:
     qint64 clockTextValidMs_ = 0;
 
     int LineWidth = NormalWidth;
-    // Never cut to 16 bits: a report without page breaks has many more lines.
+    // 64 bits wide: a report without page breaks can run to many more lines
+    // than a 16-bit count holds.
     qint64 LineCount = 0;
     QString LineBuf;
     QString WrapBuf;

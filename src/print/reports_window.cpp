@@ -54,7 +54,8 @@ void frmTPReports::createControls()
     lstKeys->setSelectionMode(QAbstractItemView::ExtendedSelection);
     place(lstKeys, "lstKeys", 150, 150, 4890, 2400);
 
-    // Kept as designed, but hidden: they take no part.
+    // Hidden: they take no part in choosing the records, but keep their
+    // names and places among the window's controls.
     lblCat = new QLabel(QStringLiteral("&Category:"), this);
     place(lblCat, "lblCat", 150, 3075, 1140, 240);
     txtCat = new QLineEdit(this);

@@ -85,9 +85,9 @@ QString htmlColorHex(QStringView name)
     return QString::fromUtf16(LightGray);
 }
 
-void Get_HTMLColorHex(QString& scolor, const QString& hcolor)
+QString Get_HTMLColorHex(const QString& hcolor)
 {
-    scolor = htmlColorHex(hcolor);
+    return htmlColorHex(hcolor);
 }
 
 const QStringList& colorListNames()

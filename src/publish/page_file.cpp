@@ -2,20 +2,10 @@
 
 #include "platform/file_kind.h"
 #include "platform/save_file.h"
+#include "platform/shown_path.h"
 #include "records/store_error.h"
 
-#include <QDir>
-
 namespace dexil {
-
-namespace {
-
-QString shown(const QString& path)
-{
-    return QDir::toNativeSeparators(path);
-}
-
-} // namespace
 
 PageFile::PageFile(const QString& path) : file_(path) {}
 
@@ -24,7 +14,7 @@ bool PageFile::open(QString* errorText)
     if (file_.open())
         return true;
     *errorText = QStringLiteral("The page \"%1\" cannot be written: %2.")
-                     .arg(shown(file_.path()), file_.errorString());
+                     .arg(shownPath(file_.path()), file_.errorString());
     return false;
 }
 
@@ -33,7 +23,7 @@ void PageFile::writeLine(QStringView line)
     if (!file_.writeLine(line)) {
         throw StoreError(ErrorNumber::DiskError,
                          QStringLiteral("Writing the page \"%1\" failed: %2.")
-                             .arg(shown(file_.path()), file_.errorString()),
+                             .arg(shownPath(file_.path()), file_.errorString()),
                          QStringLiteral("Dexil.Publish"));
     }
 }
@@ -43,7 +33,7 @@ bool PageFile::commit(QString* errorText)
     if (file_.commit())
         return true;
     *errorText = QStringLiteral("The page \"%1\" could not be saved: %2.")
-                     .arg(shown(file_.path()), file_.errorString());
+                     .arg(shownPath(file_.path()), file_.errorString());
     return false;
 }
 
@@ -58,31 +48,34 @@ QString pageTargetProblem(const QString& path, const Database& database)
     if (sameFile(path, database.path()))
         return QStringLiteral("The page \"%1\" is the glossary itself; writing the page there "
                               "would destroy the glossary.")
-            .arg(shown(path));
+            .arg(shownPath(path));
     if (const QString problem = outputTargetProblem(path, OutputTarget::TextFile);
         !problem.isEmpty())
-        return QStringLiteral("The page \"%1\" cannot be written: %2.").arg(shown(path), problem);
+        return QStringLiteral("The page \"%1\" cannot be written: %2.")
+            .arg(shownPath(path), problem);
     return QString();
 }
 
-QString publishPage(const QString& path, const Database& database, RecordSet& noteSet,
-                    const PageOptions& options, const PageContext& context)
+std::optional<StoreError> publishPage(const QString& path, const Database& database,
+                                      RecordSet& noteSet, const PageOptions& options,
+                                      const PageContext& context)
 {
+    const QString source = QStringLiteral("Dexil.Publish");
     if (const QString problem = pageTargetProblem(path, database); !problem.isEmpty())
-        return problem;
+        return StoreError(ErrorNumber::FileInUse, problem, source);
     PageFile file(path);
     QString errorText;
     if (!file.open(&errorText))
-        return errorText;
+        return StoreError(ErrorNumber::DiskError, errorText, source);
     try {
         PageWriter(database, noteSet, options, context, file).writePage();
     } catch (const StoreError& error) {
         file.cancel();
-        return error.text();
+        return error;
     }
     if (!file.commit(&errorText))
-        return errorText;
-    return QString();
+        return StoreError(ErrorNumber::DiskError, errorText, source);
+    return std::nullopt;
 }
 
 } // namespace dexil

@@ -2,8 +2,10 @@
 
 #include "page_writer.h"
 #include "platform/line_file.h"
+#include "records/store_error.h"
 
 #include <QString>
+#include <optional>
 
 namespace dexil {
 
@@ -34,8 +36,9 @@ QString pageTargetProblem(const QString& path, const Database& database);
 
 // The publishing run behind the publish dialog and dexil-cli: opens the
 // file, writes the page and puts it in place. On failure the old file is
-// untouched and the reason is returned; an empty text means success.
-QString publishPage(const QString& path, const Database& database, RecordSet& noteSet,
-                    const PageOptions& options, const PageContext& context);
+// untouched and the error is returned; none means the page is in place.
+std::optional<StoreError> publishPage(const QString& path, const Database& database,
+                                      RecordSet& noteSet, const PageOptions& options,
+                                      const PageContext& context);
 
 } // namespace dexil

@@ -96,10 +96,8 @@ void PageWriter::writePage()
 
 void PageWriter::Write_Header()
 {
-    QString background;
-    QString text;
-    Get_HTMLColorHex(background, options_.backgroundColour);
-    Get_HTMLColorHex(text, options_.textColour);
+    const QString background = Get_HTMLColorHex(options_.backgroundColour);
+    const QString text = Get_HTMLColorHex(options_.textColour);
     line(u"<html>");
     line(u"<head>");
     line(QStringLiteral("<title> ") + options_.title + QStringLiteral(" </title>"));

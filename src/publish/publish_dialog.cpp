@@ -196,18 +196,18 @@ QString frmPublish::outputPath() const
     return QDir::current().absoluteFilePath(txtPubFilename->text());
 }
 
-void frmPublish::Open_HTMFile(bool& suberr)
+bool frmPublish::Open_HTMFile()
 {
     // Only a trial: the run itself writes beside the file and renames, so
     // opening here leaves the old page as it is.
     QString reason = pageTargetProblem(outputPath(), app_.CurrentDB);
     PageFile file(outputPath());
-    suberr = !reason.isEmpty() || !file.open(&reason);
-    if (suberr) {
+    if (!reason.isEmpty() || !file.open(&reason)) {
         tell(NotWritten + reason);
-        return;
+        return false;
     }
     file.cancel();
+    return true;
 }
 
 void frmPublish::cmdOK_Click()
@@ -216,9 +216,7 @@ void frmPublish::cmdOK_Click()
         tell(QStringLiteral("You need a publish filename."));
         return;
     }
-    bool suberr = false;
-    Open_HTMFile(suberr);
-    if (suberr)
+    if (!Open_HTMFile())
         return;
 
     const PageOptions options{txtTitle->text(), cbxBGColor->currentText(),
@@ -230,21 +228,21 @@ void frmPublish::cmdOK_Click()
     // back by identity, never looked up by a term that may be shared or
     // retyped and not yet saved.
     ShownRecordGuard shown(app_.NoteSet);
-    const QString failure =
+    const std::optional<StoreError> failure =
         publishPage(outputPath(), app_.CurrentDB, app_.NoteSet, options, context);
     // Back on it before any message, so no other window can act on a
     // record set that is still out of place.
     const std::optional<StoreError> notBack = shown.restore();
-    if (failure.isEmpty())
+    if (!failure)
         tell(QStringLiteral("Done writing HTML file."));
     else
-        tell(NotWritten + failure);
+        tell(NotWritten + failure->text());
     if (notBack)
         report(*notBack);
 
     // A page that was not written leaves the dialog open, so the name can
     // be corrected and the run tried again.
-    if (failure.isEmpty())
+    if (!failure)
         accept();
 }
 

@@ -43,9 +43,9 @@ public:
     void cmdCancel_Click();
 
     // Opens the file named in txtPubFilename for writing, as a check that
-    // the run can go on; `suberr` is true (and the user told why) when it
-    // cannot. Nothing is written and the old file stays as it was.
-    void Open_HTMFile(bool& suberr);
+    // the run can go on: true when it may, false (and the user told why)
+    // when it cannot. Nothing is written and the old file stays as it was.
+    bool Open_HTMFile();
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -2,16 +2,15 @@
 
 #include "platform/file_kind.h"
 #include "platform/save_file.h"
+#include "platform/shown_path.h"
 #include "sqlite_connection.h"
 #include "store_error.h"
 
 #include <QByteArray>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
-#include <filesystem>
 #include <sqlite3.h>
 
 namespace dexil {
@@ -21,21 +20,9 @@ namespace {
 const QString Source = QStringLiteral("Dexil.Copy");
 constexpr qint64 ChunkSize = qint64(1) << 20;
 
-QString shown(const QString& path)
-{
-    return QDir::toNativeSeparators(path);
-}
-
 [[noreturn]] void fail(int number, const QString& text)
 {
     throw StoreError(number, text, Source);
-}
-
-bool sameFile(const QString& a, const QString& b)
-{
-    std::error_code ignored;
-    return std::filesystem::equivalent(QFile::encodeName(a).toStdString(),
-                                       QFile::encodeName(b).toStdString(), ignored);
 }
 
 void checkSource(const QString& source)
@@ -43,15 +30,15 @@ void checkSource(const QString& source)
     const QFileInfo info(source);
     if (!info.exists())
         fail(ErrorNumber::FileNotFound,
-             QStringLiteral("The file \"%1\" does not exist.").arg(shown(source)));
+             QStringLiteral("The file \"%1\" does not exist.").arg(shownPath(source)));
     if (info.isDir())
         fail(ErrorNumber::NotAGlossary,
              QStringLiteral("\"%1\" is a folder, not a file that can be copied.")
-                 .arg(shown(source)));
+                 .arg(shownPath(source)));
     // Reading a FIFO would wait for a writer; a device may never end.
     if (const FileKind kind = fileKind(source); kind != FileKind::Regular)
         fail(ErrorNumber::NotAGlossary, QStringLiteral("\"%1\" cannot be copied: %2.")
-                                            .arg(shown(source), notRegularReason(kind)));
+                                            .arg(shownPath(source), notRegularReason(kind)));
 }
 
 // The checks of the target made before anything is read or written.
@@ -66,10 +53,10 @@ void checkTarget(const QString& source, const QString& target, ExistingTarget ex
     if (sameFile(source, target))
         fail(ErrorNumber::FileInUse,
              QStringLiteral("\"%1\" is the file being copied; a file cannot be copied onto itself.")
-                 .arg(shown(target)));
+                 .arg(shownPath(target)));
     if (existing == ExistingTarget::Refuse)
         fail(ErrorNumber::FileExists,
-             QStringLiteral("The file \"%1\" exists already.").arg(shown(target)));
+             QStringLiteral("The file \"%1\" exists already.").arg(shownPath(target)));
 }
 
 int writeErrorNumber(const QSaveFile& file, const QString& target)
@@ -90,7 +77,7 @@ template <typename Read> void writeWhole(const QString& target, qint64 size, Rea
     QSaveFile out(target);
     if (!openForSaving(out))
         fail(writeErrorNumber(out, target), QStringLiteral("Dexil could not create \"%1\": %2.")
-                                                .arg(shown(target), out.errorString()));
+                                                .arg(shownPath(target), out.errorString()));
     QByteArray buffer(int(std::min(size, ChunkSize)), Qt::Uninitialized);
     bool whole = true;
     for (qint64 at = 0; whole && at < size; at += buffer.size()) {
@@ -113,7 +100,7 @@ template <typename Read> void writeWhole(const QString& target, qint64 size, Rea
         out.cancelWriting();
         fail(number, QStringLiteral("Dexil could not write \"%1\": %2. The file was neither "
                                     "created nor changed.")
-                         .arg(shown(target), reason));
+                         .arg(shownPath(target), reason));
     }
 }
 
@@ -141,7 +128,7 @@ public:
         sqlite3_int64 bytes = 0;
         if (file_->pMethods->xFileSize(file_, &bytes) != SQLITE_OK)
             fail(ErrorNumber::DiskError,
-                 QStringLiteral("Dexil could not read \"%1\".").arg(shown(path_)));
+                 QStringLiteral("Dexil could not read \"%1\".").arg(shownPath(path_)));
         return bytes;
     }
 
@@ -151,7 +138,7 @@ public:
         if (rc != SQLITE_OK)
             fail(ErrorNumber::DiskError,
                  QStringLiteral("Dexil could not read \"%1\" (%2).")
-                     .arg(shown(path_), QString::fromUtf8(sqlite3_errstr(rc))));
+                     .arg(shownPath(path_), QString::fromUtf8(sqlite3_errstr(rc))));
     }
 
 private:
@@ -174,11 +161,11 @@ private:
             fail(ErrorNumber::NotAGlossary,
                  QStringLiteral("The file \"%1\" holds no glossary table (TPNote); it is not a "
                                 "glossary database.")
-                     .arg(shown(path_)));
+                     .arg(shownPath(path_)));
         if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file_) != SQLITE_OK ||
             !file_ || !file_->pMethods)
             fail(ErrorNumber::DiskError,
-                 QStringLiteral("Dexil could not read \"%1\".").arg(shown(path_)));
+                 QStringLiteral("Dexil could not read \"%1\".").arg(shownPath(path_)));
     }
     // Ends the transaction, which releases the lock, and closes the handle.
     void release()
@@ -198,13 +185,13 @@ private:
             fail(number, QStringLiteral("The glossary \"%1\" is being changed by another program, "
                                         "so it could not be copied. Try again when it has "
                                         "finished.")
-                             .arg(shown(path_)));
+                             .arg(shownPath(path_)));
         case ErrorNumber::NotAGlossary:
             fail(number, QStringLiteral("The file \"%1\" is damaged or is not a glossary database.")
-                             .arg(shown(path_)));
+                             .arg(shownPath(path_)));
         default:
             fail(number, QStringLiteral("Dexil could not read \"%1\": %2.")
-                             .arg(shown(path_), QString::fromUtf8(sqlite3_errstr(rc))));
+                             .arg(shownPath(path_), QString::fromUtf8(sqlite3_errstr(rc))));
         }
     }
 
@@ -240,7 +227,7 @@ private:
                  QStringLiteral("The glossary \"%1\" is open in another program that keeps "
                                 "part of it in a separate log file, so it could not be copied "
                                 "whole. Try again when that program has closed it.")
-                     .arg(shown(path_)));
+                     .arg(shownPath(path_)));
     }
 
     // The first read of the transaction takes the shared lock that keeps
@@ -273,7 +260,7 @@ QString copyTargetProblem(const QString& target)
 {
     if (const QString problem = outputTargetProblem(target, OutputTarget::Database);
         !problem.isEmpty())
-        return QStringLiteral("Dexil cannot write \"%1\": %2.").arg(shown(target), problem);
+        return QStringLiteral("Dexil cannot write \"%1\": %2.").arg(shownPath(target), problem);
     return QString();
 }
 
@@ -287,7 +274,7 @@ void copyGlossary(const QString& source, const QString& target, ExistingTarget e
             fail(ErrorNumber::FileInUse,
                  QStringLiteral("\"%1\" was not replaced: the file \"%2\" beside it shows that "
                                 "another program has it open or did not finish writing it.")
-                     .arg(shown(target), shown(target + QLatin1String(suffix))));
+                     .arg(shownPath(target), shownPath(target + QLatin1String(suffix))));
     }
     const HeldGlossary held(source, busyTimeoutMs);
     writeWhole(target, held.size(), [&held](char* into, qint64 length, qint64 offset) {
@@ -302,11 +289,11 @@ void copyFileWhole(const QString& source, const QString& target, ExistingTarget 
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         fail(ErrorNumber::DiskError, QStringLiteral("Dexil could not read \"%1\": %2.")
-                                         .arg(shown(source), in.errorString()));
+                                         .arg(shownPath(source), in.errorString()));
     writeWhole(target, in.size(), [&in, &source](char* into, qint64 length, qint64 offset) {
         if (!in.seek(offset) || in.read(into, length) != length)
             fail(ErrorNumber::DiskError, QStringLiteral("Dexil could not read \"%1\": %2.")
-                                             .arg(shown(source), in.errorString()));
+                                             .arg(shownPath(source), in.errorString()));
     });
 }
 

@@ -1,13 +1,13 @@
 #include "new_glossary.h"
 
+#include "platform/save_file.h"
+#include "platform/shown_path.h"
 #include "platform/text_cut.h"
 #include "store_error.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
-#include <filesystem>
 
 namespace dexil {
 
@@ -15,21 +15,9 @@ namespace {
 
 const QString Source = QStringLiteral("Dexil.New");
 
-QString shown(const QString& path)
-{
-    return QDir::toNativeSeparators(path);
-}
-
 [[noreturn]] void fail(int number, const QString& text)
 {
     throw StoreError(number, text, Source);
-}
-
-bool sameFile(const QString& a, const QString& b)
-{
-    std::error_code ignored;
-    return std::filesystem::equivalent(QFile::encodeName(a).toStdString(),
-                                       QFile::encodeName(b).toStdString(), ignored);
 }
 
 // Characters that file names on Linux, macOS or Windows cannot hold, so a
@@ -92,16 +80,16 @@ QString createGlossary(const QDir& folder, const QString& name, const QString& o
         fail(ErrorNumber::FileNotFound,
              QStringLiteral("The template database \"%1\" is missing, so no new database can be "
                             "made.")
-                 .arg(shown(templateDatabase)));
+                 .arg(shownPath(templateDatabase)));
     if (sameFile(database, templateDatabase))
         fail(ErrorNumber::FileInUse, QStringLiteral("\"%1\" is the template itself; a new database "
                                                     "needs another name.")
-                                         .arg(shown(database)));
+                                         .arg(shownPath(database)));
     if (!openDatabase.isEmpty() && sameFile(database, openDatabase))
         fail(ErrorNumber::FileInUse,
              QStringLiteral("\"%1\" is the database Dexil has open, so it cannot be replaced. "
                             "Choose another name.")
-                 .arg(shown(database)));
+                 .arg(shownPath(database)));
 
     // There is no lock file to copy unless the template has one.
     const bool withLockFile = QFileInfo::exists(templateLockFile);
@@ -119,7 +107,7 @@ QString createGlossary(const QDir& folder, const QString& name, const QString& o
         for (const QString& target : targets) {
             if (QFileInfo::exists(target))
                 fail(ErrorNumber::FileExists,
-                     QStringLiteral("The file \"%1\" exists already.").arg(shown(target)));
+                     QStringLiteral("The file \"%1\" exists already.").arg(shownPath(target)));
         }
     }
 
@@ -131,7 +119,7 @@ QString createGlossary(const QDir& folder, const QString& name, const QString& o
             throw StoreError(error.number(),
                              QStringLiteral("The database \"%1\" was created, but not its lock "
                                             "file: %2")
-                                 .arg(shown(database), error.text()),
+                                 .arg(shownPath(database), error.text()),
                              error.source());
         }
     }

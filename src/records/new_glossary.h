@@ -1,6 +1,7 @@
 #pragma once
 
 #include "glossary_copy.h"
+#include "platform/program_files.h"
 
 #include <QString>
 
@@ -10,7 +11,6 @@ namespace dexil {
 
 // A new glossary is made from the template database in the program's
 // folder, and from the template's lock file when there is one.
-inline constexpr const char* TemplateDatabase = "dx-tpl.mdb";
 inline constexpr const char* TemplateLockFile = "dx-tpl.ldb";
 // The longest name a new glossary may have, without its extension.
 inline constexpr int NewGlossaryNameLength = 8;

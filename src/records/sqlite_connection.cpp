@@ -1,10 +1,10 @@
 #include "sqlite_connection.h"
 
 #include "fields.h"
+#include "platform/shown_path.h"
 #include "store_error.h"
 
 #include <QCollator>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -18,11 +18,6 @@ namespace dexil::detail {
 namespace {
 
 const QString Source = QStringLiteral("Dexil.Database");
-
-QString shown(const QString& path)
-{
-    return QDir::toNativeSeparators(path);
-}
 
 // Decodes UTF-8 into a buffer that is reused, so a sort does not allocate at
 // every comparison.
@@ -121,38 +116,38 @@ SqliteConnection::SqliteConnection(const QString& path, int busyTimeoutMs) : pat
     const QFileInfo info(path);
     if (path.trimmed().isEmpty() || !info.exists()) {
         throw StoreError(ErrorNumber::FileNotFound,
-                         QStringLiteral("The file \"%1\" does not exist.").arg(shown(path)),
+                         QStringLiteral("The file \"%1\" does not exist.").arg(shownPath(path)),
                          Source);
     }
     if (info.isDir()) {
         throw StoreError(
             ErrorNumber::NotAGlossary,
-            QStringLiteral("\"%1\" is a folder, not a glossary database.").arg(shown(path)),
+            QStringLiteral("\"%1\" is a folder, not a glossary database.").arg(shownPath(path)),
             Source);
     }
     if (!info.isReadable()) {
-        throw StoreError(ErrorNumber::ReadOnly,
-                         QStringLiteral("Dexil has no permission to read \"%1\".").arg(shown(path)),
-                         Source);
+        throw StoreError(
+            ErrorNumber::ReadOnly,
+            QStringLiteral("Dexil has no permission to read \"%1\".").arg(shownPath(path)), Source);
     }
     if (!info.isWritable()) {
         throw StoreError(ErrorNumber::ReadOnly,
                          QStringLiteral("The file \"%1\" is read-only. Dexil can only open a "
                                         "glossary it may save changes to.")
-                             .arg(shown(path)),
+                             .arg(shownPath(path)),
                          Source);
     }
     if (!QFileInfo(info.absolutePath()).isWritable()) {
         throw StoreError(ErrorNumber::ReadOnly,
                          QStringLiteral("The folder of \"%1\" is read-only. Dexil needs to write "
                                         "its journal beside the glossary to save changes safely.")
-                             .arg(shown(path)),
+                             .arg(shownPath(path)),
                          Source);
     }
     if (info.size() == 0) {
         throw StoreError(ErrorNumber::NotAGlossary,
                          QStringLiteral("The file \"%1\" is empty; it is not a glossary database.")
-                             .arg(shown(path)),
+                             .arg(shownPath(path)),
                          Source);
     }
 
@@ -163,7 +158,7 @@ SqliteConnection::SqliteConnection(const QString& path, int busyTimeoutMs) : pat
         db_ = nullptr;
         throw StoreError(number,
                          QStringLiteral("Dexil could not open \"%1\": %2.")
-                             .arg(shown(path), QString::fromUtf8(sqlite3_errstr(rc))),
+                             .arg(shownPath(path), QString::fromUtf8(sqlite3_errstr(rc))),
                          Source);
     }
     setBusyTimeout(busyTimeoutMs);
@@ -259,7 +254,7 @@ void SqliteConnection::exec(const char* sql)
 void SqliteConnection::fail(int rc, const QString& source) const
 {
     const int number = storeErrorNumber(rc);
-    const QString file = shown(path_);
+    const QString file = shownPath(path_);
     const QString detail =
         db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(rc));
     QString text;
@@ -323,19 +318,19 @@ void SqliteConnection::checkIsGlossary()
             throw StoreError(ErrorNumber::NotAGlossary,
                              QStringLiteral("The file \"%1\" is damaged: it is shorter than the "
                                             "database it holds (a truncated copy?).")
-                                 .arg(shown(path_)),
+                                 .arg(shownPath(path_)),
                              Source);
         }
         throw StoreError(
             ErrorNumber::NotAGlossary,
-            QStringLiteral("The file \"%1\" is not a glossary database.").arg(shown(path_)),
+            QStringLiteral("The file \"%1\" is not a glossary database.").arg(shownPath(path_)),
             Source);
     }
     if (!hasTable) {
         throw StoreError(ErrorNumber::NotAGlossary,
                          QStringLiteral("The file \"%1\" holds no glossary table (TPNote); it is "
                                         "not a glossary database.")
-                             .arg(shown(path_)),
+                             .arg(shownPath(path_)),
                          Source);
     }
 
@@ -361,7 +356,7 @@ void SqliteConnection::checkIsGlossary()
         throw StoreError(ErrorNumber::NotAGlossary,
                          QStringLiteral("The glossary table of \"%1\" lacks the column(s) %2; it "
                                         "is not a glossary database.")
-                             .arg(shown(path_), missing.join(QStringLiteral(", "))),
+                             .arg(shownPath(path_), missing.join(QStringLiteral(", "))),
                          Source);
     }
 
@@ -380,7 +375,7 @@ void SqliteConnection::checkIsGlossary()
                          QStringLiteral("The glossary table of \"%1\" has columns named rowid, "
                                         "_rowid_ and oid, which hide its row numbers; it is not "
                                         "a glossary database.")
-                             .arg(shown(path_)),
+                             .arg(shownPath(path_)),
                          Source);
     }
     // A table made WITHOUT ROWID has no row numbers at all.
@@ -392,7 +387,7 @@ void SqliteConnection::checkIsGlossary()
         throw StoreError(ErrorNumber::NotAGlossary,
                          QStringLiteral("The glossary table of \"%1\" has no row numbers (it was "
                                         "made WITHOUT ROWID); it is not a glossary database.")
-                             .arg(shown(path_)),
+                             .arg(shownPath(path_)),
                          Source);
     }
 }

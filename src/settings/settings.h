@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/program_files.h"
 #include "settings/fixed_text.h"
 
 #include <QString>
@@ -45,7 +46,7 @@ struct Settings {
     std::int16_t BoldTerms = 1;
     // The glossary to open at start-up, held whole: a path of any length is
     // opened again at the next start.
-    QString LastFilename = QStringLiteral("dx-tpl.mdb");
+    QString LastFilename = QString::fromLatin1(TemplateDatabase);
 
     bool operator==(const Settings&) const = default;
 };

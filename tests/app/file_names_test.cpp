@@ -20,9 +20,7 @@ TEST(BaseName, TakesTheLastComponentUpToItsFirstDot)
         {"", ""},
     };
     for (auto [path, expected] : cases) {
-        QString given = path;
-        EXPECT_EQ(Base_Name(given), expected) << path.toStdString();
-        EXPECT_EQ(given, path.trimmed()) << "the blanks around the path are removed";
+        EXPECT_EQ(Base_Name(path), expected) << path.toStdString();
     }
 }
 

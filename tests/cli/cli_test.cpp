@@ -48,7 +48,7 @@ protected:
         const QString path = folder.file("expected.htm");
         const PageContext context{boldTerms, AppContext::title(), shortDate(clock.today()),
                                   set.recordCount(), clock.now()};
-        EXPECT_EQ(publishPage(path, database, set, options, context), QString());
+        EXPECT_FALSE(publishPage(path, database, set, options, context));
         return test::TempFolder::read(path);
     }
 

@@ -20,16 +20,11 @@ TEST(GetTag, ReadsTheNameUpToTheClosingBracketAndMovesPastIt)
         {"x <abc", 3, "abc", 4, false}, {"<", 1, "", 2, false},
     };
     for (const auto& c : cases) {
-        for (const bool before : {false, true}) {
-            qsizetype pos = c.from;
-            QString tag = "old";
-            bool done = before;
-            GetTag(pos, c.line, tag, done);
-            EXPECT_EQ(tag, c.name) << c.line.toStdString();
-            EXPECT_EQ(pos, c.after) << c.line.toStdString();
-            // An unclosed tag leaves the flag as it was.
-            EXPECT_EQ(done, c.closed || before) << c.line.toStdString();
-        }
+        qsizetype pos = c.from;
+        const ScannedTag tag = GetTag(pos, c.line);
+        EXPECT_EQ(tag.name, c.name) << c.line.toStdString();
+        EXPECT_EQ(pos, c.after) << c.line.toStdString();
+        EXPECT_EQ(tag.closed, c.closed) << c.line.toStdString();
     }
 }
 
@@ -66,23 +61,20 @@ TEST(GetText, CollectsUpToTheStopTagAndKeepsOtherTagsAsTheRulesSay)
     };
     for (const auto& c : cases) {
         qsizetype pos = c.from;
-        QString text = "so far|";
-        bool done = false;
-        GetText(pos, c.line, text, done, c.stop);
-        EXPECT_EQ(text, "so far|" + c.text) << c.line.toStdString();
-        EXPECT_EQ(done, c.met) << c.line.toStdString();
+        const ScannedText scanned = GetText(pos, c.line, c.stop);
+        EXPECT_EQ(scanned.text, c.text) << c.line.toStdString();
+        EXPECT_EQ(scanned.stopMet, c.met) << c.line.toStdString();
         EXPECT_EQ(pos, c.after) << c.line.toStdString();
     }
 }
 
-TEST(GetText, DoesNotClearTheFlagWhenTheStopTagIsMissing)
+TEST(GetText, TakesTheWholeLineWhenTheStopTagIsMissing)
 {
     qsizetype pos = 1;
-    QString text;
-    bool done = true;
-    GetText(pos, u"plain", text, done, QStringLiteral("DD"));
-    EXPECT_TRUE(done);
-    EXPECT_EQ(text, "plain");
+    const ScannedText scanned = GetText(pos, u"plain", u"DD");
+    EXPECT_FALSE(scanned.stopMet);
+    EXPECT_EQ(scanned.text, "plain");
+    EXPECT_EQ(pos, 1);
 }
 
 TEST(IsTag, MatchesTheCapitalNameInAnyCaseAndNothingElse)

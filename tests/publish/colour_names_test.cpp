@@ -17,9 +17,7 @@ TEST(ColourNames, WholeNamesGiveTheirTextsAsWritten)
         {"red", "#FF0000"},        {"dim gray", "#545454"},
     };
     for (auto [name, text] : cases) {
-        QString colour = QStringLiteral("earlier content");
-        Get_HTMLColorHex(colour, QString::fromLatin1(name));
-        EXPECT_EQ(colour, QString::fromLatin1(text)) << name;
+        EXPECT_EQ(Get_HTMLColorHex(QString::fromLatin1(name)), QString::fromLatin1(text)) << name;
     }
 }
 
@@ -27,9 +25,7 @@ TEST(ColourNames, AnyOtherNameGivesLightGray)
 {
     for (const char* name :
          {"", "blue ", " blue", "Blue", "lightblue", "light gray", "bronze3", "baker", "purple"}) {
-        QString colour = QStringLiteral("#123456");
-        Get_HTMLColorHex(colour, QString::fromLatin1(name));
-        EXPECT_EQ(colour, "#d3d3d3") << '"' << name << '"';
+        EXPECT_EQ(Get_HTMLColorHex(QString::fromLatin1(name)), "#d3d3d3") << '"' << name << '"';
     }
 }
 

@@ -13,6 +13,12 @@ using dexil::test::RawRecord;
 
 namespace {
 
+// The text of a failed run, empty when the page was written.
+QString failureText(const std::optional<StoreError>& failure)
+{
+    return failure ? failure->text() : QString();
+}
+
 QByteArray page(std::initializer_list<const char*> lines)
 {
     QByteArray bytes;
@@ -80,7 +86,7 @@ protected:
 
     QByteArray publish(const PageOptions& options)
     {
-        const QString error = publishPage(out, db, set, options, context);
+        const QString error = failureText(publishPage(out, db, set, options, context));
         EXPECT_EQ(error, QString());
         return test::TempFolder::read(out);
     }
@@ -235,7 +241,7 @@ TEST_F(PageWriterTest, PublishingAgainReplacesTheWholePage)
 TEST_F(PageWriterTest, AFileThatCannotBeWrittenLeavesTheOldOneAndSaysWhy)
 {
     const QString missing = folder.file("no such folder/gloss.htm");
-    const QString error = publishPage(missing, db, set, byTerm, context);
+    const QString error = failureText(publishPage(missing, db, set, byTerm, context));
     EXPECT_TRUE(error.contains("cannot be written")) << error.toStdString();
     EXPECT_FALSE(QFile::exists(missing));
 
@@ -243,7 +249,7 @@ TEST_F(PageWriterTest, AFileThatCannotBeWrittenLeavesTheOldOneAndSaysWhy)
     // page stays as it was.
     folder.write("gloss.htm", "old page");
     db.close();
-    const QString closed = publishPage(out, db, set, byTerm, context);
+    const QString closed = failureText(publishPage(out, db, set, byTerm, context));
     EXPECT_TRUE(closed.contains("closed")) << closed.toStdString();
     EXPECT_EQ(test::TempFolder::read(out), "old page");
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 2) << "no temporary file is left";
@@ -281,7 +287,7 @@ TEST_F(PageWriterTest, AnEmptyGlossaryGivesAPageWithoutEntries)
     for (bool byCategory : {false, true}) {
         PageOptions options = byTerm;
         options.byCategory = byCategory;
-        EXPECT_EQ(publishPage(out, empty, none, options, context), QString());
+        EXPECT_FALSE(publishPage(out, empty, none, options, context));
         EXPECT_EQ(test::TempFolder::read(out),
                   Header +
                       page({"<h4>Table of Contents</h4>", "<p>", "<p>", "<hr>", "<dl>", "</dl>"}) +
@@ -309,7 +315,7 @@ TEST_F(PageWriterTest, ANullAndAnEmptyCategoryShareOneHeading)
     context.recCount = rows.recordCount();
     PageOptions options = byTerm;
     options.byCategory = true;
-    ASSERT_EQ(publishPage(out, empties, rows, options, context), QString());
+    ASSERT_FALSE(publishPage(out, empties, rows, options, context));
 
     QStringList headingsAndTerms;
     for (const QByteArray& line : test::TempFolder::read(out).split('\n')) {
@@ -350,7 +356,7 @@ TEST_F(PageWriterTest, StoredZeroCharactersNeverReachThePage)
     PageOptions options = byTerm;
     options.title = "T" + nul;
     options.byCategory = true;
-    ASSERT_EQ(publishPage(out, withNul, records, options, context), QString());
+    ASSERT_FALSE(publishPage(out, withNul, records, options, context));
     const QByteArray written = test::TempFolder::read(out);
     EXPECT_FALSE(written.contains('\0'));
     EXPECT_TRUE(written.contains("<title> T </title>\r\n"));

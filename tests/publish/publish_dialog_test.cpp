@@ -92,7 +92,7 @@ protected:
                                   QStringLiteral("12/22/26"), qint64(Fruit.size()),
                                   QDateTime(QDate(2026, 12, 22), QTime(10, 30))};
         const QString path = folder.file("expected.page");
-        EXPECT_EQ(publishPage(path, database, set, options, context), "");
+        EXPECT_FALSE(publishPage(path, database, set, options, context));
         return TempFolder::read(path);
     }
 

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace dexil {
+
+// The names of the program's own files in the folder it works in.
+
+// The settings file, read at start-up and written when the program ends.
+inline constexpr char SettingsFileName[] = "dexil.ini";
+// The template database every new glossary is copied from, and the glossary
+// opened when the settings name none.
+inline constexpr char TemplateDatabase[] = "dx-tpl.mdb";
+
+} // namespace dexil
