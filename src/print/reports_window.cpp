@@ -1,12 +1,12 @@
 #include "reports_window.h"
 
-#include "app/app_context.h"
 #include "platform/message_service.h"
 #include "platform/widgets/twips.h"
 #include "print/record_printer.h"
 #include "records/glossary_order.h"
 #include "records/record_model.h"
 #include "records/shown_record.h"
+#include "session/app_context.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
