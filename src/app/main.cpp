@@ -1,5 +1,5 @@
-#include "app/app_context.h"
 #include "app/main_window.h"
+#include "dexil_version.h"
 #include "platform/clock.h"
 #include "platform/program_files.h"
 #include "platform/program_folder.h"
@@ -7,6 +7,7 @@
 #include "platform/widgets/qt_help_service.h"
 #include "platform/widgets/qt_message_service.h"
 #include "platform/widgets/qt_printer.h"
+#include "session/app_context.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,25 +16,25 @@
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Dexil"));
+    QApplication::setApplicationName(QStringLiteral(DEXIL_PROGRAM_NAME));
 
     const dexil::ProgramFolder folder = dexil::programFolder(
         {QString::fromLatin1(dexil::TemplateDatabase), QStringLiteral("dexil.hlp")});
     if (folder.path.isEmpty()) {
-        QMessageBox::critical(nullptr, QStringLiteral("Dexil"), folder.errorText);
+        QMessageBox::critical(nullptr, QStringLiteral(DEXIL_PROGRAM_NAME), folder.errorText);
         return 1;
     }
 
     dexil::AppContext* context = nullptr;
     const auto title = [&context] {
         return context && !context->AppTitle.isEmpty() ? context->AppTitle
-                                                       : QStringLiteral("Dexil");
+                                                       : QStringLiteral(DEXIL_PROGRAM_NAME);
     };
     dexil::QtMessageService messages(nullptr, title);
     dexil::QtFileDialog files(nullptr);
     dexil::QtHelpService help(
         nullptr, [&folder] { return QDir(folder.path).filePath(QStringLiteral("dexil.hlp")); },
-        QStringLiteral("Dexil Help"));
+        QStringLiteral(DEXIL_PROGRAM_NAME " Help"));
     dexil::SystemClock clock;
     // Without a printer on the machine, jobs become dexil.pdf in the program folder.
     dexil::QtPrinter printer(folder.path);

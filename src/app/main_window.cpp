@@ -1,7 +1,7 @@
 #include "main_window.h"
 
-#include "app/app_context.h"
 #include "app/file_names.h"
+#include "dexil_version.h"
 #include "dialogs/about_box.h"
 #include "dialogs/create_dialog.h"
 #include "dialogs/message_window.h"
@@ -21,6 +21,7 @@
 #include "records/record_model.h"
 #include "records/record_transfer.h"
 #include "records/shown_record.h"
+#include "session/app_context.h"
 #include "settings/settings_file.h"
 
 #include <QAction>
@@ -72,7 +73,7 @@ frmTPNote::frmTPNote(AppContext& app)
              MainWindowDefault::Height)
 {
     setObjectName(QStringLiteral("frmTPNote"));
-    setWindowTitle(QStringLiteral("Dexil"));
+    setWindowTitle(QStringLiteral(DEXIL_PROGRAM_NAME));
     QPalette gray = palette();
     gray.setColor(QPalette::Window, QColor(192, 192, 192));
     setPalette(gray);
@@ -91,7 +92,6 @@ frmTPNote::frmTPNote(AppContext& app)
 
 frmTPNote::~frmTPNote() = default;
 
-// ---------------------------------------------------------------------------
 // Building the window
 
 void frmTPNote::createControls()
@@ -269,7 +269,6 @@ void frmTPNote::connectHandlers()
     connect(txtExpDate, &QLineEdit::textEdited, this, [this] { boxEdited(RecordBox::ExpDate); });
 }
 
-// ---------------------------------------------------------------------------
 // Life cycle
 
 QString frmTPNote::settingsFile() const
@@ -584,7 +583,6 @@ void frmTPNote::showPickedRecord(const QString& key)
     commands_.showCurrent();
 }
 
-// ---------------------------------------------------------------------------
 // Record commands
 
 void frmTPNote::cmdFirst_Click()
@@ -632,7 +630,6 @@ void frmTPNote::txtEntryDate_LostFocus()
     commands_.entryDateLostFocus();
 }
 
-// ---------------------------------------------------------------------------
 // Keyboard
 
 bool frmTPNote::eventFilter(QObject* watched, QEvent* event)
@@ -684,7 +681,6 @@ bool frmTPNote::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
-// ---------------------------------------------------------------------------
 // The record fields
 
 QString frmTPNote::boxText(RecordBox box) const
@@ -772,7 +768,6 @@ void frmTPNote::focusShortTerm()
     txtSDesc->setFocus(Qt::OtherFocusReason);
 }
 
-// ---------------------------------------------------------------------------
 // Geometry in twips
 
 int frmTPNote::toPixelsX(int twips) const

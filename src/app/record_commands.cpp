@@ -1,11 +1,11 @@
 #include "record_commands.h"
 
-#include "app_context.h"
 #include "platform/clock.h"
 #include "platform/message_service.h"
 #include "records/dates.h"
 #include "records/record_model.h"
 #include "records/record_transfer.h"
+#include "session/app_context.h"
 
 namespace dexil {
 

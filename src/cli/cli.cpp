@@ -1,6 +1,5 @@
 #include "cli.h"
 
-#include "app/app_context.h"
 #include "cli/import_command.h"
 #include "cli/new_command.h"
 #include "platform/clock.h"
@@ -11,6 +10,7 @@
 #include "publish/page_file.h"
 #include "records/dates.h"
 #include "records/record_store.h"
+#include "session/app_context.h"
 #include "settings/settings_file.h"
 
 #include <QCommandLineParser>

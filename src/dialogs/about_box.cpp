@@ -1,7 +1,8 @@
 #include "about_box.h"
 
-#include "app/app_context.h"
+#include "dexil_version.h"
 #include "dialog_design.h"
+#include "session/app_context.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -27,11 +28,12 @@ frmAbout::frmAbout(AppContext& app, QWidget* parent)
     : QDialog(parent), app_(app), frame_(*this, 3225, 2235, 5385, 2760)
 {
     setObjectName(QStringLiteral("frmAbout"));
-    setWindowTitle(QStringLiteral("About Dexil"));
+    setWindowTitle(QStringLiteral("About " DEXIL_PROGRAM_NAME));
     setModal(false);
     useDesignedFont(*this);
 
-    lblTitle = designed(new QLabel(QStringLiteral("Dexil"), this), "lblTitle", 975, 300, 3165, 465);
+    lblTitle = designed(new QLabel(QStringLiteral(DEXIL_PROGRAM_NAME), this), "lblTitle", 975, 300,
+                        3165, 465);
     QFont titleFont = lblTitle->font();
     titleFont.setPointSizeF(13.5);
     lblTitle->setFont(titleFont);

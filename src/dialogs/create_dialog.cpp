@@ -1,10 +1,10 @@
 #include "create_dialog.h"
 
-#include "app/app_context.h"
 #include "dialog_design.h"
 #include "platform/message_service.h"
 #include "platform/widgets/character_limit.h"
 #include "records/new_glossary.h"
+#include "session/app_context.h"
 
 #include <QDir>
 #include <QLabel>

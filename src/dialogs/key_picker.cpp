@@ -1,11 +1,11 @@
 #include "key_picker.h"
 
-#include "app/app_context.h"
 #include "dialog_design.h"
 #include "platform/message_service.h"
 #include "records/glossary_order.h"
 #include "records/record_model.h"
 #include "records/shown_record.h"
+#include "session/app_context.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -1,10 +1,10 @@
 #include "prefs_dialog.h"
 
-#include "app/app_context.h"
 #include "dialog_design.h"
 #include "platform/message_service.h"
 #include "platform/widgets/select_on_entry.h"
 #include "publish/colour_list.h"
+#include "session/app_context.h"
 #include "whole_number.h"
 
 #include <QButtonGroup>

@@ -1,5 +1,6 @@
 #include "program_folder.h"
 
+#include "dexil_version.h"
 #include "save_file.h"
 
 #include <QCoreApplication>
@@ -95,8 +96,8 @@ ProgramFolder chooseProgramFolder(const QString& executableFolder, const QString
                 QStringLiteral("The program folder %1 is read-only and there is no documents "
                                "folder to work in instead.")
                     .arg(executableFolder)};
-    return prepareUserFolder(QDir(documentsFolder).filePath(QStringLiteral("Dexil")), seedSource,
-                             seedFiles);
+    return prepareUserFolder(QDir(documentsFolder).filePath(QStringLiteral(DEXIL_PROGRAM_NAME)),
+                             seedSource, seedFiles);
 }
 
 ProgramFolder programFolder(const QStringList& seedFiles)

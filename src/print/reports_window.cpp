@@ -1,6 +1,5 @@
 #include "reports_window.h"
 
-#include "app/app_context.h"
 #include "platform/message_service.h"
 #include "platform/widgets/twips.h"
 #include "print/print_job.h"
@@ -8,6 +7,7 @@
 #include "records/glossary_order.h"
 #include "records/record_model.h"
 #include "records/shown_record.h"
+#include "session/app_context.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

@@ -1,6 +1,5 @@
 #include "publish_dialog.h"
 
-#include "app/app_context.h"
 #include "colour_list.h"
 #include "get_field.h"
 #include "page_file.h"
@@ -10,6 +9,7 @@
 #include "platform/widgets/select_on_entry.h"
 #include "records/record_model.h"
 #include "records/shown_record.h"
+#include "session/app_context.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/app_context.h"
 #include "app/main_window.h"
 #include "fake_clock.h"
 #include "fake_file_dialog.h"
@@ -8,6 +7,7 @@
 #include "fake_message_service.h"
 #include "fake_printer.h"
 #include "glossary_fixture.h"
+#include "session/app_context.h"
 #include "temp_folder.h"
 
 #include <QCheckBox>

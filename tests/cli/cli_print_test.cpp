@@ -1,10 +1,10 @@
-#include "app/app_context.h"
 #include "cli/cli.h"
 #include "fake_clock.h"
 #include "glossary_fixture.h"
 #include "print/print_job.h"
 #include "print/record_printer.h"
 #include "records/record_store.h"
+#include "session/app_context.h"
 #include "settings/settings.h"
 #include "temp_folder.h"
 

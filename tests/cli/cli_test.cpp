@@ -1,9 +1,9 @@
-#include "app/app_context.h"
 #include "cli/cli.h"
 #include "fake_clock.h"
 #include "glossary_fixture.h"
 #include "publish/page_file.h"
 #include "records/dates.h"
+#include "session/app_context.h"
 #include "temp_folder.h"
 
 #include <QDir>

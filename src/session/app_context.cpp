@@ -1,5 +1,6 @@
-#include "app_context.h"
+#include "session/app_context.h"
 
+#include "dexil_version.h"
 #include "print/record_printer.h"
 
 #include <utility>
@@ -8,7 +9,7 @@ namespace dexil {
 
 QString AppContext::title()
 {
-    return QStringLiteral("%1 %2").arg(QLatin1String(ProgramName), QLatin1String(Version));
+    return QStringLiteral(DEXIL_PROGRAM_NAME " v" DEXIL_VERSION);
 }
 
 AppContext::AppContext(AppServices services, QString programFolder)
@@ -24,13 +25,6 @@ AppContext::~AppContext() = default;
 void AppContext::Init_Globals() const
 {
     recordPrinter_->Init_Globals();
-    for (const auto& hook : activationHooks_)
-        hook();
-}
-
-void AppContext::addActivationHook(std::function<void()> hook)
-{
-    activationHooks_.push_back(std::move(hook));
 }
 
 } // namespace dexil

@@ -4,7 +4,6 @@
 #include "settings/settings.h"
 
 #include <QString>
-#include <functional>
 #include <memory>
 
 namespace dexil {
@@ -30,9 +29,6 @@ struct AppServices {
 // reference: the open glossary, the settings and the main window's globals.
 class AppContext {
 public:
-    static constexpr const char* ProgramName = "Dexil";
-    static constexpr const char* Version = "v1.1";
-
     // The program's title, "Dexil v1.1": window captions, the page footer.
     static QString title();
 
@@ -53,9 +49,8 @@ public:
     const QString& programFolder() const { return programFolder_; }
 
     // Runs each time the main window becomes active: empties the record
-    // printer's line buffer and runs the hooks added by other windows.
+    // printer's line buffer.
     void Init_Globals() const;
-    void addActivationHook(std::function<void()> hook);
 
     Database CurrentDB;
     Table NoteTable;
@@ -72,7 +67,6 @@ private:
     AppServices services_;
     QString programFolder_;
     std::unique_ptr<RecordPrinter> recordPrinter_;
-    std::vector<std::function<void()>> activationHooks_;
 };
 
 } // namespace dexil
