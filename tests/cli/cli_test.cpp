@@ -1,5 +1,5 @@
 #include "app/app_context.h"
-#include "cli/cli.h"
+#include "cli_fixture.h"
 #include "fake_clock.h"
 #include "glossary_fixture.h"
 #include "publish/page_file.h"
@@ -16,7 +16,7 @@ using dexil::test::RawRecord;
 
 namespace {
 
-class CliTest : public ::testing::Test {
+class CliTest : public test::CliFixture {
 protected:
     CliTest()
     {
@@ -31,15 +31,6 @@ protected:
     }
     ~CliTest() override { QLocale::setDefault(QLocale::system()); }
 
-    int run(const QStringList& arguments)
-    {
-        out.clear();
-        err.clear();
-        QTextStream outStream(&out);
-        QTextStream errStream(&err);
-        return runCli(arguments, outStream, errStream, clock);
-    }
-
     // The page the publish dialog writes for the same glossary and choices.
     QByteArray expectedPage(const PageOptions& options, int boldTerms = 1)
     {
@@ -52,12 +43,8 @@ protected:
         return test::TempFolder::read(path);
     }
 
-    test::TempFolder folder;
     QString db = folder.file("terms.mdb");
     QString page = folder.file("terms.htm");
-    test::FakeClock clock{QDateTime(QDate(2026, 12, 22), QTime(10, 30))};
-    QString out;
-    QString err;
 };
 
 TEST_F(CliTest, CountPrintsTheNumberOfRecords)
@@ -83,10 +70,7 @@ TEST_F(CliTest, PublishWritesWhatTheDialogWritesWithTheSameDefaults)
 
 TEST_F(CliTest, WithoutASettingsFileTheDefaultsApply)
 {
-    const QString previous = QDir::currentPath();
-    QDir::setCurrent(folder.path());
     EXPECT_EQ(run({"publish", "--db", db, "--out", page}), ExitSuccess);
-    QDir::setCurrent(previous);
     EXPECT_EQ(test::TempFolder::read(page), expectedPage({"Title", "lightgray", "black", false}));
 }
 
