@@ -6,10 +6,11 @@ CREATE TABLE TPNote (
   Log         TEXT,     -- other notes
   category    TEXT,
   subcategory TEXT,
-  PubFlag     INTEGER,  -- 1: do not publish; 0 or empty: publish
+  PubFlag     INTEGER,  -- 0: publish; 1 or empty: not published
   NewFlag     INTEGER,  -- 1: marked new
   EntryDate   TEXT,     -- 'YYYY-MM-DD HH:MM:SS', local time
   ExpireDate  TEXT
 );
 CREATE INDEX TPNote_ShortDesc ON TPNote(ShortDesc);
+-- The format version the program writes and reads at most.
 PRAGMA user_version = 1;

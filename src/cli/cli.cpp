@@ -1,16 +1,8 @@
 #include "cli.h"
 
-#include "cli/import_command.h"
-#include "cli/new_command.h"
-#include "platform/clock.h"
-#include "platform/program_files.h"
+#include "cli/cli_output.h"
+#include "cli/command.h"
 #include "platform/window_geometry.h"
-#include "print/print_job.h"
-#include "print/record_printer.h"
-#include "publish/page_file.h"
-#include "records/dates.h"
-#include "records/record_store.h"
-#include "session/app_context.h"
 #include "settings/settings_file.h"
 
 #include <QCommandLineParser>
@@ -21,26 +13,6 @@
 namespace dexil {
 
 namespace {
-
-const char* const Usage =
-    "usage: dexil-cli COMMAND [OPTIONS]\n"
-    "\n"
-    "Commands:\n"
-    "  publish --db FILE --out FILE [--title TEXT] [--bg COLOUR] [--text COLOUR] [--by-category]\n"
-    "          write the glossary as one HTML page\n"
-    "  print   --db FILE --out FILE [--term TEXT]...\n"
-    "          write the print file of every record, or of the records of the\n"
-    "          given short terms in the order given\n"
-    "  import  --db FILE --in FILE\n"
-    "          add the entries of the HTML definition list in FILE as new records\n"
-    "  new     --name NAME\n"
-    "          copy the template dx-tpl.mdb in the current folder to NAME.mdb\n"
-    "  count   --db FILE\n"
-    "          print the number of records\n"
-    "\n"
-    "Every command also takes --settings FILE (default: dexil.ini in the current folder)\n"
-    "and --help.\n"
-    "Exit status: 0 success, 1 failure, 2 usage error.\n";
 
 // dexil-cli has no window; the settings file's window places go nowhere.
 class NoWindow final : public WindowGeometry {
@@ -55,105 +27,10 @@ public:
     int width() const override { return 0; }
 };
 
-struct Command {
-    QTextStream& out;
-    QTextStream& err;
-    const Clock& clock;
-    QCommandLineParser& options;
-    Settings settings;
-};
-
 QCommandLineOption valueOption(const char* name, const char* valueName, const char* description)
 {
     return QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(description),
                               QString::fromLatin1(valueName));
-}
-
-int fail(QTextStream& err, const QString& text)
-{
-    err << "dexil-cli: " << text << Qt::endl;
-    return ExitFailure;
-}
-
-int usageError(QTextStream& err, const QString& text)
-{
-    err << "dexil-cli: " << text << "\n\n" << Usage;
-    err.flush();
-    return ExitUsage;
-}
-
-int publish(Command& c)
-{
-    const QString db = c.options.value(QStringLiteral("db"));
-    const QString out = c.options.value(QStringLiteral("out"));
-    if (db.isEmpty() || out.isEmpty())
-        return usageError(c.err, QStringLiteral("publish needs --db FILE and --out FILE"));
-    try {
-        Database database = Database::open(db);
-        RecordSet noteSet = database.openRecordSet(QStringLiteral("TPNote"));
-        const auto optionOr = [&c](const char* name, const QString& fallback) {
-            return c.options.isSet(QString::fromLatin1(name))
-                       ? c.options.value(QString::fromLatin1(name))
-                       : fallback;
-        };
-        const PageOptions page{optionOr("title", QStringLiteral("Title")),
-                               optionOr("bg", c.settings.BGColor.text()),
-                               optionOr("text", c.settings.TextColor.text()),
-                               c.options.isSet(QStringLiteral("by-category"))};
-        const PageContext context{c.settings.BoldTerms, AppContext::title(),
-                                  shortDate(c.clock.today()), noteSet.recordCount(), c.clock.now()};
-        if (const std::optional<StoreError> error =
-                publishPage(out, database, noteSet, page, context))
-            return fail(c.err, error->text());
-    } catch (const StoreError& error) {
-        return fail(c.err, error.text());
-    }
-    return ExitSuccess;
-}
-
-// The print file of Print All, or of the named terms in the given order. A
-// term no record has is reported and skipped; the others are still printed,
-// and the exit status then says that something was missing.
-int print(Command& c)
-{
-    const QString db = c.options.value(QStringLiteral("db"));
-    const QString out = c.options.value(QStringLiteral("out"));
-    if (db.isEmpty() || out.isEmpty())
-        return usageError(c.err, QStringLiteral("print needs --db FILE and --out FILE"));
-    const QStringList terms = c.options.values(QStringLiteral("term"));
-    Settings settings = c.settings;
-    settings.PrintToFile = 1;
-    try {
-        Database database = Database::open(db);
-        RecordSet noteSet = database.openRecordSet(QStringLiteral("TPNote"));
-        RecordPrinter printer(settings, c.clock, nullptr, &AppContext::title, [db] { return db; });
-        PrintJob job(printer, noteSet, QDir::current().absoluteFilePath(out));
-        const PrintResult result = terms.isEmpty() ? job.printAll() : job.printTerms(terms);
-        for (const QString& term : result.missing)
-            fail(c.err, QStringLiteral("no record has the short term \"%1\".").arg(term));
-        if (result.error)
-            return fail(c.err, result.error->text());
-        if (!result.done())
-            return fail(c.err, result.reason);
-        return result.missing.isEmpty() ? ExitSuccess : ExitFailure;
-    } catch (const StoreError& error) {
-        return fail(c.err, error.text());
-    }
-}
-
-int count(Command& c)
-{
-    const QString db = c.options.value(QStringLiteral("db"));
-    if (db.isEmpty())
-        return usageError(c.err, QStringLiteral("count needs --db FILE"));
-    try {
-        Database database = Database::open(db);
-        const RecordSet noteSet = database.openRecordSet(QStringLiteral("TPNote"));
-        c.out << noteSet.recordCount() << " records" << Qt::endl;
-    } catch (const StoreError& error) {
-        return fail(c.err, error.text());
-    }
-    return ExitSuccess;
 }
 
 struct CommandSpec {
@@ -166,7 +43,7 @@ std::map<QString, CommandSpec> commands()
     const QCommandLineOption db = valueOption("db", "FILE", "the glossary database");
     return {
         {QStringLiteral("publish"),
-         {publish,
+         {publishCommand,
           {db, valueOption("out", "FILE", "the HTML page to write"),
            valueOption("title", "TEXT", "the page title (default: Title)"),
            valueOption("bg", "COLOUR", "the background colour name"),
@@ -174,19 +51,14 @@ std::map<QString, CommandSpec> commands()
            QCommandLineOption(QStringLiteral("by-category"),
                               QStringLiteral("sort the entries by category"))}}},
         {QStringLiteral("print"),
-         {print,
+         {printCommand,
           {db, valueOption("out", "FILE", "the print file to write"),
            valueOption("term", "TEXT", "print the record of this short term (repeatable)")}}},
         {QStringLiteral("import"),
-         {[](Command& c) {
-              return runImportCommand(c.options, c.settings.DefExpDays, c.clock, c.out, c.err,
-                                      usageError);
-          },
-          {db, valueOption("in", "FILE", "the definition list to read")}}},
+         {importCommand, {db, valueOption("in", "FILE", "the definition list to read")}}},
         {QStringLiteral("new"),
-         {[](Command& c) { return runNewCommand(c.options, c.out, c.err, usageError); },
-          {valueOption("name", "NAME", "the new database's name, without .mdb")}}},
-        {QStringLiteral("count"), {count, {db}}},
+         {newCommand, {valueOption("name", "NAME", "the new database's name, without .mdb")}}},
+        {QStringLiteral("count"), {countCommand, {db}}},
     };
 }
 
@@ -198,8 +70,7 @@ int runCli(const QStringList& arguments, QTextStream& out, QTextStream& err, con
         return usageError(err, QStringLiteral("no command given"));
     const QString name = arguments.front();
     if (name == u"--help" || name == u"-h" || name == u"help") {
-        out << Usage;
-        out.flush();
+        writeUsage(out);
         return ExitSuccess;
     }
     const auto known = commands();
@@ -217,8 +88,7 @@ int runCli(const QStringList& arguments, QTextStream& out, QTextStream& err, con
     if (!parser.parse(QStringList{QStringLiteral("dexil-cli")} + arguments.mid(1)))
         return usageError(err, parser.errorText());
     if (parser.isSet(QStringLiteral("help"))) {
-        out << Usage;
-        out.flush();
+        writeUsage(out);
         return ExitSuccess;
     }
     if (!parser.positionalArguments().isEmpty()) {
@@ -229,16 +99,15 @@ int runCli(const QStringList& arguments, QTextStream& out, QTextStream& err, con
 
     Command c{out, err, clock, parser, Settings()};
     NoWindow noWindow;
-    const QString settingsFile =
-        parser.isSet(QStringLiteral("settings"))
-            ? parser.value(QStringLiteral("settings"))
-            : QDir::current().filePath(QString::fromLatin1(SettingsFileName));
+    const QString settingsFile = parser.isSet(QStringLiteral("settings"))
+                                     ? parser.value(QStringLiteral("settings"))
+                                     : QDir::current().filePath(QStringLiteral("dexil.ini"));
     QString unread;
     Load_Settings(c.settings, noWindow, settingsFile, &unread);
     // Reported, and the command goes on with the defaults.
     if (!unread.isEmpty())
-        err << "dexil-cli: The settings were not read; the defaults are used. " << unread
-            << Qt::endl;
+        writeMessage(err, QStringLiteral("The settings were not read; the defaults are used. ") +
+                              unread);
     const int status = command->second.run(c);
     out.flush();
     err.flush();

@@ -1,6 +1,6 @@
-#include "import_command.h"
-
 #include "cli.h"
+#include "cli_output.h"
+#include "command.h"
 #include "import/definition_import.h"
 #include "records/record_store.h"
 
@@ -8,30 +8,25 @@
 
 namespace dexil {
 
-int runImportCommand(const QCommandLineParser& options, int defExpDays, const Clock& clock,
-                     QTextStream& out, QTextStream& err,
-                     int (*usageError)(QTextStream& err, const QString& text))
+int importCommand(Command& c)
 {
-    const QString db = options.value(QStringLiteral("db"));
-    const QString in = options.value(QStringLiteral("in"));
+    const QString db = c.options.value(QStringLiteral("db"));
+    const QString in = c.options.value(QStringLiteral("in"));
     if (db.isEmpty() || in.isEmpty())
-        return usageError(err, QStringLiteral("import needs --db FILE and --in FILE"));
+        return usageError(c.err, QStringLiteral("import needs --db FILE and --in FILE"));
     ImportResult result;
     try {
         Database database = Database::open(db);
         RecordSet noteSet = database.openRecordSet(QStringLiteral("TPNote"));
-        result = importDefinitionFile(in, database, noteSet, clock, defExpDays);
+        result = importDefinitionFile(in, database, noteSet, c.clock, c.settings.DefExpDays);
     } catch (const StoreError& error) {
-        err << "dexil-cli: " << error.text() << Qt::endl;
-        return ExitFailure;
+        return fail(c.err, error.text());
     }
-    if (!result.fileError.isEmpty()) {
-        err << "dexil-cli: " << result.fileError << Qt::endl;
-        return ExitFailure;
-    }
-    out << result.summary() << Qt::endl;
+    if (!result.fileError.isEmpty())
+        return fail(c.err, result.fileError);
+    c.out << result.summary() << Qt::endl;
     for (const QString& line : result.problems())
-        err << "dexil-cli: " << line << Qt::endl;
+        writeMessage(c.err, line);
     return result.complete() ? ExitSuccess : ExitFailure;
 }
 

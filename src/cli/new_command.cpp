@@ -1,6 +1,6 @@
-#include "new_command.h"
-
 #include "cli.h"
+#include "cli_output.h"
+#include "command.h"
 #include "records/new_glossary.h"
 
 #include <QCommandLineParser>
@@ -8,20 +8,18 @@
 
 namespace dexil {
 
-int runNewCommand(const QCommandLineParser& options, QTextStream& out, QTextStream& err,
-                  int (*usageError)(QTextStream& err, const QString& text))
+int newCommand(Command& c)
 {
-    if (!options.isSet(QStringLiteral("name")))
-        return usageError(err, QStringLiteral("new needs --name NAME"));
-    const QString name = options.value(QStringLiteral("name"));
+    if (!c.options.isSet(QStringLiteral("name")))
+        return usageError(c.err, QStringLiteral("new needs --name NAME"));
+    const QString name = c.options.value(QStringLiteral("name"));
     try {
         // Without a window nobody can be asked, so nothing is replaced.
         createGlossary(QDir::current(), name, QString(), ExistingTarget::Refuse);
     } catch (const StoreError& error) {
-        err << "dexil-cli: " << error.text() << Qt::endl;
-        return ExitFailure;
+        return fail(c.err, error.text());
     }
-    out << "Done creating file " << name << Qt::endl;
+    c.out << "Done creating file " << name << Qt::endl;
     return ExitSuccess;
 }
 

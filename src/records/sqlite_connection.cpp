@@ -169,6 +169,7 @@ SqliteConnection::SqliteConnection(const QString& path, int busyTimeoutMs) : pat
                                 collateGlossary, nullptr);
     try {
         checkIsGlossary();
+        readSchemaVersion();
         keepRollbackJournal();
         // Full syncs: a committed record survives a crash.
         exec("PRAGMA synchronous=FULL");
@@ -293,6 +294,27 @@ void SqliteConnection::fail(int rc, const QString& source) const
         break;
     }
     throw StoreError(number, text, source);
+}
+
+void SqliteConnection::readSchemaVersion()
+{
+    sqlite3_stmt* read = statement("PRAGMA user_version");
+    StatementGuard guard(read);
+    const int rc = sqlite3_step(read);
+    if (rc != SQLITE_ROW)
+        fail(rc, Source);
+    schemaVersion_ = sqlite3_column_int(read, 0);
+    // A newer release may have changed the table in ways this one would
+    // damage; such a file is left alone.
+    if (schemaVersion_ > KnownSchemaVersion) {
+        throw StoreError(ErrorNumber::NotAGlossary,
+                         QStringLiteral("The file \"%1\" was made by a newer version of Dexil "
+                                        "(format %2); this version reads format %3 at most.")
+                             .arg(shownPath(path_))
+                             .arg(schemaVersion_)
+                             .arg(KnownSchemaVersion),
+                         Source);
+    }
 }
 
 void SqliteConnection::checkIsGlossary()

@@ -12,6 +12,11 @@ namespace dexil::detail {
 // One open SQLite connection of the store, shared by the database, table and
 // record-set objects made from it. Internal to the records module: nothing
 // outside it sees a sqlite3 handle.
+// The format version (PRAGMA user_version) this program writes into new
+// glossaries and reads at most. 0 is a file made by another tool or before
+// versions were kept; it is read as it is.
+inline constexpr int KnownSchemaVersion = 1;
+
 class SqliteConnection {
 public:
     // Opens an existing glossary database for reading and writing and checks
@@ -56,11 +61,16 @@ public:
     // the first one that no column of TPNote hides.
     const std::string& rowNumber() const { return rowNumber_; }
 
+    // The file's format version as read at open, so that a later release can
+    // bring an older file up to date.
+    int schemaVersion() const { return schemaVersion_; }
+
 private:
     void checkIsGlossary();
     bool cutShort() const;
     QString journalMode();
     void keepRollbackJournal();
+    void readSchemaVersion();
 
     sqlite3* db_ = nullptr;
     QString path_;
@@ -68,6 +78,7 @@ private:
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
     quint64 writeCount_ = 0;
     std::string rowNumber_ = "rowid";
+    int schemaVersion_ = 0;
 };
 
 // Resets a cached statement and clears its bindings when the scope ends.

@@ -9,6 +9,7 @@
 #include <limits>
 #include <optional>
 #include <sys/stat.h>
+#include <variant>
 
 namespace dexil {
 
@@ -30,27 +31,72 @@ QString integerText(int value)
     return value < 0 ? QString::number(value) : u' ' + QString::number(value);
 }
 
-// The 23 writes, collected in one document so the file is saved once.
-class SettingsWriter {
-public:
-    explicit SettingsWriter(IniDocument& document) : document_(document) {}
+// A place of the main window: passed on whole, with its own default.
+struct MainWindowPlace {
+    void (WindowGeometry::*set)(int);
+    int (WindowGeometry::*get)() const;
+    int defaultValue;
+};
 
-    void integer(const QString& section, const QString& key, int value)
-    {
-        text(section, key, integerText(value));
-    }
+// The records per published page: held as text for the publish dialog, read
+// and written as a number (the field's width cuts it).
+struct ItemCount {
+    FixedText<4> Settings::*field;
+};
 
-    void text(const QString& section, const QString& key, const QString& value)
-    {
-        if (!document_.setString(section, key, value))
-            allWritten_ = false;
-    }
+// The glossary to open at start-up: read into its field, written from the
+// file that is open when the settings are saved.
+struct OpenFile {
+    QString Settings::*field;
+};
 
-    bool allWritten() const { return allWritten_; }
+// A 16-bit number, a text cut to its field's width, or a text read whole.
+using Field = std::variant<MainWindowPlace, std::int16_t Settings::*, FixedText<15> Settings::*,
+                           FixedText<30> Settings::*, QString Settings::*, ItemCount, OpenFile>;
 
-private:
-    IniDocument& document_;
-    bool allWritten_ = true;
+struct Key {
+    const char* section;
+    const char* name;
+    Field field;
+};
+
+// Every key of the settings file, in the order it is written. A field's
+// default, for a missing key, is the one a fresh Settings holds. The main
+// window's four are read first and in this order, as each size given to the
+// window may set off its layout code.
+const Key Keys[] = {
+    {"Layout", "MainLeft",
+     MainWindowPlace{&WindowGeometry::setLeft, &WindowGeometry::left, MainWindowDefault::Left}},
+    {"Layout", "MainTop",
+     MainWindowPlace{&WindowGeometry::setTop, &WindowGeometry::top, MainWindowDefault::Top}},
+    {"Layout", "MainHeight",
+     MainWindowPlace{&WindowGeometry::setHeight, &WindowGeometry::height,
+                     MainWindowDefault::Height}},
+    {"Layout", "MainWidth",
+     MainWindowPlace{&WindowGeometry::setWidth, &WindowGeometry::width, MainWindowDefault::Width}},
+    {"Layout", "RptLeft", &Settings::RptLeft},
+    {"Layout", "RptTop", &Settings::RptTop},
+    {"Layout", "RptHeight", &Settings::RptHeight},
+    {"Layout", "RptWidth", &Settings::RptWidth},
+    {"Layout", "PrefLeft", &Settings::PrefLeft},
+    {"Layout", "PrefTop", &Settings::PrefTop},
+    {"Layout", "PrefHeight", &Settings::PrefHeight},
+    {"Layout", "PrefWidth", &Settings::PrefWidth},
+    {"Preferences", "BGColor", &Settings::BGColor},
+    {"Preferences", "TextColor", &Settings::TextColor},
+    {"Preferences", "PrintSmall", &Settings::PrintSmall},
+    {"Preferences", "PrintToFile", &Settings::PrintToFile},
+    {"Preferences", "PrintFilename", &Settings::PrintFilename},
+    {"Preferences", "PageBreak", &Settings::PageBreak},
+    {"Preferences", "PubType", &Settings::PubType},
+    {"Preferences", "DefExpDays", &Settings::DefExpDays},
+    {"Preferences", "ItemsPerPage", ItemCount{&Settings::ItemsPerPage}},
+    {"Preferences", "BoldTerms", &Settings::BoldTerms},
+    {"Misc", "LastFilename", OpenFile{&Settings::LastFilename}},
+};
+
+template <class... Kinds> struct Overloaded : Kinds... {
+    using Kinds::operator()...;
 };
 
 // A temporary of a save that was killed before its rename: the settings
@@ -101,56 +147,33 @@ void Load_Settings(Settings& settings, WindowGeometry& mainWindow, const QString
     removeSaveLeftovers(iniFile);
     // An unreadable file counts as an absent one: every key takes its default.
     const IniDocument ini = IniDocument::load(iniFile, problem).value_or(IniDocument());
-    const QString layout = QStringLiteral("Layout");
-    const QString preferences = QStringLiteral("Preferences");
-    const QString misc = QStringLiteral("Misc");
-    const auto int16 = [&ini](const QString& section, const QString& key, int defaultValue) {
-        return toInt16(ini.readInt(section, key, defaultValue));
-    };
-    // The defaults of a missing key are those a fresh Settings holds.
     const Settings defaults;
-
-    // Each size given to the main window may set off its layout code, so the
-    // order of these four is part of the behaviour.
-    mainWindow.setLeft(ini.readInt(layout, QStringLiteral("MainLeft"), MainWindowDefault::Left));
-    mainWindow.setTop(ini.readInt(layout, QStringLiteral("MainTop"), MainWindowDefault::Top));
-    mainWindow.setHeight(
-        ini.readInt(layout, QStringLiteral("MainHeight"), MainWindowDefault::Height));
-    mainWindow.setWidth(ini.readInt(layout, QStringLiteral("MainWidth"), MainWindowDefault::Width));
-
-    settings.BGColor = ini.readString(preferences, QStringLiteral("BGColor"),
-                                      defaults.BGColor.text(), settings.BGColor.width);
-    settings.TextColor = ini.readString(preferences, QStringLiteral("TextColor"),
-                                        defaults.TextColor.text(), settings.TextColor.width);
-
-    settings.RptLeft = int16(layout, QStringLiteral("RptLeft"), defaults.RptLeft);
-    settings.RptTop = int16(layout, QStringLiteral("RptTop"), defaults.RptTop);
-    settings.RptHeight = int16(layout, QStringLiteral("RptHeight"), defaults.RptHeight);
-    settings.RptWidth = int16(layout, QStringLiteral("RptWidth"), defaults.RptWidth);
-    settings.PrefLeft = int16(layout, QStringLiteral("PrefLeft"), defaults.PrefLeft);
-    settings.PrefTop = int16(layout, QStringLiteral("PrefTop"), defaults.PrefTop);
-    settings.PrefHeight = int16(layout, QStringLiteral("PrefHeight"), defaults.PrefHeight);
-    settings.PrefWidth = int16(layout, QStringLiteral("PrefWidth"), defaults.PrefWidth);
-
-    settings.PrintSmall = int16(preferences, QStringLiteral("PrintSmall"), defaults.PrintSmall);
-    settings.PageBreak = int16(preferences, QStringLiteral("PageBreak"), defaults.PageBreak);
-    settings.PrintToFile = int16(preferences, QStringLiteral("PrintToFile"), defaults.PrintToFile);
-    settings.PrintFilename =
-        ini.readString(preferences, QStringLiteral("PrintFilename"), defaults.PrintFilename.text(),
-                       settings.PrintFilename.width);
-    settings.PubType =
-        ini.readString(preferences, QStringLiteral("PubType"), defaults.PubType, kWhole);
-
-    // Held as text for the publish dialog; the field's width cuts it.
-    settings.ItemsPerPage =
-        QString::number(ini.readInt(preferences, QStringLiteral("ItemsPerPage"),
-                                    profileIntFromText(defaults.ItemsPerPage.text())));
-
-    settings.DefExpDays = int16(preferences, QStringLiteral("DefExpDays"), defaults.DefExpDays);
-    settings.BoldTerms = int16(preferences, QStringLiteral("BoldTerms"), defaults.BoldTerms);
-
-    settings.LastFilename =
-        ini.readString(misc, QStringLiteral("LastFilename"), defaults.LastFilename, kWhole);
+    for (const Key& key : Keys) {
+        const QString section = QString::fromLatin1(key.section);
+        const QString name = QString::fromLatin1(key.name);
+        const auto whole = [&](QString Settings::*field) {
+            settings.*field = ini.readString(section, name, defaults.*field, kWhole);
+        };
+        std::visit(Overloaded{
+                       [&](const MainWindowPlace& place) {
+                           (mainWindow.*place.set)(ini.readInt(section, name, place.defaultValue));
+                       },
+                       [&](std::int16_t Settings::*field) {
+                           settings.*field = toInt16(ini.readInt(section, name, defaults.*field));
+                       },
+                       [&]<int Width>(FixedText<Width> Settings::*field) {
+                           settings.*field =
+                               ini.readString(section, name, (defaults.*field).text(), Width);
+                       },
+                       whole,
+                       [&](const ItemCount& count) {
+                           settings.*count.field = QString::number(ini.readInt(
+                               section, name, profileIntFromText((defaults.*count.field).text())));
+                       },
+                       [&](const OpenFile& file) { whole(file.field); },
+                   },
+                   key.field);
+    }
 }
 
 bool Save_Settings(const Settings& settings, const WindowGeometry& mainWindow,
@@ -161,43 +184,31 @@ bool Save_Settings(const Settings& settings, const WindowGeometry& mainWindow,
     std::optional<IniDocument> ini = IniDocument::load(iniFile, errorText);
     if (!ini)
         return false;
-    const QString layout = QStringLiteral("Layout");
-    const QString preferences = QStringLiteral("Preferences");
-    const QString misc = QStringLiteral("Misc");
-    SettingsWriter write(*ini);
-
-    write.integer(layout, QStringLiteral("MainLeft"), mainWindow.left());
-    write.integer(layout, QStringLiteral("MainTop"), mainWindow.top());
-    write.integer(layout, QStringLiteral("MainHeight"), mainWindow.height());
-    write.integer(layout, QStringLiteral("MainWidth"), mainWindow.width());
-
-    write.integer(layout, QStringLiteral("RptLeft"), settings.RptLeft);
-    write.integer(layout, QStringLiteral("RptTop"), settings.RptTop);
-    write.integer(layout, QStringLiteral("RptHeight"), settings.RptHeight);
-    write.integer(layout, QStringLiteral("RptWidth"), settings.RptWidth);
-    write.integer(layout, QStringLiteral("PrefLeft"), settings.PrefLeft);
-    write.integer(layout, QStringLiteral("PrefTop"), settings.PrefTop);
-    write.integer(layout, QStringLiteral("PrefHeight"), settings.PrefHeight);
-    write.integer(layout, QStringLiteral("PrefWidth"), settings.PrefWidth);
-
-    write.text(preferences, QStringLiteral("BGColor"), settings.BGColor.text());
-    write.text(preferences, QStringLiteral("TextColor"), settings.TextColor.text());
-
-    write.integer(preferences, QStringLiteral("PrintSmall"), settings.PrintSmall);
-    write.integer(preferences, QStringLiteral("PrintToFile"), settings.PrintToFile);
-    write.text(preferences, QStringLiteral("PrintFilename"), settings.PrintFilename.text());
-    write.integer(preferences, QStringLiteral("PageBreak"), settings.PageBreak);
-    write.text(preferences, QStringLiteral("PubType"), settings.PubType);
-    write.integer(preferences, QStringLiteral("DefExpDays"), settings.DefExpDays);
-    // Turned back into a number, by the reading rule, so it is written like
-    // every other integer.
-    write.integer(preferences, QStringLiteral("ItemsPerPage"),
-                  profileIntFromText(settings.ItemsPerPage.text()));
-    write.integer(preferences, QStringLiteral("BoldTerms"), settings.BoldTerms);
-
-    write.text(misc, QStringLiteral("LastFilename"), currentFile);
-
-    return ini->save(iniFile, errorText) && write.allWritten();
+    // All keys go into one document, so the file is saved once.
+    bool allWritten = true;
+    for (const Key& key : Keys) {
+        const QString value = std::visit(
+            Overloaded{
+                [&](const MainWindowPlace& place) {
+                    return integerText((mainWindow.*place.get)());
+                },
+                [&](std::int16_t Settings::*field) { return integerText(settings.*field); },
+                [&]<int Width>(FixedText<Width> Settings::*field) {
+                    return (settings.*field).text();
+                },
+                [&](QString Settings::*field) { return settings.*field; },
+                // Turned back into a number, by the reading rule, so it is
+                // written like every other integer.
+                [&](const ItemCount& count) {
+                    return integerText(profileIntFromText((settings.*count.field).text()));
+                },
+                [&](const OpenFile&) { return currentFile; },
+            },
+            key.field);
+        if (!ini->setString(QString::fromLatin1(key.section), QString::fromLatin1(key.name), value))
+            allWritten = false;
+    }
+    return ini->save(iniFile, errorText) && allWritten;
 }
 
 } // namespace dexil

@@ -14,16 +14,17 @@ namespace {
 
 class PrintCommandsTest : public MainWindowTest {
 protected:
-    // Opens File > Reports and waits until the window is active, which fills its list.
+    // Opens File > Reports, waits until the window is shown and runs its
+    // activation, which fills its list.
     frmTPReports* openReports()
     {
         window->findChild<QAction*>("mnuReports")->trigger();
         auto* reports = window->findChild<frmTPReports*>();
         EXPECT_NE(reports, nullptr);
         if (reports) {
-            // Activation runs Form_Activate; the offscreen platform does not
-            // always hand activation back to a window shown again, so run it too.
-            (void)QTest::qWaitFor([&] { return QApplication::activeWindow() == reports; }, 500);
+            // The offscreen platform does not always hand activation back to
+            // a window shown again, so Form_Activate is run here.
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(reports));
             reports->Form_Activate();
         }
         return reports;

@@ -1,4 +1,4 @@
-#include "cli/cli.h"
+#include "cli_fixture.h"
 #include "fake_clock.h"
 #include "glossary_fixture.h"
 #include "temp_folder.h"
@@ -13,32 +13,15 @@ using dexil::test::TempFolder;
 namespace {
 
 // dexil-cli import, run in a scratch folder with its own settings file.
-class CliImportTest : public ::testing::Test {
+class CliImportTest : public test::CliFixture {
 protected:
     CliImportTest()
     {
-        previousFolder = QDir::currentPath();
-        QDir::setCurrent(folder.path());
         folder.write("dexil.ini", "[Preferences]\nDefExpDays=10\n");
         test::makeGlossary(folder.file("g.mdb"), std::vector<QString>{"kept"});
     }
-    ~CliImportTest() override { QDir::setCurrent(previousFolder); }
 
-    int run(const QStringList& arguments)
-    {
-        out.clear();
-        err.clear();
-        QTextStream outStream(&out);
-        QTextStream errStream(&err);
-        return runCli(arguments, outStream, errStream, clock);
-    }
     QString sql(const QString& query) const { return querySql(folder.file("g.mdb"), query); }
-
-    TempFolder folder;
-    QString previousFolder;
-    test::FakeClock clock{QDateTime(QDate(2026, 12, 22), QTime(10, 30))};
-    QString out;
-    QString err;
 };
 
 TEST_F(CliImportTest, StoresTheEntriesWithTheExpiryDaysOfTheSettings)

@@ -1,4 +1,4 @@
-#include "cli/cli.h"
+#include "cli_fixture.h"
 #include "fake_clock.h"
 #include "glossary_fixture.h"
 #include "qt_printers.h"
@@ -14,31 +14,11 @@ using dexil::test::TempFolder;
 namespace {
 
 // dexil-cli new, run in a scratch folder that holds the built template.
-class CliNewTest : public ::testing::Test {
+class CliNewTest : public test::CliFixture {
 protected:
-    CliNewTest()
-    {
-        previousFolder = QDir::currentPath();
-        QFile::copy(QStringLiteral(DEXIL_TEMPLATE_FILE), folder.file("dx-tpl.mdb"));
-        QDir::setCurrent(folder.path());
-    }
-    ~CliNewTest() override { QDir::setCurrent(previousFolder); }
+    CliNewTest() { QFile::copy(QStringLiteral(DEXIL_TEMPLATE_FILE), folder.file("dx-tpl.mdb")); }
 
-    int run(const QStringList& arguments)
-    {
-        out.clear();
-        err.clear();
-        QTextStream outStream(&out);
-        QTextStream errStream(&err);
-        return runCli(arguments, outStream, errStream, clock);
-    }
     QStringList files() const { return QDir(folder.path()).entryList(QDir::Files, QDir::Name); }
-
-    TempFolder folder;
-    QString previousFolder;
-    test::FakeClock clock{QDateTime(QDate(2026, 12, 22), QTime(10, 30))};
-    QString out;
-    QString err;
 };
 
 TEST_F(CliNewTest, CopiesTheTemplateOfTheCurrentFolderAndSaysSo)

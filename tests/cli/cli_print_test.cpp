@@ -1,4 +1,4 @@
-#include "cli/cli.h"
+#include "cli_fixture.h"
 #include "fake_clock.h"
 #include "glossary_fixture.h"
 #include "print/print_job.h"
@@ -18,7 +18,7 @@ using dexil::test::RawRecord;
 
 namespace {
 
-class CliPrintTest : public ::testing::Test {
+class CliPrintTest : public test::CliFixture {
 protected:
     CliPrintTest()
     {
@@ -41,17 +41,7 @@ protected:
                             {}});
         }
         test::makeGlossary(db, rows);
-        QDir::setCurrent(folder.path());
-    }
-    ~CliPrintTest() override { QDir::setCurrent(previousFolder); }
-
-    int run(const QStringList& arguments)
-    {
-        out.clear();
-        err.clear();
-        QTextStream outStream(&out);
-        QTextStream errStream(&err);
-        return runCli(arguments, outStream, errStream, clock);
+        clock.setNow(QDateTime(QDate(2026, 12, 22), QTime(10, 30, 15)));
     }
 
     // The print file the windows' record printer writes for these terms
@@ -73,13 +63,8 @@ protected:
         return test::TempFolder::read(folder.file("expected.prt"));
     }
 
-    QString previousFolder = QDir::currentPath();
-    test::TempFolder folder;
     QString db = folder.file("terms.mdb");
     QString printFile = folder.file("report.prt");
-    test::FakeClock clock{QDateTime(QDate(2026, 12, 22), QTime(10, 30, 15))};
-    QString out;
-    QString err;
 };
 
 TEST_F(CliPrintTest, PrintsWhatPrintAllPrintsWithTheSettingsFromTheFile)

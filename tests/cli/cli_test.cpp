@@ -1,4 +1,4 @@
-#include "cli/cli.h"
+#include "cli_fixture.h"
 #include "fake_clock.h"
 #include "glossary_fixture.h"
 #include "publish/page_file.h"
@@ -16,7 +16,7 @@ using dexil::test::RawRecord;
 
 namespace {
 
-class CliTest : public ::testing::Test {
+class CliTest : public test::CliFixture {
 protected:
     CliTest()
     {
@@ -31,15 +31,6 @@ protected:
     }
     ~CliTest() override { QLocale::setDefault(QLocale::system()); }
 
-    int run(const QStringList& arguments)
-    {
-        out.clear();
-        err.clear();
-        QTextStream outStream(&out);
-        QTextStream errStream(&err);
-        return runCli(arguments, outStream, errStream, clock);
-    }
-
     // The page the publish dialog writes for the same glossary and choices.
     QByteArray expectedPage(const PageOptions& options, int boldTerms = 1)
     {
@@ -52,12 +43,8 @@ protected:
         return test::TempFolder::read(path);
     }
 
-    test::TempFolder folder;
     QString db = folder.file("terms.mdb");
     QString page = folder.file("terms.htm");
-    test::FakeClock clock{QDateTime(QDate(2026, 12, 22), QTime(10, 30))};
-    QString out;
-    QString err;
 };
 
 TEST_F(CliTest, CountPrintsTheNumberOfRecords)
@@ -67,13 +54,49 @@ TEST_F(CliTest, CountPrintsTheNumberOfRecords)
     EXPECT_EQ(err, "");
 }
 
-TEST_F(CliTest, PublishWritesWhatTheDialogWritesWithTheSameDefaults)
+TEST_F(CliTest, PublishWritesThePageOfTheSettingsAndOfTheOptionsGiven)
 {
     const QString settings = folder.write("dexil.ini", "[Preferences]\nBGColor=teal\n"
                                                        "TextColor=white\nBoldTerms=0\n");
     EXPECT_EQ(run({"publish", "--db", db, "--out", page, "--settings", settings}), ExitSuccess);
     EXPECT_EQ(err, "");
-    EXPECT_EQ(test::TempFolder::read(page), expectedPage({"Title", "teal", "white", false}, 0));
+    // The colours and the plain terms of the settings; the expired record left out.
+    const QByteArray expected = "<html>\r\n"
+                                "<head>\r\n"
+                                "<title> Title </title>\r\n"
+                                "</head>\r\n"
+                                " \r\n"
+                                "<body bgcolor='#008080' text='#FFFFFF'>\r\n"
+                                "<h3 align=center>Title </h3>\r\n"
+                                " \r\n"
+                                "<p>Last update: 22 Dec 2026\r\n"
+                                " \r\n"
+                                "<h4>Table of Contents</h4>\r\n"
+                                "<p>\r\n"
+                                "<a href=\"#apple\">apple</a> | \r\n"
+                                "<a href=\"#bezel\">bezel</a>\r\n"
+                                "<p>\r\n"
+                                "<hr>\r\n"
+                                "<dl>\r\n"
+                                "<dt><a name=\"apple\"></a>apple<img src='new.gif'>\r\n"
+                                " \r\n"
+                                "<dd>A round fruit.\r\n"
+                                " \r\n"
+                                "<br>Date: 5 Jan 2026\r\n"
+                                " \r\n"
+                                "<dt><a name=\"bezel\"></a>bezel\r\n"
+                                " \r\n"
+                                "<dd>A sloped edge.\r\n"
+                                " \r\n"
+                                "<br>Date: 1 Feb 2026\r\n"
+                                " \r\n"
+                                "</dl>\r\n"
+                                " \r\n"
+                                "<hr>\r\n"
+                                "This file created by Dexil v1.1\r\n"
+                                "</body>\r\n"
+                                "</html>\r\n";
+    EXPECT_EQ(test::TempFolder::read(page), expected);
 
     EXPECT_EQ(run({"publish", "--db", db, "--out", page, "--settings", settings, "--title",
                    "My terms", "--bg", "black", "--text", "yellow", "--by-category"}),
@@ -83,10 +106,7 @@ TEST_F(CliTest, PublishWritesWhatTheDialogWritesWithTheSameDefaults)
 
 TEST_F(CliTest, WithoutASettingsFileTheDefaultsApply)
 {
-    const QString previous = QDir::currentPath();
-    QDir::setCurrent(folder.path());
     EXPECT_EQ(run({"publish", "--db", db, "--out", page}), ExitSuccess);
-    QDir::setCurrent(previous);
     EXPECT_EQ(test::TempFolder::read(page), expectedPage({"Title", "lightgray", "black", false}));
 }
 

@@ -158,6 +158,8 @@ TEST(ImportCrashTest, AnImportKilledAtRandomMomentsKeepsEveryBatchItReportedComm
         total += records;
     std::printf("%d of %d runs killed mid-import, %d left a hot journal, %lld records in all\n",
                 killed, Runs, journals, static_cast<long long>(total));
+    // Runs the child finished before its kill test nothing of the crash.
+    EXPECT_GT(killed, Runs / 2) << "too few runs were killed mid-import";
 }
 
 } // namespace

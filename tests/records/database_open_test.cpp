@@ -95,6 +95,16 @@ const BadFile badFiles[] = {
          return path;
      },
      ErrorNumber::NotAGlossary, "columns named rowid, _rowid_ and oid, which hide its row numbers"},
+    {"a newer format",
+     [](const test::TempFolder& f) {
+         const QString path = f.file("newer.mdb");
+         makeGlossary(path, std::vector<QString>{"fig"});
+         execSql(path, "PRAGMA user_version = 2");
+         return path;
+     },
+     ErrorNumber::NotAGlossary,
+     "made by a newer version of Dexil (format 2); this version reads "
+     "format 1 at most"},
 };
 
 TEST(DatabaseOpen, EachBadFileGetsItsOwnClearErrorAndIsLeftUnchanged)
@@ -129,6 +139,22 @@ TEST(DatabaseOpen, TheBuiltTemplateIsAnEmptyGlossary)
     EXPECT_TRUE(set.atStart() && set.atEnd());
     EXPECT_EQ(test::querySql(copy, "PRAGMA user_version"), "1");
     EXPECT_EQ(test::querySql(copy, "PRAGMA journal_mode"), "delete");
+}
+
+// Files without a format version (other tools, earlier releases) and files
+// of the version this program writes are opened as they are.
+TEST(DatabaseOpen, KnownFormatVersionsOpenUnchanged)
+{
+    for (const char* version : {"0", "1"}) {
+        test::TempFolder folder;
+        const QString path = folder.file("g.mdb");
+        makeGlossary(path, std::vector<QString>{"fig"});
+        execSql(path, QStringLiteral("PRAGMA user_version = %1").arg(QLatin1String(version)));
+        Database db = Database::open(path);
+        EXPECT_EQ(db.openTable(QStringLiteral("TPNote")).openRecordSet().recordCount(), 1)
+            << version;
+        EXPECT_EQ(test::querySql(path, "PRAGMA user_version"), version);
+    }
 }
 
 TEST(DatabaseOpen, AReadOnlyFileIsRefused)

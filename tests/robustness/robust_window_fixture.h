@@ -47,8 +47,8 @@ protected:
         auto* reports = window->findChild<frmTPReports*>();
         ASSERT_NE(reports, nullptr);
         // The offscreen platform does not always hand activation to a window
-        // shown again, so its activation steps are run here too.
-        (void)QTest::qWaitFor([&] { return QApplication::activeWindow() == reports; }, 500);
+        // shown again, so its activation steps are run here once it is shown.
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(reports));
         reports->Form_Activate();
         QTest::mouseClick(reports->findChild<QPushButton*>("cmdAll"), Qt::LeftButton);
         reports->close();

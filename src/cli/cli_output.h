@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QTextStream>
+
+namespace dexil {
+
+// The one way dexil-cli speaks: every message on the error output carries the
+// program's name, so a script's log says where it came from.
+
+// Writes "dexil-cli: TEXT" and a line end to `err`.
+void writeMessage(QTextStream& err, const QString& text);
+
+// Writes the message and gives the failure exit status.
+int fail(QTextStream& err, const QString& text);
+
+// Writes the message, a blank line and the usage, and gives the usage exit status.
+int usageError(QTextStream& err, const QString& text);
+
+// Writes the usage text (for --help, on the standard output).
+void writeUsage(QTextStream& out);
+
+} // namespace dexil

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "settings/settings.h"
+
+#include <QTextStream>
+
+class QCommandLineParser;
+
+namespace dexil {
+
+class Clock;
+
+// What one dexil-cli command works with: its outputs, the clock, its parsed
+// options and the settings read for it.
+struct Command {
+    QTextStream& out;
+    QTextStream& err;
+    const Clock& clock;
+    QCommandLineParser& options;
+    Settings settings;
+};
+
+// The commands, one file each. Each gives the exit status.
+
+// publish --db FILE --out FILE: the page the publish dialog writes.
+int publishCommand(Command& c);
+
+// print --db FILE --out FILE [--term TEXT]...: the print file of Print All,
+// or of the named records.
+int printCommand(Command& c);
+
+// import --db FILE --in FILE: what the import of the main window stores, with
+// the expiry days of the settings. "Imported N records." goes to the output;
+// skipped entries and failures to the error output, and any of them makes the
+// exit status a failure.
+int importCommand(Command& c);
+
+// new --name NAME: what File > New does, from the template in the current
+// folder. An existing file is never replaced.
+int newCommand(Command& c);
+
+// count --db FILE: "N records".
+int countCommand(Command& c);
+
+} // namespace dexil

@@ -1,0 +1,44 @@
+#include "cli.h"
+#include "cli_output.h"
+#include "command.h"
+#include "print/print_job.h"
+#include "print/record_printer.h"
+#include "records/record_store.h"
+#include "session/app_context.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+
+namespace dexil {
+
+// The print file of Print All, or of the named terms in the given order. A
+// term no record has is reported and skipped; the others are still printed,
+// and the exit status then says that something was missing.
+int printCommand(Command& c)
+{
+    const QString db = c.options.value(QStringLiteral("db"));
+    const QString out = c.options.value(QStringLiteral("out"));
+    if (db.isEmpty() || out.isEmpty())
+        return usageError(c.err, QStringLiteral("print needs --db FILE and --out FILE"));
+    const QStringList terms = c.options.values(QStringLiteral("term"));
+    Settings settings = c.settings;
+    settings.PrintToFile = 1;
+    try {
+        Database database = Database::open(db);
+        RecordSet noteSet = database.openRecordSet(QStringLiteral("TPNote"));
+        RecordPrinter printer(settings, c.clock, nullptr, &AppContext::title, [db] { return db; });
+        PrintJob job(printer, noteSet, QDir::current().absoluteFilePath(out));
+        const PrintResult result = terms.isEmpty() ? job.printAll() : job.printTerms(terms);
+        for (const QString& term : result.missing)
+            fail(c.err, QStringLiteral("no record has the short term \"%1\".").arg(term));
+        if (result.error)
+            return fail(c.err, result.error->text());
+        if (!result.done())
+            return fail(c.err, result.reason);
+        return result.missing.isEmpty() ? ExitSuccess : ExitFailure;
+    } catch (const StoreError& error) {
+        return fail(c.err, error.text());
+    }
+}
+
+} // namespace dexil

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "cli/cli.h"
+#include "fake_clock.h"
+#include "temp_folder.h"
+
+#include <QDir>
+#include <QTextStream>
+#include <gtest/gtest.h>
+
+namespace dexil::test {
+
+// dexil-cli run in this process, in a scratch folder that is the current
+// folder for the length of a test; `out` and `err` hold what the last run
+// wrote to each.
+class CliFixture : public ::testing::Test {
+protected:
+    CliFixture() { QDir::setCurrent(folder.path()); }
+    ~CliFixture() override { QDir::setCurrent(previousFolder); }
+
+    int run(const QStringList& arguments)
+    {
+        out.clear();
+        err.clear();
+        QTextStream outStream(&out);
+        QTextStream errStream(&err);
+        return runCli(arguments, outStream, errStream, clock);
+    }
+
+    QString previousFolder = QDir::currentPath();
+    TempFolder folder;
+    FakeClock clock{QDateTime(QDate(2026, 12, 22), QTime(10, 30))};
+    QString out;
+    QString err;
+};
+
+} // namespace dexil::test
