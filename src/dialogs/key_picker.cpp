@@ -2,9 +2,9 @@
 
 #include "dialog_design.h"
 #include "platform/message_service.h"
-#include "records/glossary_order.h"
 #include "records/record_model.h"
 #include "records/shown_record.h"
+#include "records/term_list.h"
 #include "session/app_context.h"
 
 #include <QEvent>
@@ -57,33 +57,12 @@ void frmSearch::Form_Activate()
 {
     if (lstKeys->count() > 0)
         return;
-    RecordSet& set = app_.NoteSet;
     // An empty glossary, or none open, leaves the list empty: there is
     // nothing to pick, and nothing is wrong.
-    if (!set.isOpen())
-        return;
-    std::optional<StoreError> failure;
-    {
-        ShownRecordGuard shown(set);
-        try {
-            QStringList keys;
-            if (set.recordCount() > 0) {
-                for (set.moveFirst(); !set.atEnd(); set.moveNext())
-                    keys << set.text(u"ShortDesc");
-            }
-            // Sorted as the glossary's sorted sets are. QListWidget's own
-            // sort sets terms that differ only in letter case apart by case,
-            // and is far too slow over a million terms.
-            sortGlossaryTexts(keys);
-            lstKeys->addItems(keys);
-        } catch (const StoreError& error) {
-            failure = error;
-        }
-        if (auto notBack = shown.restore(); notBack && !failure)
-            failure = notBack;
-    }
-    if (failure)
-        Show_Error(app_.messages(), *failure, QString());
+    const TermList list = sortedTerms(app_.NoteSet);
+    lstKeys->addItems(list.terms);
+    if (list.failure)
+        Show_Error(app_.messages(), *list.failure, QString());
 }
 
 void frmSearch::cmdOK_Click()

@@ -4,9 +4,9 @@
 #include "platform/widgets/twips.h"
 #include "print/print_job.h"
 #include "print/record_printer.h"
-#include "records/glossary_order.h"
 #include "records/record_model.h"
 #include "records/shown_record.h"
+#include "records/term_list.h"
 #include "session/app_context.h"
 
 #include <QCloseEvent>
@@ -109,32 +109,10 @@ void frmTPReports::Form_Activate()
     lblPrinted->clear();
     if (lstKeys->count() > 0)
         return;
-    RecordSet& set = app_.NoteSet;
-    if (!set.isOpen())
-        return;
-    std::optional<StoreError> failure;
-    {
-        ShownRecordGuard shown(set);
-        try {
-            // Every record's term, duplicates included, sorted as the
-            // glossary's sorted sets are. QListWidget's own sort sets terms
-            // that differ only in letter case apart by case, and is
-            // far too slow over a million terms.
-            QStringList terms;
-            if (set.recordCount() > 0) {
-                for (set.moveFirst(); !set.atEnd(); set.moveNext())
-                    terms << set.text(u"ShortDesc");
-            }
-            sortGlossaryTexts(terms);
-            lstKeys->addItems(terms);
-        } catch (const StoreError& error) {
-            failure = error;
-        }
-        if (auto notBack = shown.restore(); notBack && !failure)
-            failure = notBack;
-    }
-    if (failure)
-        Show_Error(app_.messages(), *failure, QString());
+    const TermList list = sortedTerms(app_.NoteSet);
+    lstKeys->addItems(list.terms);
+    if (list.failure)
+        Show_Error(app_.messages(), *list.failure, QString());
 }
 
 void frmTPReports::changeEvent(QEvent* event)
