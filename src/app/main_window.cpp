@@ -15,6 +15,7 @@
 #include "platform/widgets/character_limit.h"
 #include "platform/widgets/twips.h"
 #include "print/print_job.h"
+#include "print/record_printer.h"
 #include "print/reports_window.h"
 #include "publish/publish_dialog.h"
 #include "records/dates.h"
@@ -68,9 +69,12 @@ template <typename W, typename Make> void showOne(QPointer<W>& window, Make make
 } // namespace
 
 frmTPNote::frmTPNote(AppContext& app)
-    : app_(app), commands_(app, *this), places_(designedPlaces()),
-      frame_(*this, MainWindowDefault::Left, MainWindowDefault::Top, MainWindowDefault::Width,
-             MainWindowDefault::Height)
+    : app_(app), commands_(app, *this),
+      printer_(std::make_unique<RecordPrinter>(
+          app.settings, app.clock(), &app.printer(), [&app] { return app.AppTitle; },
+          [&app] { return app.CurrentFile; })),
+      places_(designedPlaces()), frame_(*this, MainWindowDefault::Left, MainWindowDefault::Top,
+                                        MainWindowDefault::Width, MainWindowDefault::Height)
 {
     setObjectName(QStringLiteral("frmTPNote"));
     setWindowTitle(QStringLiteral(DEXIL_PROGRAM_NAME));
@@ -310,7 +314,8 @@ bool frmTPNote::Form_Load()
 
 void frmTPNote::Form_Activate()
 {
-    app_.Init_Globals();
+    // A print job starts from an empty line buffer.
+    printer_->Init_Globals();
     app_.AppTitle = AppContext::title();
     setWindowTitle(app_.AppTitle + QStringLiteral(": ") + app_.CurrentFile);
     app_.TodayDate = shortDate(app_.clock().today());
@@ -456,7 +461,7 @@ void frmTPNote::mnuReports_Click()
     // it, and the next File > Reports loads it afresh.
     if (!reportsWindow_) {
         reportsWindow_ = new frmTPReports(
-            app_, app_.printer(), [this] { saveSettings(); }, this);
+            app_, *printer_, [this] { saveSettings(); }, this);
         reportsWindow_->setAttribute(Qt::WA_DeleteOnClose);
     }
     reportsWindow_->show();
@@ -472,7 +477,7 @@ void frmTPNote::cmdPrint_Click()
     const bool toFile = app_.settings.PrintToFile == 1;
     // The print file is put in place before it is called done: a file that
     // could not be saved (a full disk) is reported instead.
-    const PrintResult result = PrintJob(app_.printer(), app_.NoteSet).printCurrent();
+    const PrintResult result = PrintJob(*printer_, app_.NoteSet).printCurrent();
     Show_PrintFailure(app_.messages(), result);
     if (result.done()) {
         app_.messages().information(toFile ? QStringLiteral("Document is done printing to file.")

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <map>
+#include <memory>
 
 class QAction;
 class QCheckBox;
@@ -17,6 +18,8 @@ class QPlainTextEdit;
 class QPushButton;
 
 namespace dexil {
+
+class RecordPrinter;
 
 class AppContext;
 class StoreError;
@@ -143,6 +146,9 @@ private:
 
     AppContext& app_;
     RecordCommands commands_;
+    // The record printer of the window's Print and of the reports window,
+    // on the printer or into the print file.
+    std::unique_ptr<RecordPrinter> printer_;
     ControlPlaces places_;
     TwipsFrame frame_;
     bool ended_ = false;

@@ -1,7 +1,6 @@
 #include "session/app_context.h"
 
 #include "dexil_version.h"
-#include "print/record_printer.h"
 
 #include <utility>
 
@@ -13,18 +12,10 @@ QString AppContext::title()
 }
 
 AppContext::AppContext(AppServices services, QString programFolder)
-    : services_(services), programFolder_(std::move(programFolder)),
-      recordPrinter_(std::make_unique<RecordPrinter>(
-          settings, services.clock, &services.printer, [this] { return AppTitle; },
-          [this] { return CurrentFile; }))
+    : services_(services), programFolder_(std::move(programFolder))
 {
 }
 
 AppContext::~AppContext() = default;
-
-void AppContext::Init_Globals() const
-{
-    recordPrinter_->Init_Globals();
-}
 
 } // namespace dexil

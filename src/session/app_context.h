@@ -4,7 +4,6 @@
 #include "settings/settings.h"
 
 #include <QString>
-#include <memory>
 
 namespace dexil {
 
@@ -13,7 +12,6 @@ class FileDialog;
 class HelpService;
 class MessageService;
 class Printer;
-class RecordPrinter;
 
 // The services every window reaches the system through. The program passes
 // the Qt implementations; tests pass fakes.
@@ -41,16 +39,11 @@ public:
     FileDialog& fileDialog() const { return services_.fileDialog; }
     HelpService& help() const { return services_.help; }
     Clock& clock() const { return services_.clock; }
-    // The record printer every print command uses, on the printer or into
-    // the print file.
-    RecordPrinter& printer() const { return *recordPrinter_; }
+    // The printer that print jobs not made into the print file go to.
+    Printer& printer() const { return services_.printer; }
 
     // The folder of the template, help file, settings and print file.
     const QString& programFolder() const { return programFolder_; }
-
-    // Runs each time the main window becomes active: empties the record
-    // printer's line buffer.
-    void Init_Globals() const;
 
     Database CurrentDB;
     Table NoteTable;
@@ -66,7 +59,6 @@ public:
 private:
     AppServices services_;
     QString programFolder_;
-    std::unique_ptr<RecordPrinter> recordPrinter_;
 };
 
 } // namespace dexil
