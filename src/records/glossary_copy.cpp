@@ -204,15 +204,10 @@ private:
 
     QString journalMode() const
     {
-        sqlite3_stmt* stmt = nullptr;
-        int rc = sqlite3_prepare_v2(db_, "PRAGMA journal_mode", -1, &stmt, nullptr);
-        QString mode;
-        if (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW)
-            mode = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
-        sqlite3_finalize(stmt);
-        if (rc != SQLITE_ROW)
-            failWith(rc);
-        return mode.toLower();
+        const detail::JournalMode current = detail::readJournalMode(db_);
+        if (current.rc != SQLITE_ROW)
+            failWith(current.rc);
+        return current.mode;
     }
 
     // A file in WAL mode keeps committed pages beside it, in its -wal file;

@@ -206,26 +206,26 @@ void SqliteConnection::setBusyTimeout(int ms)
 
 sqlite3_stmt* SqliteConnection::statement(const std::string& sql)
 {
-    if (auto found = statements_.find(sql); found != statements_.end())
-        return found->second;
-    sqlite3_stmt* stmt = nullptr;
-    const int rc = sqlite3_prepare_v3(db_, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT,
-                                      &stmt, nullptr);
-    if (rc != SQLITE_OK)
-        fail(rc, Source);
-    statements_.emplace(sql, stmt);
-    return stmt;
+    return prepared(sql, false);
 }
 
 sqlite3_stmt* SqliteConnection::writeStatement(const std::string& sql)
+{
+    return prepared(sql, true);
+}
+
+sqlite3_stmt* SqliteConnection::prepared(const std::string& sql, bool forWrite)
 {
     if (auto found = statements_.find(sql); found != statements_.end())
         return found->second;
     sqlite3_stmt* stmt = nullptr;
     const int rc = sqlite3_prepare_v3(db_, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT,
                                       &stmt, nullptr);
-    if (rc != SQLITE_OK)
-        failWrite(rc, Source);
+    if (rc != SQLITE_OK) {
+        if (forWrite)
+            failWrite(rc, Source);
+        fail(rc, Source);
+    }
     statements_.emplace(sql, stmt);
     return stmt;
 }
@@ -438,17 +438,23 @@ bool SqliteConnection::cutShort() const
     return pageCountValid && pageCount > 0 && quint64(size) < pageSize * pageCount;
 }
 
-QString SqliteConnection::journalMode()
+JournalMode readJournalMode(sqlite3* db)
 {
     sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db_, "PRAGMA journal_mode", -1, &stmt, nullptr);
+    int rc = sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &stmt, nullptr);
     QString mode;
     if (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW)
         mode = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
     sqlite3_finalize(stmt);
-    if (rc != SQLITE_ROW)
-        fail(rc, Source);
-    return mode.toLower();
+    return {rc, mode.toLower()};
+}
+
+QString SqliteConnection::journalMode()
+{
+    const JournalMode read = readJournalMode(db_);
+    if (read.rc != SQLITE_ROW)
+        fail(read.rc, Source);
+    return read.mode;
 }
 
 void SqliteConnection::keepRollbackJournal()

@@ -17,6 +17,14 @@ namespace dexil::detail {
 // versions were kept; it is read as it is.
 inline constexpr int KnownSchemaVersion = 1;
 
+// The journal mode of an open database, in lower case, with the result
+// code of reading it (SQLITE_ROW when it was read).
+struct JournalMode {
+    int rc;
+    QString mode;
+};
+JournalMode readJournalMode(sqlite3* db);
+
 class SqliteConnection {
 public:
     // Opens an existing glossary database for reading and writing and checks
@@ -66,6 +74,9 @@ public:
     int schemaVersion() const { return schemaVersion_; }
 
 private:
+    // A cached prepared statement; a failure is a write's failure when
+    // `forWrite`.
+    sqlite3_stmt* prepared(const std::string& sql, bool forWrite);
     void checkIsGlossary();
     bool cutShort() const;
     QString journalMode();
