@@ -1,5 +1,7 @@
 #include "crash_support.h"
 
+#include "c_string_list.h"
+
 #include <QFile>
 #include <QStringList>
 #include <cerrno>
@@ -108,13 +110,7 @@ ChildRun runAndKill(const QStringList& arguments, std::chrono::microseconds dela
         return run;
     }
     const std::string program = DEXIL_CRASH_CHILD;
-    std::vector<std::string> words{program};
-    for (const QString& argument : arguments)
-        words.push_back(QFile::encodeName(argument).toStdString());
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
+    CStringList argv(QStringList{QString::fromStdString(program)} + arguments);
     const std::string errorPath = QFile::encodeName(errorFile).toStdString();
 
     posix_spawn_file_actions_t actions;

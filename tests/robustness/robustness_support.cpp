@@ -1,5 +1,6 @@
 #include "robustness_support.h"
 
+#include "c_string_list.h"
 #include "glossary_fixture.h"
 #include "records/store_error.h"
 
@@ -283,23 +284,11 @@ CliRun runCliWatched(const QStringList& arguments, const QString& folder, int ti
     const std::string folderPath = QFile::encodeName(folder).toStdString();
     const std::string program = DEXIL_PROGRAM_DIR "/dexil-cli";
 
-    std::vector<std::string> words{program};
-    for (const QString& argument : arguments)
-        words.push_back(QFile::encodeName(argument).toStdString());
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
+    CStringList argv(QStringList{QString::fromStdString(program)} + arguments);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
     environment.insert(QStringLiteral("LANG"), QStringLiteral("C"));
-    std::vector<std::string> settings;
-    for (const QString& entry : environment.toStringList())
-        settings.push_back(QFile::encodeName(entry).toStdString());
-    std::vector<char*> envp;
-    for (std::string& entry : settings)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
+    CStringList envp(environment.toStringList());
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
