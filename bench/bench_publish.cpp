@@ -20,7 +20,7 @@ void Publish(benchmark::State& state)
         RecordSet set = db.openRecordSet(QStringLiteral("TPNote"));
         const PageContext context{1, QStringLiteral("Dexil v1.1"), QStringLiteral("12/22/26"),
                                   set.recordCount(), QDateTime::currentDateTime()};
-        const std::optional<StoreError> error = publishPage(
+        const std::optional<DexilError> error = publishPage(
             out, db, set,
             {QStringLiteral("Bench"), QStringLiteral("white"), QStringLiteral("black"), byCategory},
             context);

@@ -1,11 +1,11 @@
 // Parse_Date over typed text in a few locales: it either refuses the text
-// with a StoreError or gives a valid date. Its stored form reads back in the
+// with a DexilError or gives a valid date. Its stored form reads back in the
 // same locale as the same moment, and its record form (Fmt_Date) reads back
 // as the same date where texts are data, in the C locale.
 
 #include "fuzz_check.h"
 #include "records/dates.h"
-#include "records/store_error.h"
+#include "platform/dexil_error.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QDateTime parsed;
     try {
         parsed = Parse_Date(text, locale, today);
-    } catch (const StoreError& error) {
+    } catch (const DexilError& error) {
         FUZZ_CHECK(error.number() == ErrorNumber::TypeMismatch);
         return 0;
     }
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QDateTime again;
     try {
         again = Parse_Date(written, QLocale::c(), today);
-    } catch (const StoreError&) {
+    } catch (const DexilError&) {
         fuzz::fail("Fmt_Date reads back", __FILE__, __LINE__,
                    fuzz::shown(text) + QStringLiteral(" -> ") + written);
     }
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QDateTime reread;
     try {
         reread = Parse_Date(stored, locale, today);
-    } catch (const StoreError&) {
+    } catch (const DexilError&) {
         fuzz::fail("the stored form reads back", __FILE__, __LINE__,
                    fuzz::shown(text) + QStringLiteral(" -> ") + stored);
     }

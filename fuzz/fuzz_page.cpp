@@ -180,7 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RecordSet noteSet = database.openRecordSet(QStringLiteral("TPNote"), order);
     context.recCount = noteSet.recordCount();
     QFile::remove(out);
-    const std::optional<StoreError> error = publishPage(out, database, noteSet, options, context);
+    const std::optional<DexilError> error = publishPage(out, database, noteSet, options, context);
     FUZZ_CHECK(!error, error ? error->text() : QString());
 
     QFile file(out);

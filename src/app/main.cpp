@@ -7,7 +7,7 @@
 #include "platform/widgets/qt_help_service.h"
 #include "platform/widgets/qt_message_service.h"
 #include "platform/widgets/qt_printer.h"
-#include "session/app_context.h"
+#include "session/session.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,7 +25,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    dexil::AppContext* context = nullptr;
+    dexil::Session* context = nullptr;
     const auto title = [&context] {
         return context && !context->AppTitle.isEmpty() ? context->AppTitle
                                                        : QStringLiteral(DEXIL_PROGRAM_NAME);
@@ -38,7 +38,7 @@ int main(int argc, char** argv)
     dexil::SystemClock clock;
     // Without a printer on the machine, jobs become dexil.pdf in the program folder.
     dexil::QtPrinter printer(folder.path);
-    dexil::AppContext app({messages, files, help, clock, printer}, folder.path);
+    dexil::Session app({messages, files, help, clock, printer}, folder.path);
     context = &app;
     if (!folder.errorText.isEmpty())
         messages.information(folder.errorText);

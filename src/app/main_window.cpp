@@ -22,7 +22,7 @@
 #include "records/record_model.h"
 #include "records/record_transfer.h"
 #include "records/shown_record.h"
-#include "session/app_context.h"
+#include "session/session.h"
 #include "settings/settings_file.h"
 
 #include <QAction>
@@ -68,7 +68,7 @@ template <typename W, typename Make> void showOne(QPointer<W>& window, Make make
 
 } // namespace
 
-frmTPNote::frmTPNote(AppContext& app)
+frmTPNote::frmTPNote(Session& app)
     : app_(app), commands_(app, *this),
       printer_(std::make_unique<RecordPrinter>(
           app.settings, app.clock(), &app.printer(), [&app] { return app.AppTitle; },
@@ -282,7 +282,7 @@ QString frmTPNote::settingsFile() const
     return QDir::current().filePath(QString::fromLatin1(SettingsFileName));
 }
 
-void frmTPNote::report(const StoreError& error)
+void frmTPNote::report(const DexilError& error)
 {
     Show_Error(app_.messages(), error, currentKey(app_.NoteSet));
 }
@@ -292,7 +292,7 @@ bool frmTPNote::Form_Load()
     const auto step = [this](void (frmTPNote::*action)()) {
         try {
             (this->*action)();
-        } catch (const StoreError& error) {
+        } catch (const DexilError& error) {
             if (error.number() != ErrorNumber::NoCurrentRecord)
                 report(error);
         }
@@ -316,7 +316,7 @@ void frmTPNote::Form_Activate()
 {
     // A print job starts from an empty line buffer.
     printer_->Init_Globals();
-    app_.AppTitle = AppContext::title();
+    app_.AppTitle = Session::title();
     setWindowTitle(app_.AppTitle + QStringLiteral(": ") + app_.CurrentFile);
     app_.TodayDate = shortDate(app_.clock().today());
     lblDate->setText(app_.TodayDate);
@@ -436,7 +436,7 @@ void frmTPNote::mnuOpen_Click()
     ReopenDB = true;
     try {
         Open_DB();
-    } catch (const StoreError& error) {
+    } catch (const DexilError& error) {
         report(error);
     }
     Upd_RecCount();
@@ -545,7 +545,7 @@ void frmTPNote::ImportDL()
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     ImportResult result;
-    std::optional<StoreError> notBack;
+    std::optional<DexilError> notBack;
     {
         // An import stopped by a failure shows no other record: the set
         // goes back to the one on screen.
@@ -568,7 +568,7 @@ void frmTPNote::ImportDL()
         app_.NoteSet = app_.NoteTable.openRecordSet();
         Upd_RecCount();
         commands_.showFirstRecord();
-    } catch (const StoreError& error) {
+    } catch (const DexilError& error) {
         report(error);
     }
 }

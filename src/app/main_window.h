@@ -21,8 +21,8 @@ namespace dexil {
 
 class RecordPrinter;
 
-class AppContext;
-class StoreError;
+class Session;
+class DexilError;
 class frmAbout;
 class frmCreate;
 class frmMsg;
@@ -48,7 +48,7 @@ public:
     static constexpr const char* OpenFilter = "Access (*.mdb)|*.mdb|*.dbf|*.dbf|All|*.*";
     static constexpr const char* ImportFilter = "HTML (*.htm)|*.htm|Text (*.txt)|*.txt|All|*.*";
 
-    explicit frmTPNote(AppContext& app);
+    explicit frmTPNote(Session& app);
     ~frmTPNote() override;
 
     // Start-up: settings, the database, the count, the layout. False when
@@ -138,13 +138,13 @@ private:
     // Writes the settings file; a file that cannot be written is reported.
     void saveSettings();
     void endProgram();
-    void report(const StoreError& error);
+    void report(const DexilError& error);
     void applyPlaces();
     int toPixelsX(int twips) const;
     int toPixelsY(int twips) const;
     QString settingsFile() const;
 
-    AppContext& app_;
+    Session& app_;
     RecordCommands commands_;
     // The record printer of the window's Print and of the reports window,
     // on the printer or into the print file.

@@ -5,7 +5,7 @@
 #include "records/dates.h"
 #include "records/record_model.h"
 #include "records/record_transfer.h"
-#include "session/app_context.h"
+#include "session/session.h"
 
 namespace dexil {
 
@@ -35,11 +35,11 @@ void moveNextWrapping(RecordSet& set)
 
 } // namespace
 
-RecordCommands::RecordCommands(AppContext& app, RecordWindow& window) : app_(app), window_(window)
+RecordCommands::RecordCommands(Session& app, RecordWindow& window) : app_(app), window_(window)
 {
 }
 
-void RecordCommands::report(const StoreError& error)
+void RecordCommands::report(const DexilError& error)
 {
     Show_Error(app_.messages(), error, currentKey(app_.NoteSet));
 }
@@ -60,7 +60,7 @@ template <typename Move> void RecordCommands::navigate(Move move)
             AddingNew = false;
         }
         set.startEdit();
-    } catch (const StoreError& error) {
+    } catch (const DexilError& error) {
         if (!isNothingToShow(error.number()))
             report(error);
     }
@@ -126,7 +126,7 @@ void RecordCommands::newRecord()
     AddingNew = true;
     try {
         app_.NoteSet.startNew();
-    } catch (const StoreError& error) {
+    } catch (const DexilError& error) {
         report(error);
     }
     Clear_Fields(window_);
@@ -146,7 +146,7 @@ QString RecordCommands::dateOrNow(RecordBox box, int daysAhead)
     try {
         if (window_.boxDate(box, today) != zeroDate())
             return window_.boxText(box);
-    } catch (const StoreError& error) {
+    } catch (const DexilError& error) {
         report(error);
     }
     const QDate fallback = today.addDays(daysAhead);
@@ -160,7 +160,7 @@ void RecordCommands::save()
     const auto step = [this](const auto& action) {
         try {
             action();
-        } catch (const StoreError& error) {
+        } catch (const DexilError& error) {
             report(error);
         }
     };
@@ -168,7 +168,7 @@ void RecordCommands::save()
     if (!AddingNew) {
         try {
             set.startEdit();
-        } catch (const StoreError& error) {
+        } catch (const DexilError& error) {
             // No record to write into: the glossary is empty, or the record
             // shown was deleted meanwhile. Nothing is saved, and no other
             // record takes the typed values; the user is told so once.
@@ -195,7 +195,7 @@ void RecordCommands::save()
             return;
         }
         set.commit();
-    } catch (const StoreError& error) {
+    } catch (const DexilError& error) {
         // A refused save is always told, duplicates included, and what the
         // user typed stays in the window to be corrected and saved again.
         app_.messages().information(QStringLiteral("The record was not saved.\n") +
@@ -231,7 +231,7 @@ void RecordCommands::dropNewRecord()
         }
         Show_Record(set, window_, app_.messages());
         set.startEdit();
-    } catch (const StoreError& error) {
+    } catch (const DexilError& error) {
         if (!isNothingToShow(error.number()))
             report(error);
     }
@@ -250,14 +250,14 @@ void RecordCommands::cancel()
             set.cancel();
             set.startEdit();
         }
-    } catch (const StoreError& error) {
+    } catch (const DexilError& error) {
         if (!isNothingToShow(error.number()))
             report(error);
     }
     Show_Record(set, window_, app_.messages());
 }
 
-bool RecordCommands::noRecordLeft(const StoreError& error)
+bool RecordCommands::noRecordLeft(const DexilError& error)
 {
     if (error.number() == ErrorNumber::NoCurrentRecord) {
         window_.setDeleteAndPrintEnabled(false);
@@ -283,7 +283,7 @@ void RecordCommands::deleteRecord()
     RecordSet& set = app_.NoteSet;
     try {
         set.deleteCurrent();
-    } catch (const StoreError&) {
+    } catch (const DexilError&) {
         // Nothing to delete (no record or no open set): the steps below
         // still bring the window in line with the set.
     }
@@ -294,7 +294,7 @@ void RecordCommands::deleteRecord()
     if (set.atEnd()) {
         try {
             set.moveLast();
-        } catch (const StoreError& error) {
+        } catch (const DexilError& error) {
             noRecordLeft(error);
         }
     }
@@ -303,7 +303,7 @@ void RecordCommands::deleteRecord()
             movePreviousWrapping(set);
             Show_Record(set, window_, app_.messages());
             set.startEdit();
-        } catch (const StoreError& error) {
+        } catch (const DexilError& error) {
             noRecordLeft(error);
         }
     }
@@ -316,14 +316,14 @@ void RecordCommands::entryDateLostFocus()
     try {
         if (window_.boxDate(RecordBox::ExpDate, today) != zeroDate())
             return;
-    } catch (const StoreError&) {
+    } catch (const DexilError&) {
         // An empty or unreadable expiry date is the one to derive.
     }
     try {
         const QDateTime expires =
             window_.boxDate(RecordBox::EntryDate, today).addDays(app_.settings.DefExpDays);
         window_.writeDate(RecordBox::ExpDate, generalDate(expires), expires);
-    } catch (const StoreError&) {
+    } catch (const DexilError&) {
         // Without an entry date there is nothing to derive from.
     }
 }

@@ -6,8 +6,8 @@
 
 namespace dexil {
 
-class AppContext;
-class StoreError;
+class Session;
+class DexilError;
 
 // What the record commands need of the main window besides its record fields.
 class RecordWindow : public RecordView {
@@ -24,7 +24,7 @@ public:
 // edited after every move.
 class RecordCommands {
 public:
-    RecordCommands(AppContext& app, RecordWindow& window);
+    RecordCommands(Session& app, RecordWindow& window);
 
     void Upd_RecCount();
 
@@ -34,7 +34,7 @@ public:
     void last();
     // Shows the first record of a set just opened or replaced (an opened
     // glossary, an import), ending any New; Delete and Print are enabled
-    // only when there is a record. Throws StoreError.
+    // only when there is a record. Throws DexilError.
     void showFirstRecord();
     // Shows the set's current record, to which another window moved it.
     void showCurrent();
@@ -49,17 +49,17 @@ public:
 
 private:
     // Shows a failure through Show_Error, keyed by the current short term.
-    void report(const StoreError& error);
+    void report(const DexilError& error);
     // Runs a navigation step; an empty or missing set makes it do nothing.
     template <typename Move> void navigate(Move move);
     // Drops a pending new record and shows the record that was current
     // before New (an empty window when there is none).
     void dropNewRecord();
     // Delete's re-positioning: true when no record is left to show.
-    bool noRecordLeft(const StoreError& error);
+    bool noRecordLeft(const DexilError& error);
     QString dateOrNow(RecordBox box, int daysAhead);
 
-    AppContext& app_;
+    Session& app_;
     RecordWindow& window_;
     bool AddingNew = false;
 };

@@ -16,7 +16,7 @@ int countCommand(Command& c)
         Database database = Database::open(db);
         const RecordSet noteSet = database.openRecordSet(QStringLiteral("TPNote"));
         c.out << noteSet.recordCount() << " records" << Qt::endl;
-    } catch (const StoreError& error) {
+    } catch (const DexilError& error) {
         return fail(c.err, error.text());
     }
     return ExitSuccess;

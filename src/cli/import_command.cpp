@@ -19,7 +19,7 @@ int importCommand(Command& c)
         Database database = Database::open(db);
         RecordSet noteSet = database.openRecordSet(QStringLiteral("TPNote"));
         result = importDefinitionFile(in, database, noteSet, c.clock, c.settings.DefExpDays);
-    } catch (const StoreError& error) {
+    } catch (const DexilError& error) {
         return fail(c.err, error.text());
     }
     if (!result.fileError.isEmpty())

@@ -16,7 +16,7 @@ int newCommand(Command& c)
     try {
         // Without a window nobody can be asked, so nothing is replaced.
         createGlossary(QDir::current(), name, QString(), ExistingTarget::Refuse);
-    } catch (const StoreError& error) {
+    } catch (const DexilError& error) {
         return fail(c.err, error.text());
     }
     c.out << "Done creating file " << name << Qt::endl;

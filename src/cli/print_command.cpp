@@ -4,7 +4,7 @@
 #include "print/print_job.h"
 #include "print/record_printer.h"
 #include "records/record_store.h"
-#include "session/app_context.h"
+#include "session/session.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -26,7 +26,7 @@ int printCommand(Command& c)
     try {
         Database database = Database::open(db);
         RecordSet noteSet = database.openRecordSet(QStringLiteral("TPNote"));
-        RecordPrinter printer(settings, c.clock, nullptr, &AppContext::title, [db] { return db; });
+        RecordPrinter printer(settings, c.clock, nullptr, &Session::title, [db] { return db; });
         PrintJob job(printer, noteSet, QDir::current().absoluteFilePath(out));
         const PrintResult result = terms.isEmpty() ? job.printAll() : job.printTerms(terms);
         for (const QString& term : result.missing)
@@ -36,7 +36,7 @@ int printCommand(Command& c)
         if (!result.done())
             return fail(c.err, result.reason);
         return result.missing.isEmpty() ? ExitSuccess : ExitFailure;
-    } catch (const StoreError& error) {
+    } catch (const DexilError& error) {
         return fail(c.err, error.text());
     }
 }

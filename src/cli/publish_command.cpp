@@ -5,7 +5,7 @@
 #include "publish/page_file.h"
 #include "records/dates.h"
 #include "records/record_store.h"
-#include "session/app_context.h"
+#include "session/session.h"
 
 #include <QCommandLineParser>
 #include <optional>
@@ -30,12 +30,12 @@ int publishCommand(Command& c)
                                optionOr("bg", c.settings.BGColor.text()),
                                optionOr("text", c.settings.TextColor.text()),
                                c.options.isSet(QStringLiteral("by-category"))};
-        const PageContext context{c.settings.BoldTerms, AppContext::title(),
+        const PageContext context{c.settings.BoldTerms, Session::title(),
                                   shortDate(c.clock.today()), noteSet.recordCount(), c.clock.now()};
-        if (const std::optional<StoreError> error =
+        if (const std::optional<DexilError> error =
                 publishPage(out, database, noteSet, page, context))
             return fail(c.err, error->text());
-    } catch (const StoreError& error) {
+    } catch (const DexilError& error) {
         return fail(c.err, error.text());
     }
     return ExitSuccess;

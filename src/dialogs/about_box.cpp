@@ -2,7 +2,7 @@
 
 #include "dexil_version.h"
 #include "dialog_design.h"
-#include "session/app_context.h"
+#include "session/session.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -24,7 +24,7 @@ constexpr Centred CentredControls[] = {{"cmdOK", 750}, {"Label2", 3765}, {"lblTi
 
 } // namespace
 
-frmAbout::frmAbout(AppContext& app, QWidget* parent)
+frmAbout::frmAbout(Session& app, QWidget* parent)
     : QDialog(parent), app_(app), frame_(*this, 3225, 2235, 5385, 2760)
 {
     setObjectName(QStringLiteral("frmAbout"));

@@ -9,7 +9,7 @@ class QPushButton;
 
 namespace dexil {
 
-class AppContext;
+class Session;
 
 // The about box: the program's name and version, a contact line and what
 // the program does. It does not block the main window.
@@ -17,7 +17,7 @@ class frmAbout final : public QDialog {
     Q_OBJECT
 
 public:
-    explicit frmAbout(AppContext& app, QWidget* parent = nullptr);
+    explicit frmAbout(Session& app, QWidget* parent = nullptr);
     frmAbout(const frmAbout&) = delete;
     frmAbout& operator=(const frmAbout&) = delete;
     ~frmAbout() override;
@@ -36,7 +36,7 @@ protected:
     void moveEvent(QMoveEvent* event) override;
 
 private:
-    AppContext& app_;
+    Session& app_;
     TwipsFrame frame_;
 
     QLabel* lblTitle = nullptr;

@@ -4,7 +4,7 @@
 #include "platform/message_service.h"
 #include "platform/widgets/character_limit.h"
 #include "records/new_glossary.h"
-#include "session/app_context.h"
+#include "session/session.h"
 
 #include <QDir>
 #include <QLabel>
@@ -13,7 +13,7 @@
 
 namespace dexil {
 
-frmCreate::frmCreate(AppContext& app, QWidget* parent) : QDialog(parent), app_(app)
+frmCreate::frmCreate(Session& app, QWidget* parent) : QDialog(parent), app_(app)
 {
     setObjectName(QStringLiteral("frmCreate"));
     setWindowTitle(QStringLiteral("Create new database file"));
@@ -65,7 +65,7 @@ void frmCreate::cmdOK_Click()
     try {
         try {
             create(ExistingTarget::Refuse);
-        } catch (const StoreError& error) {
+        } catch (const DexilError& error) {
             if (error.number() != ErrorNumber::FileExists)
                 throw;
             // No answers No, and the user may type another name.
@@ -74,7 +74,7 @@ void frmCreate::cmdOK_Click()
                 return;
             create(ExistingTarget::Replace);
         }
-    } catch (const StoreError& error) {
+    } catch (const DexilError& error) {
         tell(error.text());
         return;
     }

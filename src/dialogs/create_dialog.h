@@ -8,7 +8,7 @@ class QPushButton;
 
 namespace dexil {
 
-class AppContext;
+class Session;
 
 // The new-database dialog: asks for a name and copies the template in the
 // current folder to that name + ".mdb" (and its lock file, when the
@@ -18,7 +18,7 @@ class frmCreate final : public QDialog {
     Q_OBJECT
 
 public:
-    explicit frmCreate(AppContext& app, QWidget* parent = nullptr);
+    explicit frmCreate(Session& app, QWidget* parent = nullptr);
     frmCreate(const frmCreate&) = delete;
     frmCreate& operator=(const frmCreate&) = delete;
     ~frmCreate() override;
@@ -31,7 +31,7 @@ private:
     void createControls();
     void tell(const QString& text);
 
-    AppContext& app_;
+    Session& app_;
 
     QLabel* Label1 = nullptr;
     QLineEdit* txtNewName = nullptr;

@@ -5,7 +5,7 @@
 #include "records/record_model.h"
 #include "records/shown_record.h"
 #include "records/term_list.h"
-#include "session/app_context.h"
+#include "session/session.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -17,7 +17,7 @@
 
 namespace dexil {
 
-frmSearch::frmSearch(AppContext& app, std::function<void(const QString& key)> showRecord,
+frmSearch::frmSearch(Session& app, std::function<void(const QString& key)> showRecord,
                      QWidget* parent)
     : QDialog(parent), app_(app), showRecord_(std::move(showRecord)),
       frame_(*this, 1860, 2265, 5145, 3240)
@@ -76,7 +76,7 @@ void frmSearch::cmdOK_Click()
     }
     RecordSet& set = app_.NoteSet;
     bool found = false;
-    std::optional<StoreError> failure;
+    std::optional<DexilError> failure;
     {
         ShownRecordGuard shown(set);
         try {
@@ -84,7 +84,7 @@ void frmSearch::cmdOK_Click()
                 set.findFirst(u"ShortDesc", key);
                 found = !set.noMatch();
             }
-        } catch (const StoreError& error) {
+        } catch (const DexilError& error) {
             failure = error;
             found = false;
         }

@@ -12,7 +12,7 @@ class QPushButton;
 
 namespace dexil {
 
-class AppContext;
+class Session;
 
 // The key picker: lists the short terms of all records and makes the
 // chosen one the main window's record. It does not block the main window.
@@ -22,7 +22,7 @@ class frmSearch final : public QDialog {
 public:
     // `showRecord` is called with the chosen key once the shared record set
     // is on its record: the main window shows that record and edits it.
-    frmSearch(AppContext& app, std::function<void(const QString& key)> showRecord,
+    frmSearch(Session& app, std::function<void(const QString& key)> showRecord,
               QWidget* parent = nullptr);
     frmSearch(const frmSearch&) = delete;
     frmSearch& operator=(const frmSearch&) = delete;
@@ -43,7 +43,7 @@ protected:
 private:
     void tell(const QString& text);
 
-    AppContext& app_;
+    Session& app_;
     std::function<void(const QString&)> showRecord_;
     TwipsFrame frame_;
 

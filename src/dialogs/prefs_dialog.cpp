@@ -4,7 +4,7 @@
 #include "platform/message_service.h"
 #include "platform/widgets/select_on_entry.h"
 #include "publish/colour_list.h"
-#include "session/app_context.h"
+#include "session/session.h"
 #include "whole_number.h"
 
 #include <QButtonGroup>
@@ -57,7 +57,7 @@ QComboBox* colourBox(QWidget* parent)
 
 } // namespace
 
-frmPrefs::frmPrefs(AppContext& app, std::function<void()> saveSettings, QWidget* parent)
+frmPrefs::frmPrefs(Session& app, std::function<void()> saveSettings, QWidget* parent)
     : QDialog(parent), app_(app), saveSettings_(std::move(saveSettings)),
       frame_(*this, app.settings.PrefLeft, app.settings.PrefTop, app.settings.PrefWidth,
              app.settings.PrefHeight)

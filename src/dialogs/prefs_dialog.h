@@ -16,7 +16,7 @@ class QRadioButton;
 
 namespace dexil {
 
-class AppContext;
+class Session;
 
 // The preferences dialog: printing and publishing preferences, filled from
 // the settings when it opens. OK stores them in the settings; Save also
@@ -29,7 +29,7 @@ class frmPrefs final : public QDialog {
 public:
     // `saveSettings` writes the settings file (the main window knows its own
     // geometry and the open glossary).
-    frmPrefs(AppContext& app, std::function<void()> saveSettings, QWidget* parent = nullptr);
+    frmPrefs(Session& app, std::function<void()> saveSettings, QWidget* parent = nullptr);
     frmPrefs(const frmPrefs&) = delete;
     frmPrefs& operator=(const frmPrefs&) = delete;
     ~frmPrefs() override;
@@ -57,7 +57,7 @@ private:
     // is told, the later settings stay as they were, and the result is false.
     bool storeValues();
 
-    AppContext& app_;
+    Session& app_;
     std::function<void()> saveSettings_;
     TwipsFrame frame_;
 

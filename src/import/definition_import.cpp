@@ -107,7 +107,7 @@ void readEntries(LineSource& lines, QString& line, qsizetype pos, RecordSink& si
 
 // Failures of the file, the disk or the table rather than of one record:
 // the records after it would fail the same way, each after its own wait.
-bool stopsTheImport(const StoreError& error)
+bool stopsTheImport(const DexilError& error)
 {
     switch (error.number()) {
     case ErrorNumber::DiskFull:
@@ -151,7 +151,7 @@ ImportResult importDefinitions(LineSource& lines, RecordSink& sink)
             if (isTag(lastTag, EndOfList))
                 break;
         }
-    } catch (const StoreError& error) {
+    } catch (const DexilError& error) {
         result.storeFailure = error.text();
     }
     return result;
@@ -169,7 +169,7 @@ GlossarySink::~GlossarySink()
     // What was stored is kept even when the import ends by an exception.
     try {
         finish();
-    } catch (const StoreError&) {
+    } catch (const DexilError&) {
     }
 }
 
@@ -197,12 +197,12 @@ std::optional<QString> GlossarySink::store(const QString& term, const QString& d
         noteSet_.setValue(Field::EntryDate, entryDate_);
         noteSet_.setValue(Field::ExpireDate, expireDate_);
         noteSet_.commit();
-    } catch (const StoreError& error) {
+    } catch (const DexilError& error) {
         noteSet_.cancel();
         bool inTransaction = false;
         try {
             inTransaction = database_.inTransaction();
-        } catch (const StoreError&) {
+        } catch (const DexilError&) {
         }
         if (!stopsTheImport(error)) {
             // A rule of the table that rolled the transaction back with this
@@ -216,7 +216,7 @@ std::optional<QString> GlossarySink::store(const QString& term, const QString& d
         if (inTransaction) {
             try {
                 database_.rollbackTransaction();
-            } catch (const StoreError&) {
+            } catch (const DexilError&) {
             }
         }
         throw;
@@ -244,11 +244,11 @@ void GlossarySink::finish()
         return;
     try {
         database_.commitTransaction();
-    } catch (const StoreError&) {
+    } catch (const DexilError&) {
         loseBatch(std::nullopt);
         try {
             database_.rollbackTransaction();
-        } catch (const StoreError&) {
+        } catch (const DexilError&) {
         }
         throw;
     }
@@ -370,13 +370,13 @@ ImportResult importDefinitionFile(const QString& path, Database& database, Recor
                     storeEntry(sink, term, definition, result);
             }
             reader.join();
-        } catch (const StoreError& error) {
+        } catch (const DexilError& error) {
             result.storeFailure = error.text();
         }
     }
     try {
         sink.finish();
-    } catch (const StoreError& error) {
+    } catch (const DexilError& error) {
         if (result.storeFailure.isEmpty())
             result.storeFailure = error.text();
     }

@@ -22,7 +22,7 @@ public:
     virtual ~RecordSink() = default;
     // Stores one entry. Returns std::nullopt when it is stored, or the reason
     // this one entry could not be (the work goes on with the next). Throws
-    // StoreError when nothing more can be stored.
+    // DexilError when nothing more can be stored.
     virtual std::optional<QString> store(const QString& term, const QString& definition) = 0;
 };
 

@@ -1,6 +1,6 @@
 #include "file_lines.h"
 
-#include "records/store_error.h"
+#include "platform/dexil_error.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -239,7 +239,7 @@ bool FileLines::loadBlock()
 
 void FileLines::failReading(const QString& reason) const
 {
-    throw StoreError(ErrorNumber::DiskError,
+    throw DexilError(ErrorNumber::DiskError,
                      QStringLiteral("Reading the file \"%1\" failed: %2.").arg(name_, reason),
                      QStringLiteral("Dexil.Import"));
 }

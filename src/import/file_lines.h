@@ -34,7 +34,7 @@ public:
     // be opened or read, it holds no text, or it has a line that is too long.
     const QString& error() const { return error_; }
 
-    // Throws StoreError (DiskError) when the file cannot be read any more,
+    // Throws DexilError (DiskError) when the file cannot be read any more,
     // or has changed so that a line is too long.
     bool next(QString& line) override;
 

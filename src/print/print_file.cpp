@@ -1,6 +1,6 @@
 #include "print_file.h"
 
-#include "records/store_error.h"
+#include "platform/dexil_error.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -31,7 +31,7 @@ bool PrintFile::open(QString* errorText)
 void PrintFile::printLine(QStringView line)
 {
     if (!file_.writeLine(line)) {
-        throw StoreError(ErrorNumber::DiskError,
+        throw DexilError(ErrorNumber::DiskError,
                          QStringLiteral("Writing the print file \"%1\" failed: %2.")
                              .arg(QDir::toNativeSeparators(file_.path()), file_.errorString()),
                          QStringLiteral("Dexil.Print"));

@@ -24,7 +24,7 @@ public:
     void setFontName(const QString&) override {}
     void setFontSize(int) override {}
     void setBold(bool) override {}
-    // A failed write throws a StoreError (DiskError).
+    // A failed write throws a DexilError (DiskError).
     void printLine(QStringView line) override;
     void newPage() override { ++page_; }
     int page() const override { return page_; }

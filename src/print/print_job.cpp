@@ -43,7 +43,7 @@ PrintResult PrintJob::run(const std::function<void()>& records)
             result.status = PrintResult::Status::NotEnded;
             result.reason = printer_.failure();
         }
-    } catch (const StoreError& error) {
+    } catch (const DexilError& error) {
         printer_.abortJob();
         result.status = PrintResult::Status::Failed;
         result.error = error;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/store_error.h"
+#include "platform/dexil_error.h"
 
 #include <QString>
 #include <QStringList>
@@ -24,7 +24,7 @@ struct PrintResult {
 
     Status status = Status::Done;
     QString reason;
-    std::optional<StoreError> error;
+    std::optional<DexilError> error;
     // The short term of the record the store failed on, for the message.
     QString failedKey;
     // The terms asked for that no record has; they were not printed.

@@ -97,7 +97,7 @@ bool dontPublish(const RecordSet& noteSet)
 {
     try {
         return noteSet.value(Field::PubFlag).toBool();
-    } catch (const StoreError& error) {
+    } catch (const DexilError& error) {
         if (error.number() == ErrorNumber::TypeMismatch)
             return false;
         throw;

@@ -7,7 +7,7 @@
 #include "records/record_model.h"
 #include "records/shown_record.h"
 #include "records/term_list.h"
-#include "session/app_context.h"
+#include "session/session.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -29,7 +29,7 @@ constexpr int DesignedHeight = 4545;
 
 } // namespace
 
-frmTPReports::frmTPReports(AppContext& app, RecordPrinter& printer,
+frmTPReports::frmTPReports(Session& app, RecordPrinter& printer,
                            std::function<void()> saveSettings, QWidget* parent)
     : QWidget(parent, Qt::Window), app_(app), printer_(printer),
       saveSettings_(std::move(saveSettings)), frame_(*this, 0, 0, DesignedWidth, DesignedHeight)
@@ -164,7 +164,7 @@ void frmTPReports::tell(const QString& text)
     app_.messages().information(text);
 }
 
-void frmTPReports::showOutcome(const PrintResult& result, const std::optional<StoreError>& notBack)
+void frmTPReports::showOutcome(const PrintResult& result, const std::optional<DexilError>& notBack)
 {
     Show_PrintFailure(app_.messages(), result);
     if (notBack && !result.error)
@@ -182,7 +182,7 @@ void frmTPReports::cmdPrint_Click()
         return;
     }
     PrintResult result;
-    std::optional<StoreError> notBack;
+    std::optional<DexilError> notBack;
     {
         ShownRecordGuard shown(set);
         result = job.run([&] {
@@ -217,7 +217,7 @@ void frmTPReports::cmdAll_Click()
         return;
     }
     PrintResult result;
-    std::optional<StoreError> notBack;
+    std::optional<DexilError> notBack;
     {
         ShownRecordGuard shown(set);
         result = job.printAll();

@@ -14,9 +14,9 @@ class QPushButton;
 
 namespace dexil {
 
-class AppContext;
+class Session;
 class RecordPrinter;
-class StoreError;
+class DexilError;
 struct PrintResult;
 
 // The reports window: prints the records whose short terms the user picks
@@ -29,7 +29,7 @@ class frmTPReports final : public QWidget, public WindowGeometry {
 public:
     // `saveSettings` writes the settings file (the main window knows its own
     // geometry and the open glossary).
-    frmTPReports(AppContext& app, RecordPrinter& printer, std::function<void()> saveSettings,
+    frmTPReports(Session& app, RecordPrinter& printer, std::function<void()> saveSettings,
                  QWidget* parent = nullptr);
     ~frmTPReports() override;
 
@@ -69,10 +69,10 @@ private:
     void storeGeometry();
     // Tells the user what went wrong in a job, and when the set could not
     // be put back on the main window's record.
-    void showOutcome(const PrintResult& result, const std::optional<StoreError>& notBack);
+    void showOutcome(const PrintResult& result, const std::optional<DexilError>& notBack);
     void tell(const QString& text);
 
-    AppContext& app_;
+    Session& app_;
     RecordPrinter& printer_;
     std::function<void()> saveSettings_;
     TwipsFrame frame_;

@@ -3,7 +3,7 @@
 #include "platform/file_kind.h"
 #include "platform/save_file.h"
 #include "platform/shown_path.h"
-#include "records/store_error.h"
+#include "platform/dexil_error.h"
 
 namespace dexil {
 
@@ -21,7 +21,7 @@ bool PageFile::open(QString* errorText)
 void PageFile::writeLine(QStringView line)
 {
     if (!file_.writeLine(line)) {
-        throw StoreError(ErrorNumber::DiskError,
+        throw DexilError(ErrorNumber::DiskError,
                          QStringLiteral("Writing the page \"%1\" failed: %2.")
                              .arg(shownPath(file_.path()), file_.errorString()),
                          QStringLiteral("Dexil.Publish"));
@@ -56,25 +56,25 @@ QString pageTargetProblem(const QString& path, const Database& database)
     return QString();
 }
 
-std::optional<StoreError> publishPage(const QString& path, const Database& database,
+std::optional<DexilError> publishPage(const QString& path, const Database& database,
                                       RecordSet& noteSet, const PageOptions& options,
                                       const PageContext& context)
 {
     const QString source = QStringLiteral("Dexil.Publish");
     if (const QString problem = pageTargetProblem(path, database); !problem.isEmpty())
-        return StoreError(ErrorNumber::FileInUse, problem, source);
+        return DexilError(ErrorNumber::FileInUse, problem, source);
     PageFile file(path);
     QString errorText;
     if (!file.open(&errorText))
-        return StoreError(ErrorNumber::DiskError, errorText, source);
+        return DexilError(ErrorNumber::DiskError, errorText, source);
     try {
         PageWriter(database, noteSet, options, context, file).writePage();
-    } catch (const StoreError& error) {
+    } catch (const DexilError& error) {
         file.cancel();
         return error;
     }
     if (!file.commit(&errorText))
-        return StoreError(ErrorNumber::DiskError, errorText, source);
+        return DexilError(ErrorNumber::DiskError, errorText, source);
     return std::nullopt;
 }
 

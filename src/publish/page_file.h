@@ -2,7 +2,7 @@
 
 #include "page_writer.h"
 #include "platform/line_file.h"
-#include "records/store_error.h"
+#include "platform/dexil_error.h"
 
 #include <QString>
 #include <optional>
@@ -17,7 +17,7 @@ public:
 
     // Opens the file for writing; false with the reason when it cannot be.
     bool open(QString* errorText);
-    // Appends the line and CR LF as UTF-8; a failed write throws a StoreError.
+    // Appends the line and CR LF as UTF-8; a failed write throws a DexilError.
     void writeLine(QStringView line) override;
     // Replaces the old page with the new one; false with the reason.
     bool commit(QString* errorText);
@@ -37,7 +37,7 @@ QString pageTargetProblem(const QString& path, const Database& database);
 // The publishing run behind the publish dialog and dexil-cli: opens the
 // file, writes the page and puts it in place. On failure the old file is
 // untouched and the error is returned; none means the page is in place.
-std::optional<StoreError> publishPage(const QString& path, const Database& database,
+std::optional<DexilError> publishPage(const QString& path, const Database& database,
                                       RecordSet& noteSet, const PageOptions& options,
                                       const PageContext& context);
 

@@ -17,7 +17,7 @@ QVariant readable(const RecordSet& set, Field field)
 {
     try {
         return set.value(field);
-    } catch (const StoreError& error) {
+    } catch (const DexilError& error) {
         if (error.number() == ErrorNumber::TypeMismatch)
             return QVariant();
         throw;
@@ -28,7 +28,7 @@ std::optional<WallClock> readableDate(const RecordSet& set, Field field)
 {
     try {
         return set.date(field);
-    } catch (const StoreError& error) {
+    } catch (const DexilError& error) {
         if (error.number() == ErrorNumber::TypeMismatch)
             return std::nullopt;
         throw;

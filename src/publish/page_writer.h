@@ -10,7 +10,7 @@
 namespace dexil {
 
 // Where the lines of a page go. A sink that cannot write throws a
-// StoreError, which stops the run before the next line.
+// DexilError, which stops the run before the next line.
 class LineSink {
 public:
     virtual ~LineSink() = default;

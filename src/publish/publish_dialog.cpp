@@ -9,7 +9,7 @@
 #include "platform/widgets/select_on_entry.h"
 #include "records/record_model.h"
 #include "records/shown_record.h"
-#include "session/app_context.h"
+#include "session/session.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -62,7 +62,7 @@ QComboBox* colourBox(const char* name)
 
 } // namespace
 
-frmPublish::frmPublish(AppContext& app, QWidget* parent) : QDialog(parent), app_(app)
+frmPublish::frmPublish(Session& app, QWidget* parent) : QDialog(parent), app_(app)
 {
     setObjectName(QStringLiteral("frmPublish"));
     setWindowTitle(QStringLiteral("Publish HTML pages"));
@@ -228,11 +228,11 @@ void frmPublish::cmdOK_Click()
     // back by identity, never looked up by a term that may be shared or
     // retyped and not yet saved.
     ShownRecordGuard shown(app_.NoteSet);
-    const std::optional<StoreError> failure =
+    const std::optional<DexilError> failure =
         publishPage(outputPath(), app_.CurrentDB, app_.NoteSet, options, context);
     // Back on it before any message, so no other window can act on a
     // record set that is still out of place.
-    const std::optional<StoreError> notBack = shown.restore();
+    const std::optional<DexilError> notBack = shown.restore();
     if (!failure)
         tell(QStringLiteral("Done writing HTML file."));
     else
@@ -258,7 +258,7 @@ void frmPublish::tell(const QString& text)
     showingMessage_ = false;
 }
 
-void frmPublish::report(const StoreError& error)
+void frmPublish::report(const DexilError& error)
 {
     tell(errorReport(error, currentKey(app_.NoteSet)));
 }

@@ -15,8 +15,8 @@ class QRadioButton;
 
 namespace dexil {
 
-class AppContext;
-class StoreError;
+class Session;
+class DexilError;
 
 // The publish dialog: asks for the page's file name, title, colours and
 // order, and writes the glossary as one HTML page. It reads the settings but
@@ -27,7 +27,7 @@ class frmPublish final : public QDialog {
     Q_OBJECT
 
 public:
-    explicit frmPublish(AppContext& app, QWidget* parent = nullptr);
+    explicit frmPublish(Session& app, QWidget* parent = nullptr);
     frmPublish(const frmPublish&) = delete;
     frmPublish& operator=(const frmPublish&) = delete;
     ~frmPublish() override;
@@ -57,9 +57,9 @@ private:
     // current directory.
     QString outputPath() const;
     void tell(const QString& text);
-    void report(const StoreError& error);
+    void report(const DexilError& error);
 
-    AppContext& app_;
+    Session& app_;
     // Set while the dialog's own message box is open: coming back from it
     // is not coming back from another window, so the choices stay.
     bool showingMessage_ = false;

@@ -1,6 +1,6 @@
 #include "dates.h"
 
-#include "store_error.h"
+#include "platform/dexil_error.h"
 
 #include <QRegularExpression>
 
@@ -181,7 +181,7 @@ QDateTime recordableDate(const QDateTime& date, const QString& text)
     // the year 100 (or a negative year) would come back as another one.
     if (date.isValid() && date.date().year() >= 100 && date.date().year() <= 9999)
         return date;
-    throw StoreError(ErrorNumber::TypeMismatch,
+    throw DexilError(ErrorNumber::TypeMismatch,
                      QStringLiteral("Type mismatch: \"%1\" is not a date.").arg(text), Source);
 }
 

@@ -34,7 +34,7 @@ QString generalDate(const QDateTime& date, const QLocale& locale = QLocale());
 // 2026, "54" is 2054, "75" is 2075 and "76" is 1976). The record form then
 // shows the year in full, so the reading is never hidden. Dates outside the
 // years 100 to 9999, which Fmt_Date could not write back, are refused.
-// Anything else, the empty text included, throws a StoreError TypeMismatch
+// Anything else, the empty text included, throws a DexilError TypeMismatch
 // (13).
 QDateTime Parse_Date(const QString& text, const QLocale& locale = QLocale(),
                      const QDate& today = QDate::currentDate());

@@ -2,7 +2,7 @@
 
 #include "dates.h"
 #include "platform/text_cut.h"
-#include "store_error.h"
+#include "platform/dexil_error.h"
 
 namespace dexil::detail {
 
@@ -12,7 +12,7 @@ const QString Source = QStringLiteral("Dexil.RecordSet");
 
 [[noreturn]] void throwMismatch(Field field, const QVariant& stored, const char* expected)
 {
-    throw StoreError(ErrorNumber::TypeMismatch,
+    throw DexilError(ErrorNumber::TypeMismatch,
                      QStringLiteral("Type mismatch: the field %1 holds \"%2\", which is not %3.")
                          .arg(fieldName(field), cutToCharacters(stored.toString(), 40),
                               QString::fromLatin1(expected)),
@@ -98,7 +98,7 @@ QVariant storageValue(Field field, const QVariant& value)
         // The term's limit counts characters, so 50 letters of any script
         // (or 50 emoji) fit, and the message never shows half of one.
         if (field == Field::ShortDesc && characterCount(text) > ShortDescMaxLength) {
-            throw StoreError(ErrorNumber::TermTooLong,
+            throw DexilError(ErrorNumber::TermTooLong,
                              QStringLiteral("The short term \"%1...\" is longer than %2 "
                                             "characters.")
                                  .arg(cutToCharacters(text, 20))

@@ -1,6 +1,6 @@
 #include "fields.h"
 
-#include "store_error.h"
+#include "platform/dexil_error.h"
 
 #include <QList>
 #include <QStringList>
@@ -52,7 +52,7 @@ Field fieldByName(QStringView name)
 {
     if (auto field = findField(name))
         return *field;
-    throw StoreError(ErrorNumber::UnknownField,
+    throw DexilError(ErrorNumber::UnknownField,
                      QStringLiteral("The glossary table has no field named \"%1\".").arg(name),
                      QStringLiteral("Dexil.Fields"));
 }

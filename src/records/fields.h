@@ -37,7 +37,7 @@ constexpr int fieldIndex(Field field)
 
 // Looks a field up by name, ignoring letter case; std::nullopt for an unknown name.
 std::optional<Field> findField(QStringView name);
-// As findField, but an unknown name is a StoreError (UnknownField).
+// As findField, but an unknown name is a DexilError (UnknownField).
 Field fieldByName(QStringView name);
 
 inline constexpr std::array<Field, FieldCount> AllFields = {
@@ -52,7 +52,7 @@ public:
     SortOrder() = default;
     explicit SortOrder(std::vector<Field> fields) : fields_(std::move(fields)) {}
 
-    // Parses "Category, Subcategory, ShortDesc"; an unknown name is a StoreError.
+    // Parses "Category, Subcategory, ShortDesc"; an unknown name is a DexilError.
     static SortOrder parse(QStringView text);
 
     const std::vector<Field>& fields() const { return fields_; }

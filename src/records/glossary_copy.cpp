@@ -4,7 +4,7 @@
 #include "platform/save_file.h"
 #include "platform/shown_path.h"
 #include "sqlite_connection.h"
-#include "store_error.h"
+#include "platform/dexil_error.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -22,7 +22,7 @@ constexpr qint64 ChunkSize = qint64(1) << 20;
 
 [[noreturn]] void fail(int number, const QString& text)
 {
-    throw StoreError(number, text, Source);
+    throw DexilError(number, text, Source);
 }
 
 void checkSource(const QString& source)

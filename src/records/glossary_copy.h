@@ -20,7 +20,7 @@ QString copyTargetProblem(const QString& target);
 // the file during the copy (a writer that is committing is waited for, up to
 // `busyTimeoutMs`). The copy is written beside the target and renamed, so
 // the target is either the whole copy or left as it was.
-// Throws StoreError: FileNotFound, NotAGlossary, Locked, FileExists (with
+// Throws DexilError: FileNotFound, NotAGlossary, Locked, FileExists (with
 // Refuse), FileInUse (the target is the source, is not a regular file, or a
 // journal beside the target shows it in use), ReadOnly, DiskFull or
 // DiskError.
@@ -28,7 +28,7 @@ void copyGlossary(const QString& source, const QString& target, ExistingTarget e
                   int busyTimeoutMs = Database::DefaultBusyTimeoutMs);
 
 // Copies any file byte for byte, written beside the target and renamed.
-// Throws StoreError as copyGlossary does for the files themselves.
+// Throws DexilError as copyGlossary does for the files themselves.
 void copyFileWhole(const QString& source, const QString& target, ExistingTarget existing);
 
 } // namespace dexil

@@ -3,7 +3,7 @@
 #include "platform/save_file.h"
 #include "platform/shown_path.h"
 #include "platform/text_cut.h"
-#include "store_error.h"
+#include "platform/dexil_error.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -17,7 +17,7 @@ const QString Source = QStringLiteral("Dexil.New");
 
 [[noreturn]] void fail(int number, const QString& text)
 {
-    throw StoreError(number, text, Source);
+    throw DexilError(number, text, Source);
 }
 
 // Characters that file names on Linux, macOS or Windows cannot hold, so a
@@ -115,8 +115,8 @@ QString createGlossary(const QDir& folder, const QString& name, const QString& o
     if (withLockFile) {
         try {
             copyFileWhole(templateLockFile, lockFile, existing);
-        } catch (const StoreError& error) {
-            throw StoreError(error.number(),
+        } catch (const DexilError& error) {
+            throw DexilError(error.number(),
                              QStringLiteral("The database \"%1\" was created, but not its lock "
                                             "file: %2")
                                  .arg(shownPath(database), error.text()),

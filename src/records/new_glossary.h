@@ -28,7 +28,7 @@ QString newGlossaryNameProblem(const QString& name);
 // glossary the main window has open) or the template itself, or, with
 // Refuse, when a file of the new name exists; a name that stands for a
 // folder, a FIFO, a device, a socket or a link that leads nowhere is never
-// replaced. Each copy appears whole or not at all. Throws StoreError:
+// replaced. Each copy appears whole or not at all. Throws DexilError:
 // InvalidFileName, FileNotFound, FileInUse, FileExists, and what the copies
 // throw.
 QString createGlossary(const QDir& folder, const QString& name, const QString& openDatabase,

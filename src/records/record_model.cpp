@@ -32,7 +32,7 @@ void Conv_ShortDesc(QString& shortDesc)
 QDateTime dateValue(const QVariant& value)
 {
     if (value.isNull() || !value.isValid()) {
-        throw StoreError(ErrorNumber::InvalidNull, QStringLiteral("Invalid use of Null."),
+        throw DexilError(ErrorNumber::InvalidNull, QStringLiteral("Invalid use of Null."),
                          QStringLiteral("Dexil.Dates"));
     }
     if (value.typeId() == QMetaType::QDate)
@@ -55,13 +55,13 @@ bool isReportedError(int number)
     return number != 0 && number != ErrorNumber::Duplicate && number != ErrorNumber::InvalidNull;
 }
 
-QString errorReport(const StoreError& error, const QString& key)
+QString errorReport(const DexilError& error, const QString& key)
 {
     return QStringLiteral("Error: %1 %2\nKey: %3\n%4")
         .arg(QString::number(error.number()), error.text(), key, error.source());
 }
 
-void Show_Error(MessageService& messages, const StoreError& error, const QString& key)
+void Show_Error(MessageService& messages, const DexilError& error, const QString& key)
 {
     if (isReportedError(error.number()))
         messages.information(errorReport(error, key));

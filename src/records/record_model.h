@@ -1,7 +1,7 @@
 #pragma once
 
 #include "record_store.h"
-#include "store_error.h"
+#include "platform/dexil_error.h"
 
 #include <QDateTime>
 #include <QString>
@@ -32,9 +32,9 @@ QString Fmt_Date(const QVariant& value);
 // values (94) are not, and number 0 means no error.
 bool isReportedError(int number);
 // "Error: <number> <text>", LF, "Key: <key>", LF, "<source>".
-QString errorReport(const StoreError& error, const QString& key);
+QString errorReport(const DexilError& error, const QString& key);
 // Shows the report in a message box unless the error is one that stays silent.
-void Show_Error(MessageService& messages, const StoreError& error, const QString& key);
+void Show_Error(MessageService& messages, const DexilError& error, const QString& key);
 
 // The current record's short term as the key of an error report; "" when
 // there is no current record or it cannot be read.

@@ -26,13 +26,13 @@ constexpr int FirstWindow = 8;
 
 [[noreturn]] void throwNotSet()
 {
-    throw StoreError(ErrorNumber::ObjectNotSet, QStringLiteral("No glossary database is open."),
+    throw DexilError(ErrorNumber::ObjectNotSet, QStringLiteral("No glossary database is open."),
                      SetSource);
 }
 
 [[noreturn]] void throwNoCurrentRecord()
 {
-    throw StoreError(ErrorNumber::NoCurrentRecord, QStringLiteral("No current record."), SetSource);
+    throw DexilError(ErrorNumber::NoCurrentRecord, QStringLiteral("No current record."), SetSource);
 }
 
 // The row number, then every field; `rowNumber` is one of the store's known names.
@@ -138,7 +138,7 @@ struct RecordSet::Impl {
     SqliteConnection& db()
     {
         if (!connection->isOpen()) {
-            throw StoreError(ErrorNumber::ObjectClosed,
+            throw DexilError(ErrorNumber::ObjectClosed,
                              QStringLiteral("The glossary database of this record set has been "
                                             "closed."),
                              SetSource);
@@ -357,7 +357,7 @@ struct RecordSet::Impl {
     void checkNotRolledBack(bool wasInTransaction)
     {
         if (wasInTransaction && !db().inTransaction())
-            throw StoreError(ErrorNumber::RolledBack, rolledBackText(), SetSource);
+            throw DexilError(ErrorNumber::RolledBack, rolledBackText(), SetSource);
     }
     [[noreturn]] void failWrite(int rc, bool wasInTransaction)
     {
@@ -365,16 +365,16 @@ struct RecordSet::Impl {
             db().failWrite(rc, SetSource);
         try {
             db().failWrite(rc, SetSource);
-        } catch (const StoreError& error) {
+        } catch (const DexilError& error) {
             // The number stays that of the cause: a full disk still ends an import.
-            throw StoreError(error.number(), error.text() + u' ' + rolledBackText(),
+            throw DexilError(error.number(), error.text() + u' ' + rolledBackText(),
                              error.source());
         }
     }
 
     [[noreturn]] static void throwDeletedElsewhere()
     {
-        throw StoreError(ErrorNumber::RecordDeleted,
+        throw DexilError(ErrorNumber::RecordDeleted,
                          QStringLiteral("The record has been deleted by another program."),
                          SetSource);
     }
@@ -452,7 +452,7 @@ SqliteConnection& openConnection(const std::shared_ptr<SqliteConnection>& connec
 void checkTableName(const QString& name)
 {
     if (name.compare(u"TPNote", Qt::CaseInsensitive) != 0) {
-        throw StoreError(
+        throw DexilError(
             ErrorNumber::NoSuchTable,
             QStringLiteral("The glossary database has no table named \"%1\".").arg(name), DbSource);
     }
@@ -713,7 +713,7 @@ void RecordSet::commit()
     Impl& d = impl();
     SqliteConnection& db = d.db();
     if (d.mode == EditMode::None) {
-        throw StoreError(ErrorNumber::NotEditing,
+        throw DexilError(ErrorNumber::NotEditing,
                          QStringLiteral("There is no new or edited record to save."), SetSource);
     }
     std::vector<int> columns;
@@ -753,7 +753,7 @@ void RecordSet::commit()
                                     db.inTransaction() == inTransaction;
             try {
                 d.failWrite(rc, inTransaction);
-            } catch (const StoreError&) {
+            } catch (const DexilError&) {
                 if (leftBehind)
                     d.removeRow(db.lastInsertRowid());
                 throw;
@@ -763,7 +763,7 @@ void RecordSet::commit()
         // An ON CONFLICT IGNORE rule or a trigger's RAISE(IGNORE) drops the
         // record without an error.
         if (db.changes() == 0) {
-            throw StoreError(ErrorNumber::RuleViolated,
+            throw DexilError(ErrorNumber::RuleViolated,
                              QStringLiteral("A rule of the glossary table ignored the new "
                                             "record, so it was not stored."),
                              SetSource);
@@ -793,7 +793,7 @@ void RecordSet::commit()
             if (db.changes() == 0) {
                 if (!d.rowExists(key))
                     Impl::throwDeletedElsewhere();
-                throw StoreError(ErrorNumber::RuleViolated,
+                throw DexilError(ErrorNumber::RuleViolated,
                                  QStringLiteral("A rule of the glossary table ignored the change, "
                                                 "so the record was not saved."),
                                  SetSource);
@@ -827,7 +827,7 @@ void RecordSet::deleteCurrent()
     d.checkNotRolledBack(inTransaction);
     // A record another program deleted first is gone all the same.
     if (db.changes() == 0 && d.rowExists(key)) {
-        throw StoreError(ErrorNumber::RuleViolated,
+        throw DexilError(ErrorNumber::RuleViolated,
                          QStringLiteral("A rule of the glossary table ignored the deletion, so "
                                         "the record was not deleted."),
                          SetSource);
@@ -882,7 +882,7 @@ void RecordSet::setValue(Field field, const QVariant& value)
     Impl& d = impl();
     d.db();
     if (d.mode == EditMode::None) {
-        throw StoreError(ErrorNumber::NotEditing,
+        throw DexilError(ErrorNumber::NotEditing,
                          QStringLiteral("The record is not being edited: start editing it or "
                                         "start a new record first."),
                          SetSource);

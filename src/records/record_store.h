@@ -2,7 +2,7 @@
 
 #include "dates.h"
 #include "fields.h"
-#include "store_error.h"
+#include "platform/dexil_error.h"
 
 #include <QString>
 #include <QVariant>
@@ -32,7 +32,7 @@ public:
     Database(Database&&) noexcept;
     Database& operator=(Database&&) noexcept;
 
-    // Opens an existing glossary file. Throws StoreError: FileNotFound,
+    // Opens an existing glossary file. Throws DexilError: FileNotFound,
     // ReadOnly, NotAGlossary (not SQLite, empty, truncated, no TPNote or a
     // TPNote without its columns), Locked (after the busy timeout).
     static Database open(const QString& path, int busyTimeoutMs = DefaultBusyTimeoutMs);
@@ -120,7 +120,7 @@ public:
     void startEdit();
     // Writes the pending new record (appended to the set; the position goes
     // back to the record current before startNew) or the edited record.
-    // A write the table's rules drop or turn away is a StoreError, and the
+    // A write the table's rules drop or turn away is a DexilError, and the
     // record stays pending: a rule that ignores it (RuleViolated), one that
     // rolls back the open transaction (the cause's number, and
     // Database::inTransaction() false), a trigger that SQLite does not run
@@ -129,7 +129,7 @@ public:
     // Drops a pending new record or edit; harmless when none is pending.
     void cancel();
     // Removes the current record; the set then has no current record until
-    // the next move. A rule of the table that keeps the record is a StoreError.
+    // the next move. A rule of the table that keeps the record is a DexilError.
     void deleteCurrent();
     EditMode editMode() const;
 

@@ -13,14 +13,14 @@ void Show_Record(const RecordSet& noteSet, RecordView& view, MessageService& mes
         if (!noteSet.isOpen() ||
             (noteSet.editMode() == RecordSet::EditMode::None && !noteSet.hasCurrentRecord()))
             return;
-    } catch (const StoreError&) {
+    } catch (const DexilError&) {
         return;
     }
     const QString key = currentKey(noteSet);
     const auto step = [&](const std::function<void()>& assign) {
         try {
             assign();
-        } catch (const StoreError& error) {
+        } catch (const DexilError& error) {
             Show_Error(messages, error, key);
         }
     };
@@ -39,7 +39,7 @@ void Show_Record(const RecordSet& noteSet, RecordView& view, MessageService& mes
                 // date itself, its time of day included, until it is edited.
                 const QDateTime stored = dateValue(noteSet.value(field));
                 view.writeDate(box, Fmt_Date(stored), stored);
-            } catch (const StoreError&) {
+            } catch (const DexilError&) {
                 // A date that is empty or cannot be read shows an empty box,
                 // never a date from another field.
                 view.setBoxText(box, QString());

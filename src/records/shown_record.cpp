@@ -10,7 +10,7 @@ ShownRecordGuard::ShownRecordGuard(RecordSet& set) noexcept : set_(set)
         mark_ = set.bookmark();
         mode_ = set.editMode();
         armed_ = true;
-    } catch (const StoreError&) {
+    } catch (const DexilError&) {
         // A set that cannot say where it stands has nothing to go back to.
     }
 }
@@ -22,7 +22,7 @@ ShownRecordGuard::~ShownRecordGuard()
     (void)restore();
 }
 
-std::optional<StoreError> ShownRecordGuard::restore() noexcept
+std::optional<DexilError> ShownRecordGuard::restore() noexcept
 {
     if (!armed_)
         return std::nullopt;
@@ -40,14 +40,14 @@ std::optional<StoreError> ShownRecordGuard::restore() noexcept
         } else if (mode_ == RecordSet::EditMode::Editing && !gone_) {
             set_.startEdit();
         }
-    } catch (const StoreError& error) {
+    } catch (const DexilError& error) {
         if (error.number() != ErrorNumber::RecordDeleted)
             return error;
         // Another program deleted it while the set still listed it.
         gone_ = true;
         try {
             set_.moveBeforeFirst();
-        } catch (const StoreError& closed) {
+        } catch (const DexilError& closed) {
             return closed;
         }
     }

@@ -26,7 +26,7 @@ public:
     ShownRecordGuard& operator=(const ShownRecordGuard&) = delete;
 
     // The store's failure, if any, while the edit is started again.
-    std::optional<StoreError> restore() noexcept;
+    std::optional<DexilError> restore() noexcept;
     // The set's new position is meant to stay (a record the user picked).
     void dismiss() noexcept { armed_ = false; }
 

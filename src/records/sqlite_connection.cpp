@@ -2,7 +2,7 @@
 
 #include "fields.h"
 #include "platform/shown_path.h"
-#include "store_error.h"
+#include "platform/dexil_error.h"
 
 #include <QCollator>
 #include <QFile>
@@ -115,37 +115,37 @@ SqliteConnection::SqliteConnection(const QString& path, int busyTimeoutMs) : pat
 {
     const QFileInfo info(path);
     if (path.trimmed().isEmpty() || !info.exists()) {
-        throw StoreError(ErrorNumber::FileNotFound,
+        throw DexilError(ErrorNumber::FileNotFound,
                          QStringLiteral("The file \"%1\" does not exist.").arg(shownPath(path)),
                          Source);
     }
     if (info.isDir()) {
-        throw StoreError(
+        throw DexilError(
             ErrorNumber::NotAGlossary,
             QStringLiteral("\"%1\" is a folder, not a glossary database.").arg(shownPath(path)),
             Source);
     }
     if (!info.isReadable()) {
-        throw StoreError(
+        throw DexilError(
             ErrorNumber::ReadOnly,
             QStringLiteral("Dexil has no permission to read \"%1\".").arg(shownPath(path)), Source);
     }
     if (!info.isWritable()) {
-        throw StoreError(ErrorNumber::ReadOnly,
+        throw DexilError(ErrorNumber::ReadOnly,
                          QStringLiteral("The file \"%1\" is read-only. Dexil can only open a "
                                         "glossary it may save changes to.")
                              .arg(shownPath(path)),
                          Source);
     }
     if (!QFileInfo(info.absolutePath()).isWritable()) {
-        throw StoreError(ErrorNumber::ReadOnly,
+        throw DexilError(ErrorNumber::ReadOnly,
                          QStringLiteral("The folder of \"%1\" is read-only. Dexil needs to write "
                                         "its journal beside the glossary to save changes safely.")
                              .arg(shownPath(path)),
                          Source);
     }
     if (info.size() == 0) {
-        throw StoreError(ErrorNumber::NotAGlossary,
+        throw DexilError(ErrorNumber::NotAGlossary,
                          QStringLiteral("The file \"%1\" is empty; it is not a glossary database.")
                              .arg(shownPath(path)),
                          Source);
@@ -156,7 +156,7 @@ SqliteConnection::SqliteConnection(const QString& path, int busyTimeoutMs) : pat
         const int number = storeErrorNumber(rc);
         sqlite3_close_v2(db_);
         db_ = nullptr;
-        throw StoreError(number,
+        throw DexilError(number,
                          QStringLiteral("Dexil could not open \"%1\": %2.")
                              .arg(shownPath(path), QString::fromUtf8(sqlite3_errstr(rc))),
                          Source);
@@ -236,7 +236,7 @@ void SqliteConnection::failWrite(int rc, const QString& source) const
     // trigger or rule of the table (an unsafe function or virtual table, a
     // table it may not change, a table the trigger names that is gone).
     if ((rc & 0xff) == SQLITE_ERROR) {
-        throw StoreError(ErrorNumber::RuleNotRun,
+        throw DexilError(ErrorNumber::RuleNotRun,
                          QStringLiteral("The glossary table has a trigger or rule that Dexil does "
                                         "not run (%1). The change was not made.")
                              .arg(QString::fromUtf8(sqlite3_errmsg(db_))),
@@ -293,7 +293,7 @@ void SqliteConnection::fail(int rc, const QString& source) const
         text = QStringLiteral("Database error in \"%1\": %2.").arg(file, detail);
         break;
     }
-    throw StoreError(number, text, source);
+    throw DexilError(number, text, source);
 }
 
 void SqliteConnection::readSchemaVersion()
@@ -307,7 +307,7 @@ void SqliteConnection::readSchemaVersion()
     // A newer release may have changed the table in ways this one would
     // damage; such a file is left alone.
     if (schemaVersion_ > KnownSchemaVersion) {
-        throw StoreError(ErrorNumber::NotAGlossary,
+        throw DexilError(ErrorNumber::NotAGlossary,
                          QStringLiteral("The file \"%1\" was made by a newer version of Dexil "
                                         "(format %2); this version reads format %3 at most.")
                              .arg(shownPath(path_))
@@ -331,25 +331,25 @@ void SqliteConnection::checkIsGlossary()
             hasTable = true;
         else if (rc != SQLITE_DONE)
             fail(rc, Source);
-    } catch (const StoreError& error) {
+    } catch (const DexilError& error) {
         if (error.number() != ErrorNumber::NotAGlossary)
             throw;
         // SQLite refuses a file shorter than the pages its header promises
         // as damaged; a copy cut short is worth naming as such.
         if (cutShort()) {
-            throw StoreError(ErrorNumber::NotAGlossary,
+            throw DexilError(ErrorNumber::NotAGlossary,
                              QStringLiteral("The file \"%1\" is damaged: it is shorter than the "
                                             "database it holds (a truncated copy?).")
                                  .arg(shownPath(path_)),
                              Source);
         }
-        throw StoreError(
+        throw DexilError(
             ErrorNumber::NotAGlossary,
             QStringLiteral("The file \"%1\" is not a glossary database.").arg(shownPath(path_)),
             Source);
     }
     if (!hasTable) {
-        throw StoreError(ErrorNumber::NotAGlossary,
+        throw DexilError(ErrorNumber::NotAGlossary,
                          QStringLiteral("The file \"%1\" holds no glossary table (TPNote); it is "
                                         "not a glossary database.")
                              .arg(shownPath(path_)),
@@ -375,7 +375,7 @@ void SqliteConnection::checkIsGlossary()
         missing.removeIf(
             [&](const QString& m) { return m.compare(name, Qt::CaseInsensitive) == 0; });
     if (!missing.isEmpty()) {
-        throw StoreError(ErrorNumber::NotAGlossary,
+        throw DexilError(ErrorNumber::NotAGlossary,
                          QStringLiteral("The glossary table of \"%1\" lacks the column(s) %2; it "
                                         "is not a glossary database.")
                              .arg(shownPath(path_), missing.join(QStringLiteral(", "))),
@@ -393,7 +393,7 @@ void SqliteConnection::checkIsGlossary()
         }
     }
     if (rowNumber_.empty()) {
-        throw StoreError(ErrorNumber::NotAGlossary,
+        throw DexilError(ErrorNumber::NotAGlossary,
                          QStringLiteral("The glossary table of \"%1\" has columns named rowid, "
                                         "_rowid_ and oid, which hide its row numbers; it is not "
                                         "a glossary database.")
@@ -406,7 +406,7 @@ void SqliteConnection::checkIsGlossary()
     const int prepared = sqlite3_prepare_v2(db_, sql.c_str(), -1, &rows, nullptr);
     sqlite3_finalize(rows);
     if (prepared != SQLITE_OK) {
-        throw StoreError(ErrorNumber::NotAGlossary,
+        throw DexilError(ErrorNumber::NotAGlossary,
                          QStringLiteral("The glossary table of \"%1\" has no row numbers (it was "
                                         "made WITHOUT ROWID); it is not a glossary database.")
                              .arg(shownPath(path_)),

@@ -28,7 +28,7 @@ JournalMode readJournalMode(sqlite3* db);
 class SqliteConnection {
 public:
     // Opens an existing glossary database for reading and writing and checks
-    // that it is one. Throws StoreError with a plain reason otherwise.
+    // that it is one. Throws DexilError with a plain reason otherwise.
     explicit SqliteConnection(const QString& path, int busyTimeoutMs);
     ~SqliteConnection();
     SqliteConnection(const SqliteConnection&) = delete;

@@ -20,7 +20,7 @@ TermList sortedTerms(RecordSet& set)
         // sort, which sets terms that differ only in letter case apart and
         // is far too slow over a million terms.
         sortGlossaryTexts(list.terms);
-    } catch (const StoreError& error) {
+    } catch (const DexilError& error) {
         list.terms.clear();
         list.failure = error;
     }

@@ -13,7 +13,7 @@ namespace dexil {
 // is given instead.
 struct TermList {
     QStringList terms;
-    std::optional<StoreError> failure;
+    std::optional<DexilError> failure;
 };
 
 // Walks the shared set for its terms and puts it back on the record the

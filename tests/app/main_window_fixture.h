@@ -7,7 +7,7 @@
 #include "fake_message_service.h"
 #include "fake_printer.h"
 #include "glossary_fixture.h"
-#include "session/app_context.h"
+#include "session/session.h"
 #include "temp_folder.h"
 
 #include <QCheckBox>
@@ -133,7 +133,7 @@ protected:
     FakeHelpService help;
     FakeClock clock{QDateTime(QDate(2026, 12, 22), QTime(10, 30))};
     FakePrinter printer;
-    AppContext app{{messages, files, help, clock, printer}, folder.path()};
+    Session app{{messages, files, help, clock, printer}, folder.path()};
     std::unique_ptr<frmTPNote> window;
     bool ended = false;
 };

@@ -4,7 +4,7 @@
 #include "print/print_job.h"
 #include "print/record_printer.h"
 #include "records/record_store.h"
-#include "session/app_context.h"
+#include "session/session.h"
 #include "settings/settings.h"
 #include "temp_folder.h"
 
@@ -52,7 +52,7 @@ protected:
         Settings settings = preferences;
         settings.PrintToFile = 1;
         settings.PrintFilename = QStringLiteral("expected.prt");
-        RecordPrinter printer(settings, clock, nullptr, &AppContext::title,
+        RecordPrinter printer(settings, clock, nullptr, &Session::title,
                               [currentFile] { return currentFile; });
         Database database = Database::open(db);
         RecordSet noteSet = database.openRecordSet(QStringLiteral("TPNote"));

@@ -3,7 +3,7 @@
 #include "glossary_fixture.h"
 #include "publish/page_file.h"
 #include "records/dates.h"
-#include "session/app_context.h"
+#include "session/session.h"
 #include "temp_folder.h"
 
 #include <QDir>
@@ -37,7 +37,7 @@ protected:
         Database database = Database::open(db);
         RecordSet set = database.openRecordSet("TPNote");
         const QString path = folder.file("expected.htm");
-        const PageContext context{boldTerms, AppContext::title(), shortDate(clock.today()),
+        const PageContext context{boldTerms, Session::title(), shortDate(clock.today()),
                                   set.recordCount(), clock.now()};
         EXPECT_FALSE(publishPage(path, database, set, options, context));
         return test::TempFolder::read(path);

@@ -159,7 +159,7 @@ int main(int argc, char** argv)
             return runSaves(arguments);
         if (command == u"settings")
             return runSettings(arguments);
-    } catch (const StoreError& error) {
+    } catch (const DexilError& error) {
         return fail(error.text());
     }
     return fail(QStringLiteral("usage: crash_child import|save|settings ..."));

@@ -82,7 +82,7 @@ Outcome checkGlossary(const QString& path, const std::vector<qint64>& earlierRun
                 return outcome;
         }
         EXPECT_EQ(set.recordCount(), row);
-    } catch (const StoreError& error) {
+    } catch (const DexilError& error) {
         ADD_FAILURE() << "Dexil cannot read the glossary: " << error.text().toStdString();
         return outcome;
     }

@@ -163,7 +163,7 @@ TEST(SaveCrashTest, ALoopOfSavesKilledAtRandomMomentsKeepsEveryCommittedChange)
         Glossary found;
         try {
             found = readGlossary(checked);
-        } catch (const StoreError& error) {
+        } catch (const DexilError& error) {
             FAIL() << "Dexil cannot read the glossary: " << error.text().toStdString();
         }
         EXPECT_FALSE(test::hasHotJournal(checked)) << "the hot journal was not rolled back";

@@ -237,7 +237,7 @@ TEST_F(GlossaryImportTest, ABatchDroppedWhenTheImportStopsIsNamedAndNotCounted)
     EXPECT_EQ(sink.store("a", "1"), std::nullopt);
     EXPECT_EQ(sink.store("b", "2"), std::nullopt);
     database.close();
-    EXPECT_THROW(sink.store("c", "3"), StoreError);
+    EXPECT_THROW(sink.store("c", "3"), DexilError);
     EXPECT_EQ(sink.committed(), 0);
     ASSERT_EQ(sink.undone().size(), 1u);
     EXPECT_EQ(sink.undone()[0], (UndoneBatch{2, "a", "b", std::nullopt}));

@@ -29,7 +29,7 @@ public:
     void printLine(QStringView line) override
     {
         if (lines.size() == failAt_)
-            throw StoreError(ErrorNumber::DiskError, QStringLiteral("The disk is full."),
+            throw DexilError(ErrorNumber::DiskError, QStringLiteral("The disk is full."),
                              QStringLiteral("Dexil.Print"));
         lines.push_back(line.toString());
     }
@@ -182,7 +182,7 @@ TEST_F(PrintJobTest, AStoreFailureLeavesTheOldPrintFile)
 
     const PrintResult result = job.run([&job] {
         job.printRecord();
-        throw StoreError(ErrorNumber::DiskError, QStringLiteral("gone"), QString());
+        throw DexilError(ErrorNumber::DiskError, QStringLiteral("gone"), QString());
     });
 
     EXPECT_EQ(result.status, Status::Failed);

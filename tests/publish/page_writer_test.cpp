@@ -14,7 +14,7 @@ using dexil::test::RawRecord;
 namespace {
 
 // The text of a failed run, empty when the page was written.
-QString failureText(const std::optional<StoreError>& failure)
+QString failureText(const std::optional<DexilError>& failure)
 {
     return failure ? failure->text() : QString();
 }
@@ -262,7 +262,7 @@ public:
     void writeLine(QStringView) override
     {
         if (++lines > accepted_)
-            throw StoreError(ErrorNumber::DiskFull, "disk full", "test");
+            throw DexilError(ErrorNumber::DiskFull, "disk full", "test");
     }
     int lines = 0;
 
@@ -274,7 +274,7 @@ TEST_F(PageWriterTest, AFailedWriteStopsTheRunAtOnce)
 {
     FailingSink sink(12);
     PageWriter writer(db, set, byTerm, context, sink);
-    EXPECT_THROW(writer.writePage(), StoreError);
+    EXPECT_THROW(writer.writePage(), DexilError);
     EXPECT_EQ(sink.lines, 13);
 }
 

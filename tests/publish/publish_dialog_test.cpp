@@ -636,7 +636,7 @@ TEST_F(PublishDialogTest, ClosingItsOwnMessageKeepsTheChoicesMade)
 {
     startWithFruit();
     QtMessageService boxes(nullptr, QStringLiteral("Dexil v1.1"));
-    AppContext shared{{boxes, files, help, clock, printer}, folder.path()};
+    Session shared{{boxes, files, help, clock, printer}, folder.path()};
     shared.DBBaseName = QStringLiteral("terms");
     frmPublish own(shared, window.get());
     boxes.setParent(&own);

@@ -116,7 +116,7 @@ TEST(DatabaseOpen, EachBadFileGetsItsOwnClearErrorAndIsLeftUnchanged)
         try {
             Database::open(path);
             ADD_FAILURE() << bad.name << ": opened";
-        } catch (const StoreError& error) {
+        } catch (const DexilError& error) {
             EXPECT_EQ(error.number(), bad.number) << bad.name;
             EXPECT_TRUE(error.text().contains(QLatin1String(bad.textPart)))
                 << bad.name << ": " << error.text().toStdString();
@@ -168,7 +168,7 @@ TEST(DatabaseOpen, AReadOnlyFileIsRefused)
     try {
         Database::open(path);
         FAIL() << "opened";
-    } catch (const StoreError& error) {
+    } catch (const DexilError& error) {
         EXPECT_EQ(error.number(), ErrorNumber::ReadOnly);
         EXPECT_TRUE(error.text().contains("read-only"));
     }
@@ -204,7 +204,7 @@ TEST(DatabaseOpen, AFileLockedByAnotherProgramIsReportedAfterTheWait)
         try {
             Database::open(path, 100);
             FAIL() << "opened";
-        } catch (const StoreError& error) {
+        } catch (const DexilError& error) {
             EXPECT_EQ(error.number(), ErrorNumber::Locked);
             EXPECT_TRUE(error.text().contains("locked by another program"));
         }
@@ -227,7 +227,7 @@ TEST(DatabaseOpen, AWriteWaitsForAnotherProgramsTransactionThenReportsTheLock)
         try {
             set.commit();
             FAIL() << "committed through another program's lock";
-        } catch (const StoreError& error) {
+        } catch (const DexilError& error) {
             EXPECT_EQ(error.number(), ErrorNumber::Locked);
         }
         EXPECT_EQ(set.editMode(), RecordSet::EditMode::Editing);
@@ -373,7 +373,7 @@ TEST(DatabaseOpen, ANameThatLooksLikeAUriOpensTheFileOfThatName)
             set.startNew();
             set.setValue(u"ShortDesc", QStringLiteral("written"));
             set.commit();
-        } catch (const StoreError& error) {
+        } catch (const DexilError& error) {
             EXPECT_EQ(c.count, -1) << error.text().toStdString();
             EXPECT_EQ(error.number(), ErrorNumber::FileNotFound);
         }

@@ -1,6 +1,6 @@
 #include "qt_printers.h"
 #include "records/dates.h"
-#include "records/store_error.h"
+#include "platform/dexil_error.h"
 
 #include <gtest/gtest.h>
 
@@ -109,7 +109,7 @@ TEST(ParseDate, RejectsEmptyAndNonDateTextsWithTypeMismatch)
             try {
                 Parse_Date(QString::fromLatin1(text), QLocale(QString::fromLatin1(locale)), Today);
                 ADD_FAILURE() << "accepted " << text << " in " << locale;
-            } catch (const StoreError& error) {
+            } catch (const DexilError& error) {
                 EXPECT_EQ(error.number(), ErrorNumber::TypeMismatch) << text;
                 EXPECT_TRUE(error.text().contains(QLatin1String("not a date")));
             }

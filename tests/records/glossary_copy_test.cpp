@@ -124,7 +124,7 @@ TEST_F(GlossaryCopyTest, AWriterHoldingTheFileIsWaitedForThenReportedAsLocked)
     try {
         copyGlossary(source, target, ExistingTarget::Refuse, 300);
         FAIL() << "copied a file another connection holds";
-    } catch (const StoreError& error) {
+    } catch (const DexilError& error) {
         EXPECT_EQ(error.number(), ErrorNumber::Locked);
         EXPECT_TRUE(error.text().contains("being changed by another program"))
             << error.text().toStdString();
@@ -159,7 +159,7 @@ TEST_F(GlossaryCopyTest, ASourceOpenElsewhereInWalModeIsNotCopied)
     try {
         copyGlossary(source, target, ExistingTarget::Refuse);
         FAIL() << "copied a file whose last records are in its log";
-    } catch (const StoreError& error) {
+    } catch (const DexilError& error) {
         EXPECT_EQ(error.number(), ErrorNumber::FileInUse);
     }
     EXPECT_FALSE(QFileInfo::exists(target));
@@ -198,7 +198,7 @@ TEST_F(GlossaryCopyTest, ASourceThatIsNoGlossaryIsReportedAndNothingIsWritten)
         try {
             copyGlossary(path, scratch.file("copy.mdb"), ExistingTarget::Refuse);
             ADD_FAILURE() << bad.name << ": copied";
-        } catch (const StoreError& error) {
+        } catch (const DexilError& error) {
             EXPECT_EQ(error.number(), bad.number) << bad.name;
             EXPECT_TRUE(error.text().contains(bad.textPart))
                 << bad.name << ": " << error.text().toStdString();
@@ -215,7 +215,7 @@ TEST_F(GlossaryCopyTest, ATargetFolderThatCannotBeWrittenIsReported)
         try {
             copyGlossary(source, into, ExistingTarget::Refuse);
             ADD_FAILURE() << where << ": copied";
-        } catch (const StoreError& error) {
+        } catch (const DexilError& error) {
             EXPECT_TRUE(error.text().startsWith("Dexil could not create"))
                 << error.text().toStdString();
             EXPECT_TRUE(error.text().contains(QDir::toNativeSeparators(into)))
@@ -234,7 +234,7 @@ TEST_F(GlossaryCopyTest, AWriteThatFailsMidwayLeavesTheOldFileAndNoTemporaryFile
         const test::FileSizeLimit limit(32 * 1024);
         copyGlossary(source, target, ExistingTarget::Replace);
         FAIL() << "the copy did not fail";
-    } catch (const StoreError& error) {
+    } catch (const DexilError& error) {
         EXPECT_EQ(error.number(), ErrorNumber::DiskError);
         EXPECT_TRUE(error.text().contains("neither created nor changed"))
             << error.text().toStdString();
@@ -249,7 +249,7 @@ TEST_F(GlossaryCopyTest, AnExistingTargetIsKeptUnlessReplacingWasAsked)
     try {
         copyGlossary(source, target, ExistingTarget::Refuse);
         FAIL() << "replaced without being asked to";
-    } catch (const StoreError& error) {
+    } catch (const DexilError& error) {
         EXPECT_EQ(error.number(), ErrorNumber::FileExists);
         EXPECT_EQ(error.text(), QStringLiteral("The file \"%1\" exists already.")
                                     .arg(QDir::toNativeSeparators(target)));
@@ -268,7 +268,7 @@ TEST_F(GlossaryCopyTest, AFileInUseIsNeverReplaced)
         try {
             copyGlossary(source, self, ExistingTarget::Replace);
             ADD_FAILURE() << "copied onto itself";
-        } catch (const StoreError& error) {
+        } catch (const DexilError& error) {
             EXPECT_EQ(error.number(), ErrorNumber::FileInUse);
         }
     }
@@ -282,7 +282,7 @@ TEST_F(GlossaryCopyTest, AFileInUseIsNeverReplaced)
     try {
         copyGlossary(source, target, ExistingTarget::Replace);
         FAIL() << "replaced a file in use";
-    } catch (const StoreError& error) {
+    } catch (const DexilError& error) {
         EXPECT_EQ(error.number(), ErrorNumber::FileInUse);
         EXPECT_TRUE(error.text().contains("copy.mdb-journal")) << error.text().toStdString();
     }
@@ -299,7 +299,7 @@ TEST_F(GlossaryCopyTest, AnyFileIsCopiedWholeAndAMissingOneIsReported)
     try {
         copyFileWhole(folder.file("absent.ldb"), folder.file("other.ldb"), ExistingTarget::Refuse);
         FAIL() << "copied a missing file";
-    } catch (const StoreError& error) {
+    } catch (const DexilError& error) {
         EXPECT_EQ(error.number(), ErrorNumber::FileNotFound);
     }
     EXPECT_FALSE(QFileInfo::exists(folder.file("other.ldb")));

@@ -80,7 +80,7 @@ protected:
     {
         try {
             create(name, existing, open);
-        } catch (const StoreError& error) {
+        } catch (const DexilError& error) {
             lastError = error.text();
             return error.number();
         }

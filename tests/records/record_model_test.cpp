@@ -52,13 +52,13 @@ TEST(ConvShortDesc, TurnsApostrophesIntoUnderscoresAndRemovesQuotesAndGraves)
 
 TEST(ShowError, BuildsTheThreeLineReportAndStaysSilentForDuplicatesAndEmptyValues)
 {
-    const StoreError mismatch(13, "Type mismatch", "Dexil.Dates");
+    const DexilError mismatch(13, "Type mismatch", "Dexil.Dates");
     EXPECT_EQ(errorReport(mismatch, "abacus"), "Error: 13 Type mismatch\nKey: abacus\nDexil.Dates");
 
     test::FakeMessageService messages;
     Show_Error(messages, mismatch, "abacus");
     for (int silent : {0, ErrorNumber::Duplicate, ErrorNumber::InvalidNull})
-        Show_Error(messages, StoreError(silent, "quiet", "x"), "k");
+        Show_Error(messages, DexilError(silent, "quiet", "x"), "k");
     ASSERT_EQ(messages.messages().size(), 1u);
     EXPECT_EQ(messages.messages()[0].text, "Error: 13 Type mismatch\nKey: abacus\nDexil.Dates");
 }
@@ -68,7 +68,7 @@ TEST(FmtDateOfAField, AnEmptyValueIsTheSilentEmptyValueError)
     try {
         Fmt_Date(QVariant());
         FAIL();
-    } catch (const StoreError& error) {
+    } catch (const DexilError& error) {
         EXPECT_EQ(error.number(), ErrorNumber::InvalidNull);
         EXPECT_FALSE(isReportedError(error.number()));
     }

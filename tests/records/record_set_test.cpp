@@ -19,7 +19,7 @@ int errorOf(const std::function<void()>& action)
 {
     try {
         action();
-    } catch (const StoreError& error) {
+    } catch (const DexilError& error) {
         return error.number();
     }
     return 0;
@@ -416,7 +416,7 @@ TEST_F(RecordSetTest, TheShortTermsLimitCountsCharactersNotUtf16Units)
             EXPECT_TRUE(c.shown.isEmpty()) << "stored";
             EXPECT_EQ(term(), c.term);
             EXPECT_EQ(querySql(path, "SELECT ShortDesc FROM TPNote"), c.term);
-        } catch (const StoreError& error) {
+        } catch (const DexilError& error) {
             set.cancel();
             EXPECT_FALSE(c.shown.isEmpty()) << "refused";
             EXPECT_EQ(error.number(), ErrorNumber::TermTooLong);
@@ -435,7 +435,7 @@ TEST_F(RecordSetTest, AnUnreadableValueIsShownByItsFirst40CharactersWhole)
     try {
         set.value(u"EntryDate");
         ADD_FAILURE() << "no error";
-    } catch (const StoreError& error) {
+    } catch (const DexilError& error) {
         EXPECT_EQ(error.number(), ErrorNumber::TypeMismatch);
         EXPECT_EQ(error.text(), "Type mismatch: the field EntryDate holds \"" + QString(39, u'y') +
                                     emoji + "\", which is not a date.");

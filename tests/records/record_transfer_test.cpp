@@ -139,7 +139,7 @@ TEST_F(RecordTransferTest, StoreRecordStopsAtTheFirstFailure)
     try {
         Store_Record(set, view);
         FAIL();
-    } catch (const StoreError& error) {
+    } catch (const DexilError& error) {
         EXPECT_EQ(error.number(), ErrorNumber::TypeMismatch);
     }
     EXPECT_EQ(set.text(u"ShortDesc"), "x") << "the steps before the failure were written";
@@ -203,7 +203,7 @@ TEST_F(RecordTransferTest, ADateBoxStandsForTheDateTheWindowWroteUntilItIsEdited
     const auto errorOf = [&](RecordBox box) {
         try {
             view.boxDate(box, today);
-        } catch (const StoreError& error) {
+        } catch (const DexilError& error) {
             return error.number();
         }
         return 0;

@@ -140,7 +140,7 @@ TEST_F(ShownRecordTest, AFailureOfTheStoreIsReturned)
     ShownRecordGuard shown(set);
     set.moveFirst();
     execSql(path, "ALTER TABLE TPNote RENAME TO Gone");
-    const std::optional<StoreError> failure = shown.restore();
+    const std::optional<DexilError> failure = shown.restore();
     ASSERT_TRUE(failure.has_value());
     EXPECT_TRUE(failure->text().contains("TPNote")) << failure->text().toStdString();
 }

@@ -40,14 +40,14 @@ protected:
         set.commit();
     }
     // The error a store action throws; number 0 when it throws none.
-    static StoreError errorOf(const std::function<void()>& action)
+    static DexilError errorOf(const std::function<void()>& action)
     {
         try {
             action();
-        } catch (const StoreError& error) {
+        } catch (const DexilError& error) {
             return error;
         }
-        return StoreError(0, QString(), QString());
+        return DexilError(0, QString(), QString());
     }
 
     test::TempFolder folder;
@@ -152,7 +152,7 @@ TEST_F(TableRulesTest, AWriteATableRuleIgnoresIsRefusedAndKeepsThePendingRecord)
         set.startNew();
         set.setValue(u"ShortDesc", QStringLiteral("existing"));
         set.setValue(u"Note830", QStringLiteral("typed"));
-        const StoreError error = errorOf([&] { set.commit(); });
+        const DexilError error = errorOf([&] { set.commit(); });
         EXPECT_EQ(error.number(), ErrorNumber::RuleViolated);
         EXPECT_TRUE(error.text().contains("ignored the new record, so it was not stored"))
             << error.text().toStdString();
@@ -175,7 +175,7 @@ TEST_F(TableRulesTest, AnEditOrDeletionATriggerIgnoresIsRefusedAndTheRecordStays
          "SELECT RAISE(IGNORE); END");
     set.startEdit();
     set.setValue(u"Note830", QStringLiteral("typed"));
-    StoreError error = errorOf([&] { set.commit(); });
+    DexilError error = errorOf([&] { set.commit(); });
     EXPECT_EQ(error.number(), ErrorNumber::RuleViolated);
     EXPECT_TRUE(error.text().contains("ignored the change, so the record was not saved"))
         << error.text().toStdString();
@@ -210,7 +210,7 @@ TEST_F(TableRulesTest, ANewRecordATriggerFailsAfterItsInsertIsNotStored)
             db.beginTransaction();
         set.startNew();
         set.setValue(u"ShortDesc", QStringLiteral("late"));
-        const StoreError error = errorOf([&] { set.commit(); });
+        const DexilError error = errorOf([&] { set.commit(); });
         EXPECT_EQ(error.number(), ErrorNumber::RuleViolated);
         EXPECT_TRUE(error.text().contains("no late terms")) << error.text().toStdString();
         set.cancel();
@@ -244,7 +244,7 @@ TEST_F(TableRulesTest, ARuleThatRollsBackTheTransactionSaysSo)
         add(QStringLiteral("a"));
         set.startNew();
         set.setValue(u"ShortDesc", QStringLiteral("existing"));
-        const StoreError error = errorOf([&] { set.commit(); });
+        const DexilError error = errorOf([&] { set.commit(); });
         EXPECT_NE(error.number(), 0);
         EXPECT_TRUE(error.text().contains("rolled back the whole transaction"))
             << error.text().toStdString();
@@ -302,7 +302,7 @@ TEST_F(TableRulesTest, ATriggerThatWouldRunSomethingUnsafeIsRefusedWithTheReason
         calls = 0;
         set.startNew();
         set.setValue(u"ShortDesc", QStringLiteral("new"));
-        const StoreError error = errorOf([&] { set.commit(); });
+        const DexilError error = errorOf([&] { set.commit(); });
         EXPECT_EQ(error.number(), ErrorNumber::RuleNotRun);
         EXPECT_TRUE(error.text().contains(QStringLiteral("trigger or rule that Dexil does not run "
                                                          "(%1). The change was not made.")

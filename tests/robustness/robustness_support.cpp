@@ -2,7 +2,7 @@
 
 #include "c_string_list.h"
 #include "glossary_fixture.h"
-#include "records/store_error.h"
+#include "platform/dexil_error.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -185,7 +185,7 @@ struct BadDatabase {
     const char* name; // the case's name, a word of the test names
     // Makes the file in `folder` and returns its path.
     std::function<QString(const QString& folder)> make;
-    int number;           // the StoreError number reported
+    int number;           // the DexilError number reported
     const char* textPart; // what the message says is wrong
     Condition condition = Condition::None;
 

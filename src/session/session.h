@@ -25,15 +25,15 @@ struct AppServices {
 
 // The state all windows share, owned by main() and handed to each window by
 // reference: the open glossary, the settings and the main window's globals.
-class AppContext {
+class Session {
 public:
     // The program's title, "Dexil v1.1": window captions, the page footer.
     static QString title();
 
-    AppContext(AppServices services, QString programFolder);
-    ~AppContext();
-    AppContext(const AppContext&) = delete;
-    AppContext& operator=(const AppContext&) = delete;
+    Session(AppServices services, QString programFolder);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
 
     MessageService& messages() const { return services_.messages; }
     FileDialog& fileDialog() const { return services_.fileDialog; }

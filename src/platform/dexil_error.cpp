@@ -1,10 +1,10 @@
-#include "store_error.h"
+#include "dexil_error.h"
 
 #include <utility>
 
 namespace dexil {
 
-StoreError::StoreError(int number, QString text, QString source)
+DexilError::DexilError(int number, QString text, QString source)
     : std::runtime_error(text.toStdString()), number_(number), text_(std::move(text)),
       source_(std::move(source))
 {

@@ -1,4 +1,4 @@
-#include "session/app_context.h"
+#include "session/session.h"
 
 #include "dexil_version.h"
 
@@ -6,16 +6,16 @@
 
 namespace dexil {
 
-QString AppContext::title()
+QString Session::title()
 {
     return QStringLiteral(DEXIL_PROGRAM_NAME " v" DEXIL_VERSION);
 }
 
-AppContext::AppContext(AppServices services, QString programFolder)
+Session::Session(AppServices services, QString programFolder)
     : services_(services), programFolder_(std::move(programFolder))
 {
 }
 
-AppContext::~AppContext() = default;
+Session::~Session() = default;
 
 } // namespace dexil

@@ -38,9 +38,9 @@ inline constexpr int Other = 3146;           // any other failure of the databas
 // A failure of the store or of a conversion, as the logic reports it:
 // a number the logic can test, a text a user can read, and the component
 // that raised it.
-class StoreError : public std::runtime_error {
+class DexilError : public std::runtime_error {
 public:
-    StoreError(int number, QString text, QString source);
+    DexilError(int number, QString text, QString source);
 
     int number() const noexcept { return number_; }
     const QString& text() const noexcept { return text_; }
