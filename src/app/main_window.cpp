@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "app/file_names.h"
+#include "app/program_icon.h"
 #include "dexil_version.h"
 #include "dialogs/about_box.h"
 #include "dialogs/create_dialog.h"
@@ -72,12 +73,13 @@ frmTPNote::frmTPNote(Session& app)
     : app_(app), commands_(app, *this),
       printer_(std::make_unique<RecordPrinter>(
           app.settings, app.clock(), &app.printer(), [&app] { return app.AppTitle; },
-          [&app] { return app.CurrentFile; })),
+          [&app] { return app.CurrentFile; }, app.programFolder())),
       places_(designedPlaces()), frame_(*this, MainWindowDefault::Left, MainWindowDefault::Top,
                                         MainWindowDefault::Width, MainWindowDefault::Height)
 {
     setObjectName(QStringLiteral("frmTPNote"));
     setWindowTitle(QStringLiteral(DEXIL_PROGRAM_NAME));
+    setWindowIcon(programIcon());
     QPalette gray = palette();
     gray.setColor(QPalette::Window, QColor(192, 192, 192));
     setPalette(gray);
@@ -277,9 +279,7 @@ void frmTPNote::connectHandlers()
 
 QString frmTPNote::settingsFile() const
 {
-    // The settings file is named relative to the current directory: at
-    // start-up the one the program was started in, later the program folder.
-    return QDir::current().filePath(QString::fromLatin1(SettingsFileName));
+    return app_.inProgramFolder(QString::fromLatin1(SettingsFileName));
 }
 
 void frmTPNote::report(const DexilError& error)
@@ -287,7 +287,7 @@ void frmTPNote::report(const DexilError& error)
     Show_Error(app_.messages(), error, currentKey(app_.NoteSet));
 }
 
-bool frmTPNote::Form_Load()
+bool frmTPNote::Form_Load(const QString& startFile)
 {
     const auto step = [this](void (frmTPNote::*action)()) {
         try {
@@ -303,7 +303,7 @@ bool frmTPNote::Form_Load()
         app_.messages().information(
             QStringLiteral("The settings were not read; the defaults are used.\n") + unread);
     ReopenDB = false;
-    app_.CurrentFile = app_.settings.LastFilename;
+    app_.CurrentFile = startFile.isEmpty() ? app_.settings.LastFilename : startFile;
     step(&frmTPNote::Open_DB);
     if (app_.CurrentFile.isEmpty())
         return false;
@@ -325,7 +325,10 @@ void frmTPNote::Form_Activate()
 
 void frmTPNote::Open_DB()
 {
-    const bool ask = app_.CurrentFile.isEmpty() || !QFileInfo::exists(app_.CurrentFile);
+    // A name without a folder (the template, the default) is one of the
+    // program folder, not of the folder the program was started in.
+    const bool ask =
+        app_.CurrentFile.isEmpty() || !QFileInfo::exists(app_.inProgramFolder(app_.CurrentFile));
     if (ask) {
         CMDialog1_.Filter = QString::fromLatin1(OpenFilter);
         const QString picked =
@@ -355,7 +358,7 @@ void frmTPNote::Open_DB()
 
     // All three are opened before any replaces what is open, so a file that
     // fails to open leaves no half-opened glossary behind.
-    Database database = Database::open(app_.CurrentFile);
+    Database database = Database::open(app_.inProgramFolder(app_.CurrentFile));
     Table table = database.openTable(QStringLiteral("TPNote"));
     RecordSet set = database.openRecordSet(QStringLiteral("TPNote"));
     app_.CurrentDB = std::move(database);

@@ -51,9 +51,11 @@ public:
     explicit frmTPNote(Session& app);
     ~frmTPNote() override;
 
-    // Start-up: settings, the database, the count, the layout. False when
-    // no database was named or picked: the program then ends at once.
-    bool Form_Load();
+    // Start-up: settings, the database, the count, the layout. `startFile`,
+    // the glossary named on the command line, is opened instead of the last
+    // one, as File > Open would open it. False when no database was named or
+    // picked: the program then ends at once.
+    bool Form_Load(const QString& startFile = QString());
     void Form_Activate();
     void Form_Resize();
     void Upd_RecCount();
@@ -142,6 +144,7 @@ private:
     void applyPlaces();
     int toPixelsX(int twips) const;
     int toPixelsY(int twips) const;
+    // dexil.ini of the program folder, whatever the current folder is.
     QString settingsFile() const;
 
     Session& app_;

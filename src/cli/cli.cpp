@@ -64,7 +64,8 @@ std::map<QString, CommandSpec> commands()
 
 } // namespace
 
-int runCli(const QStringList& arguments, QTextStream& out, QTextStream& err, const Clock& clock)
+int runCli(const QStringList& arguments, QTextStream& out, QTextStream& err, const Clock& clock,
+           const std::function<QString()>& programFolder)
 {
     if (arguments.isEmpty())
         return usageError(err, QStringLiteral("no command given"));
@@ -97,13 +98,13 @@ int runCli(const QStringList& arguments, QTextStream& out, QTextStream& err, con
             QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().front()));
     }
 
-    Command c{out, err, clock, parser, Settings()};
+    Command c{out, err, clock, parser, Settings(), programFolder};
     NoWindow noWindow;
-    const QString settingsFile = parser.isSet(QStringLiteral("settings"))
-                                     ? parser.value(QStringLiteral("settings"))
-                                     : QDir::current().filePath(QStringLiteral("dexil.ini"));
+    const QString settingsFile = settingsFileToRead(parser.value(QStringLiteral("settings")),
+                                                    QDir::currentPath(), programFolder);
     QString unread;
-    Load_Settings(c.settings, noWindow, settingsFile, &unread);
+    if (!settingsFile.isEmpty())
+        Load_Settings(c.settings, noWindow, settingsFile, &unread);
     // Reported, and the command goes on with the defaults.
     if (!unread.isEmpty())
         writeMessage(err, QStringLiteral("The settings were not read; the defaults are used. ") +

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <QTextStream>
+#include <functional>
 
 namespace dexil {
 
@@ -14,6 +15,9 @@ inline constexpr int ExitUsage = 2;
 
 // Runs one dexil-cli command. `arguments` excludes the program name. Output
 // goes to `out`, messages and usage to `err`; the result is the exit status.
-int runCli(const QStringList& arguments, QTextStream& out, QTextStream& err, const Clock& clock);
+// `programFolder` finds the program folder (its settings, the template), or
+// gives "" when there is none; it is asked only when a command needs it.
+int runCli(const QStringList& arguments, QTextStream& out, QTextStream& err, const Clock& clock,
+           const std::function<QString()>& programFolder);
 
 } // namespace dexil

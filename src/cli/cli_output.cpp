@@ -20,12 +20,12 @@ const char* const Usage =
     "  import  --db FILE --in FILE\n"
     "          add the entries of the HTML definition list in FILE as new records\n"
     "  new     --name NAME\n"
-    "          copy the template dx-tpl.mdb in the current folder to NAME.mdb\n"
+    "          copy the template dx-tpl.mdb of the program folder to NAME.mdb here\n"
     "  count   --db FILE\n"
     "          print the number of records\n"
     "\n"
-    "Every command also takes --settings FILE (default: dexil.ini in the current folder)\n"
-    "and --help.\n"
+    "Every command also takes --settings FILE (default: dexil.ini in the current folder\n"
+    "when there is one, else the program folder's) and --help.\n"
     "Exit status: 0 success, 1 failure, 2 usage error.\n";
 
 } // namespace

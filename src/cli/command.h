@@ -3,6 +3,7 @@
 #include "settings/settings.h"
 
 #include <QTextStream>
+#include <functional>
 
 class QCommandLineParser;
 
@@ -11,13 +12,14 @@ namespace dexil {
 class Clock;
 
 // What one dexil-cli command works with: its outputs, the clock, its parsed
-// options and the settings read for it.
+// options, the settings read for it and the finder of the program folder.
 struct Command {
     QTextStream& out;
     QTextStream& err;
     const Clock& clock;
     QCommandLineParser& options;
     Settings settings;
+    const std::function<QString()>& programFolder;
 };
 
 // The commands, one file each. Each gives the exit status.
@@ -35,8 +37,8 @@ int printCommand(Command& c);
 // exit status a failure.
 int importCommand(Command& c);
 
-// new --name NAME: what File > New does, from the template in the current
-// folder. An existing file is never replaced.
+// new --name NAME: what File > New does, from the template of the program
+// folder, into the current folder. An existing file is never replaced.
 int newCommand(Command& c);
 
 // count --db FILE: "N records".

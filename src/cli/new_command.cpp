@@ -15,7 +15,12 @@ int newCommand(Command& c)
     const QString name = c.options.value(QStringLiteral("name"));
     try {
         // Without a window nobody can be asked, so nothing is replaced.
-        createGlossary(QDir::current(), name, QString(), ExistingTarget::Refuse);
+        const QString programFolder = c.programFolder();
+        if (programFolder.isEmpty())
+            return fail(c.err, QStringLiteral("There is no program folder, so the template "
+                                              "database cannot be found."));
+        createGlossary(QDir(programFolder), QDir::current(), name, QString(),
+                       ExistingTarget::Refuse);
     } catch (const DexilError& error) {
         return fail(c.err, error.text());
     }

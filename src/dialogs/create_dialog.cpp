@@ -60,7 +60,8 @@ void frmCreate::cmdOK_Click()
         return;
     }
     const auto create = [&](ExistingTarget existing) {
-        createGlossary(QDir::current(), name, app_.CurrentFile, existing);
+        createGlossary(QDir(app_.programFolder()), name, app_.inProgramFolder(app_.CurrentFile),
+                       existing);
     };
     try {
         try {

@@ -6,7 +6,7 @@
 
 namespace dexil {
 
-// The help file, "dexil.hlp" in the program folder, is an HTML page in
+// The help file, "dexil.hlp" beside the template Dexil ships, is an HTML page in
 // UTF-8 that the help window shows as it is. Topics are found by their
 // headings:
 //

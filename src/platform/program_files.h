@@ -9,5 +9,7 @@ inline constexpr char SettingsFileName[] = "dexil.ini";
 // The template database every new glossary is copied from, and the glossary
 // opened when the settings name none.
 inline constexpr char TemplateDatabase[] = "dx-tpl.mdb";
+// The help file, shipped beside the template.
+inline constexpr char HelpFileName[] = "dexil.hlp";
 
 } // namespace dexil

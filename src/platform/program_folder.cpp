@@ -1,6 +1,7 @@
 #include "program_folder.h"
 
 #include "dexil_version.h"
+#include "program_files.h"
 #include "save_file.h"
 
 #include <QCoreApplication>
@@ -80,39 +81,42 @@ ProgramFolder prepareUserFolder(const QString& folder, const QString& seedSource
     return result;
 }
 
-ProgramFolder chooseProgramFolder(const QString& executableFolder, const QString& documentsFolder,
+ProgramLayout programLayout(const QString& executableFolder)
+{
+    const QString shared = QDir(executableFolder).filePath(QStringLiteral("../share/dexil"));
+    if (QFileInfo(shared).isDir())
+        return {executableFolder, QDir(shared).canonicalPath(), true};
+    return {executableFolder, executableFolder, false};
+}
+
+QString helpFilePath(const ProgramLayout& layout)
+{
+    return QDir(layout.dataFolder).filePath(QString::fromLatin1(HelpFileName));
+}
+
+ProgramFolder chooseProgramFolder(const ProgramLayout& layout, const QString& documentsFolder,
                                   const QStringList& seedFiles)
 {
-    return chooseProgramFolder(executableFolder, documentsFolder, executableFolder, seedFiles);
-}
-
-ProgramFolder chooseProgramFolder(const QString& executableFolder, const QString& documentsFolder,
-                                  const QString& seedSource, const QStringList& seedFiles)
-{
-    if (isWritableFolder(executableFolder))
-        return {executableFolder, {}};
+    if (!layout.installed)
+        return {layout.executableFolder, {}};
     if (documentsFolder.isEmpty())
         return {{},
-                QStringLiteral("The program folder %1 is read-only and there is no documents "
-                               "folder to work in instead.")
-                    .arg(executableFolder)};
+                QStringLiteral("Dexil keeps your settings and glossaries in your documents "
+                               "folder, but there is none.")};
     return prepareUserFolder(QDir(documentsFolder).filePath(QStringLiteral(DEXIL_PROGRAM_NAME)),
-                             seedSource, seedFiles);
+                             layout.dataFolder, seedFiles);
 }
 
-ProgramFolder programFolder(const QStringList& seedFiles)
+ProgramLayout thisProgramLayout()
 {
-    const QString executableFolder = QCoreApplication::applicationDirPath();
-    // An installed program keeps its template and help file in the shared
-    // data folder beside its bin folder; a build tree keeps them beside it.
-    QString seedSource = executableFolder;
-    const QString installed = QDir(executableFolder).filePath(QStringLiteral("../share/dexil"));
-    if (!seedFiles.isEmpty() && !QFileInfo::exists(QDir(executableFolder).filePath(seedFiles[0])) &&
-        QFileInfo(installed).isDir())
-        seedSource = QDir(installed).canonicalPath();
-    return chooseProgramFolder(executableFolder,
+    return programLayout(QCoreApplication::applicationDirPath());
+}
+
+ProgramFolder programFolder(const ProgramLayout& layout)
+{
+    return chooseProgramFolder(layout,
                                QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-                               seedSource, seedFiles);
+                               {QString::fromLatin1(TemplateDatabase)});
 }
 
 } // namespace dexil

@@ -14,15 +14,33 @@ struct ProgramFolder {
     QString errorText;
 };
 
-// The executable's folder when files can be created in it (a build tree, a
-// portable copy); otherwise "<documents>/Dexil", prepared by
-// prepareUserFolder with the seed files from the executable's folder.
-ProgramFolder chooseProgramFolder(const QString& executableFolder, const QString& documentsFolder,
+// How the program is laid out on disk, read from the folders beside its
+// executable, never from what the user may write.
+struct ProgramLayout {
+    // The folder the executable is in.
+    QString executableFolder;
+    // The folder of the files the program ships with (the template, the help
+    // file): "../share/dexil" of an installed program, else the executable's.
+    QString dataFolder;
+    // A "share/dexil" beside the executable's folder means the program was
+    // installed: its own folders are the system's, and its program folder is
+    // the user's "<documents>/Dexil".
+    bool installed = false;
+};
+
+// The layout of a program whose executable is in `executableFolder`.
+ProgramLayout programLayout(const QString& executableFolder);
+
+// The help file the program ships with, read where it was installed, so an
+// upgrade is seen at once.
+QString helpFilePath(const ProgramLayout& layout);
+
+// The program folder for `layout`: the executable's folder when the program
+// is not installed (a build tree, a portable copy), whether or not it can be
+// written; otherwise "<documents>/Dexil", prepared by prepareUserFolder with
+// `seedFiles` from the data folder.
+ProgramFolder chooseProgramFolder(const ProgramLayout& layout, const QString& documentsFolder,
                                   const QStringList& seedFiles);
-// As above, with the seed files taken from `seedSource` (an installed
-// program's shared data folder).
-ProgramFolder chooseProgramFolder(const QString& executableFolder, const QString& documentsFolder,
-                                  const QString& seedSource, const QStringList& seedFiles);
 
 // Creates `folder` when it is missing (a folder that exists but cannot be
 // written in is no use and is reported) and copies into it each seed file that
@@ -36,9 +54,12 @@ ProgramFolder prepareUserFolder(const QString& folder, const QString& seedSource
 // removing) one: permission bits alone say nothing about read-only mounts.
 bool isWritableFolder(const QString& folder);
 
-// chooseProgramFolder for this program: its executable's folder, the user's
-// documents folder, and the seed files from beside the executable or, when
-// installed, from "../share/dexil".
-ProgramFolder programFolder(const QStringList& seedFiles);
+// The layout of this program, from its executable's folder
+// (QCoreApplication::applicationDirPath).
+ProgramLayout thisProgramLayout();
+
+// chooseProgramFolder for this program, in the user's documents folder, with
+// the template as the one seed file.
+ProgramFolder programFolder(const ProgramLayout& layout);
 
 } // namespace dexil

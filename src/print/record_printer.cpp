@@ -108,9 +108,9 @@ bool dontPublish(const RecordSet& noteSet)
 
 RecordPrinter::RecordPrinter(const Settings& settings, const Clock& clock, Printer* printer,
                              std::function<QString()> appTitle,
-                             std::function<QString()> currentFile)
+                             std::function<QString()> currentFile, QString folder)
     : settings_(settings), clock_(clock), printer_(printer), appTitle_(std::move(appTitle)),
-      currentFile_(std::move(currentFile))
+      currentFile_(std::move(currentFile)), folder_(std::move(folder))
 {
 }
 
@@ -132,7 +132,8 @@ bool RecordPrinter::Open_PrintFile()
         refuse(QString::fromLatin1(NoFileNameMessage));
         return false;
     }
-    return openPrintFile(QDir::current().absoluteFilePath(name));
+    const QDir folder = folder_.isEmpty() ? QDir::current() : QDir(folder_);
+    return openPrintFile(folder.absoluteFilePath(name));
 }
 
 bool RecordPrinter::openPrintFile(const QString& path)

@@ -38,9 +38,12 @@ public:
 
     // `printer` may be null where nothing is printed on paper (dexil-cli):
     // a job for the printer is then refused. `appTitle` and `currentFile`
-    // are asked for at each header.
+    // are asked for at each header. A relative PrintFilename names a file of
+    // `folder` (the program folder of the windows); without one, of the
+    // current folder.
     RecordPrinter(const Settings& settings, const Clock& clock, Printer* printer,
-                  std::function<QString()> appTitle, std::function<QString()> currentFile);
+                  std::function<QString()> appTitle, std::function<QString()> currentFile,
+                  QString folder = QString());
     ~RecordPrinter();
     RecordPrinter(const RecordPrinter&) = delete;
     RecordPrinter& operator=(const RecordPrinter&) = delete;
@@ -49,7 +52,7 @@ public:
     void Init_Globals();
 
     // Opens the print file named by PrintFilename (a relative name against
-    // the current folder as it is now) as a new, empty file; the job then
+    // the folder given at construction) as a new, empty file; the job then
     // prints into it. With an empty name, or a file that cannot be created,
     // it opens nothing and refuses the job: false, the reason in failure().
     bool Open_PrintFile();
@@ -97,6 +100,7 @@ private:
     Printer* printer_;
     std::function<QString()> appTitle_;
     std::function<QString()> currentFile_;
+    QString folder_;
 
     Job job_ = Job::None;
     QString failure_;

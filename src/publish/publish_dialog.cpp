@@ -193,7 +193,8 @@ void frmPublish::Form_Activate()
 
 QString frmPublish::outputPath() const
 {
-    return QDir::current().absoluteFilePath(txtPubFilename->text());
+    // A name without a folder is one of the program folder, whatever the current folder is.
+    return QDir(app_.programFolder()).absoluteFilePath(txtPubFilename->text());
 }
 
 bool frmPublish::Open_HTMFile()

@@ -1,9 +1,9 @@
 #include "new_glossary.h"
 
+#include "platform/dexil_error.h"
 #include "platform/save_file.h"
 #include "platform/shown_path.h"
 #include "platform/text_cut.h"
-#include "platform/dexil_error.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -68,11 +68,19 @@ QString newGlossaryNameProblem(const QString& name)
 QString createGlossary(const QDir& folder, const QString& name, const QString& openDatabase,
                        ExistingTarget existing, int busyTimeoutMs)
 {
+    return createGlossary(folder, folder, name, openDatabase, existing, busyTimeoutMs);
+}
+
+QString createGlossary(const QDir& templateFolder, const QDir& folder, const QString& name,
+                       const QString& openDatabase, ExistingTarget existing, int busyTimeoutMs)
+{
     if (const QString problem = newGlossaryNameProblem(name); !problem.isEmpty())
         fail(ErrorNumber::InvalidFileName, problem);
 
-    const QString templateDatabase = folder.absoluteFilePath(QString::fromLatin1(TemplateDatabase));
-    const QString templateLockFile = folder.absoluteFilePath(QString::fromLatin1(TemplateLockFile));
+    const QString templateDatabase =
+        templateFolder.absoluteFilePath(QString::fromLatin1(TemplateDatabase));
+    const QString templateLockFile =
+        templateFolder.absoluteFilePath(QString::fromLatin1(TemplateLockFile));
     const QString database = folder.absoluteFilePath(name + QStringLiteral(".mdb"));
     const QString lockFile = folder.absoluteFilePath(name + QStringLiteral(".ldb"));
 

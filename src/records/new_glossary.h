@@ -33,5 +33,9 @@ QString newGlossaryNameProblem(const QString& name);
 // throw.
 QString createGlossary(const QDir& folder, const QString& name, const QString& openDatabase,
                        ExistingTarget existing, int busyTimeoutMs = Database::DefaultBusyTimeoutMs);
+// As above, from the template in `templateFolder` into `folder`.
+QString createGlossary(const QDir& templateFolder, const QDir& folder, const QString& name,
+                       const QString& openDatabase, ExistingTarget existing,
+                       int busyTimeoutMs = Database::DefaultBusyTimeoutMs);
 
 } // namespace dexil

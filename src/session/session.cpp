@@ -2,6 +2,7 @@
 
 #include "dexil_version.h"
 
+#include <QDir>
 #include <utility>
 
 namespace dexil {
@@ -17,5 +18,12 @@ Session::Session(AppServices services, QString programFolder)
 }
 
 Session::~Session() = default;
+
+QString Session::inProgramFolder(const QString& name) const
+{
+    if (name.isEmpty() || QDir::isAbsolutePath(name))
+        return name;
+    return QDir(programFolder_).filePath(name);
+}
 
 } // namespace dexil

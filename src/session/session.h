@@ -44,10 +44,15 @@ public:
 
     // The folder of the template, help file, settings and print file.
     const QString& programFolder() const { return programFolder_; }
+    // `name` as a path: a relative name is one of the program folder, whatever
+    // the current folder is; an absolute or empty name is kept as it is.
+    QString inProgramFolder(const QString& name) const;
 
     Database CurrentDB;
     Table NoteTable;
     RecordSet NoteSet;
+    // The open glossary as named (the settings' default is "dx-tpl.mdb"); a
+    // relative name is one of the program folder: see inProgramFolder.
     QString CurrentFile;
     Settings settings;
 

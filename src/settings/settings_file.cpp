@@ -1,6 +1,7 @@
 #include "settings_file.h"
 
 #include "platform/private_profile.h"
+#include "platform/program_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -209,6 +210,22 @@ bool Save_Settings(const Settings& settings, const WindowGeometry& mainWindow,
             allWritten = false;
     }
     return ini->save(iniFile, errorText) && allWritten;
+}
+
+QString settingsFileToRead(const QString& given, const QString& currentFolder,
+                           const std::function<QString()>& programFolder)
+{
+    if (!given.isEmpty())
+        return given;
+    const QString name = QString::fromLatin1(SettingsFileName);
+    const QString here = QDir(currentFolder).filePath(name);
+    // Whatever stands there is this folder's settings file, a link that
+    // leads nowhere included; Load_Settings reports one it cannot read.
+    const QFileInfo info(here);
+    if (info.exists() || info.isSymLink())
+        return here;
+    const QString folder = programFolder();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(name);
 }
 
 } // namespace dexil

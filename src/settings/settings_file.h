@@ -4,6 +4,7 @@
 #include "settings/settings.h"
 
 #include <QString>
+#include <functional>
 
 namespace dexil {
 
@@ -35,5 +36,13 @@ void removeSaveLeftovers(const QString& iniFile);
 bool Save_Settings(const Settings& settings, const WindowGeometry& mainWindow,
                    const QString& currentFile, const QString& iniFile,
                    QString* errorText = nullptr);
+
+// The settings file a program without a window (dexil-cli) reads: `given`
+// when it is not empty (--settings), else the dexil.ini of `currentFolder`
+// when there is one, else the one of the program folder. `programFolder` is
+// asked only then, as finding it may create the user's folder; an empty
+// answer (no program folder) gives an empty name: the defaults.
+QString settingsFileToRead(const QString& given, const QString& currentFolder,
+                           const std::function<QString()>& programFolder);
 
 } // namespace dexil

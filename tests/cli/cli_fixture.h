@@ -11,8 +11,8 @@
 namespace dexil::test {
 
 // dexil-cli run in this process, in a scratch folder that is the current
-// folder for the length of a test; `out` and `err` hold what the last run
-// wrote to each.
+// folder for the length of a test and its program folder; `out` and `err`
+// hold what the last run wrote to each.
 class CliFixture : public ::testing::Test {
 protected:
     CliFixture() { QDir::setCurrent(folder.path()); }
@@ -24,7 +24,7 @@ protected:
         err.clear();
         QTextStream outStream(&out);
         QTextStream errStream(&err);
-        return runCli(arguments, outStream, errStream, clock);
+        return runCli(arguments, outStream, errStream, clock, programFolder);
     }
 
     QString previousFolder = QDir::currentPath();
@@ -32,6 +32,9 @@ protected:
     FakeClock clock{QDateTime(QDate(2026, 12, 22), QTime(10, 30))};
     QString out;
     QString err;
+    // The scratch folder is the program folder too, unless a test says otherwise.
+    QString programFolderPath = folder.path();
+    std::function<QString()> programFolder = [this] { return programFolderPath; };
 };
 
 } // namespace dexil::test

@@ -1,0 +1,10 @@
+#include "program_icon.h"
+
+namespace dexil {
+
+QIcon programIcon()
+{
+    return QIcon(QStringLiteral(":/dexil/dexil.svg"));
+}
+
+} // namespace dexil
