@@ -72,4 +72,25 @@ TEST_F(CliNewTest, RefusalsAndFailuresGoToTheErrorOutputAndMakeNothing)
     EXPECT_EQ(files(), (QStringList{"taken.mdb"}));
 }
 
+TEST_F(CliNewTest, TheTemplateIsTheProgramFoldersAndTheNewGlossaryComesHere)
+{
+    const TempFolder program;
+    programFolderPath = program.path();
+    // Another file of the template's name in the current folder is not the template.
+    folder.write("dx-tpl.mdb", "not the template");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(DEXIL_TEMPLATE_FILE), program.file("dx-tpl.mdb")));
+
+    EXPECT_EQ(run({"new", "--name", "gloss"}), ExitSuccess) << err.toStdString();
+    EXPECT_EQ(TempFolder::read(folder.file("gloss.mdb")),
+              TempFolder::read(QStringLiteral(DEXIL_TEMPLATE_FILE)));
+    EXPECT_EQ(files(), (QStringList{"dx-tpl.mdb", "gloss.mdb"}));
+    EXPECT_EQ(QDir(program.path()).entryList(QDir::Files), QStringList{"dx-tpl.mdb"});
+
+    // Without a program folder there is no template to copy.
+    programFolderPath.clear();
+    EXPECT_EQ(run({"new", "--name", "second"}), ExitFailure);
+    EXPECT_TRUE(err.contains("template database")) << err.toStdString();
+    EXPECT_EQ(files(), (QStringList{"dx-tpl.mdb", "gloss.mdb"}));
+}
+
 } // namespace

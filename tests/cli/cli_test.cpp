@@ -175,4 +175,51 @@ TEST_F(CliTest, TheProgramWritesTheSameBytesAsThePublishingCode)
     EXPECT_EQ(count.exitCode(), ExitSuccess);
 }
 
+TEST_F(CliTest, TheSettingsAreGivenOrOfTheCurrentFolderOrOfTheProgramFolder)
+{
+    const test::TempFolder program;
+    programFolderPath = program.path();
+    int asked = 0;
+    programFolder = [&] {
+        ++asked;
+        return programFolderPath;
+    };
+    const struct {
+        bool given;
+        bool here;
+        bool inProgramFolder;
+        const char* colour; // the page's background
+        int asked;          // how often the program folder was looked for
+    } cases[] = {
+        {true, true, true, "#0000FF", 0},    {false, true, true, "#000000", 0},
+        {false, false, true, "#b5a642", 1},  {true, false, true, "#0000FF", 0},
+        {false, false, false, "#d3d3d3", 1},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::to_string(&c - cases);
+        QFile::remove(folder.file("dexil.ini"));
+        QFile::remove(program.file("dexil.ini"));
+        const QString given = program.write("given.ini", "[Preferences]\nBGColor=blue\n");
+        if (c.here)
+            folder.write("dexil.ini", "[Preferences]\nBGColor=black\n");
+        if (c.inProgramFolder)
+            program.write("dexil.ini", "[Preferences]\nBGColor=brass\n");
+        asked = 0;
+        QStringList arguments{"publish", "--db", db, "--out", page};
+        if (c.given)
+            arguments << "--settings" << given;
+        EXPECT_EQ(run(arguments), ExitSuccess) << what << err.toStdString();
+        EXPECT_EQ(err, "") << what;
+        EXPECT_TRUE(test::TempFolder::read(page).contains(QByteArray("bgcolor='") + c.colour))
+            << what;
+        EXPECT_EQ(asked, c.asked) << what;
+    }
+
+    // Without a program folder the defaults are used, and nothing is read elsewhere.
+    QFile::remove(folder.file("dexil.ini"));
+    programFolderPath.clear();
+    EXPECT_EQ(run({"publish", "--db", db, "--out", page}), ExitSuccess);
+    EXPECT_EQ(err, "");
+}
+
 } // namespace

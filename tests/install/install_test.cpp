@@ -24,7 +24,7 @@ struct ProgramRun {
 // Runs `program` in `folder` with HOME = `home` and nothing of the caller's
 // desktop (XDG folders, display) that could lead it elsewhere.
 ProgramRun run(const QString& program, const QStringList& arguments, const QString& folder,
-        const QString& home, const QString& platform = QStringLiteral("offscreen"))
+               const QString& home, const QString& platform = QStringLiteral("offscreen"))
 {
     QProcessEnvironment environment;
     environment.insert("PATH", qEnvironmentVariable("PATH", "/usr/bin:/bin"));
@@ -55,9 +55,8 @@ std::map<QString, QString> snapshot(const QString& root)
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QFileInfo info(it.next());
-        entries[info.filePath()] =
-            QString::number(info.size()) + u' ' +
-            QString::number(info.lastModified().toMSecsSinceEpoch());
+        entries[info.filePath()] = QString::number(info.size()) + u' ' +
+                                   QString::number(info.lastModified().toMSecsSinceEpoch());
     }
     return entries;
 }
@@ -162,11 +161,12 @@ TEST_F(InstallTest, EveryFileIsInItsPlaceAndTheProgramsAreStripped)
         EXPECT_FALSE(list.contains(".debug_info")) << program;
     }
 
-    const QString desktop = QString::fromUtf8(
-        TempFolder::read(prefix("share/applications/dexil.desktop")));
+    const QString desktop =
+        QString::fromUtf8(TempFolder::read(prefix("share/applications/dexil.desktop")));
     EXPECT_TRUE(desktop.contains("\nExec=dexil %f\n")) << desktop.toStdString();
     EXPECT_TRUE(desktop.contains("\nMimeType=application/x-dexil-glossary;\n"));
-    const QString mime = QString::fromUtf8(TempFolder::read(prefix("share/mime/packages/dexil.xml")));
+    const QString mime =
+        QString::fromUtf8(TempFolder::read(prefix("share/mime/packages/dexil.xml")));
     EXPECT_TRUE(mime.contains("type=\"application/x-dexil-glossary\""));
     EXPECT_TRUE(mime.contains("pattern=\"*.mdb\""));
     EXPECT_TRUE(mime.contains("value=\"SQLite format 3\\000\""));
@@ -188,7 +188,8 @@ TEST_F(InstallTest, TheDesktopEntryTheAppStreamFileAndTheManualPagesAreValid)
             work.path(), home.path());
     EXPECT_EQ(metainfo.status, 0) << metainfo.out.toStdString() << metainfo.err.toStdString();
     for (const char* page : {"share/man/man1/dexil.1", "share/man/man1/dexil-cli.1"}) {
-        const ProgramRun check = run("groff", {"-man", "-ww", "-z", prefix(page)}, work.path(), home.path());
+        const ProgramRun check =
+            run("groff", {"-man", "-ww", "-z", prefix(page)}, work.path(), home.path());
         EXPECT_EQ(check.status, 0) << page;
         EXPECT_EQ(check.err, "") << page;
     }
@@ -218,12 +219,12 @@ TEST_F(InstallTest, DexilPrintsItsVersionAndUsageWithoutAWindowOrADisplay)
     for (const char* platform : {"offscreen", "xcb"}) {
         // Without DISPLAY, xcb would end the program if it built a window.
         const ProgramRun version = run(prefix("bin/dexil"), {"--version"}, work.path(), home.path(),
-                                QString::fromLatin1(platform));
+                                       QString::fromLatin1(platform));
         EXPECT_EQ(version.status, 0) << platform << version.err.toStdString();
         EXPECT_EQ(version.out, DEXIL_PROGRAM_NAME " " DEXIL_VERSION "\n");
         EXPECT_EQ(version.err, "");
         const ProgramRun help = run(prefix("bin/dexil"), {"--help"}, work.path(), home.path(),
-                             QString::fromLatin1(platform));
+                                    QString::fromLatin1(platform));
         EXPECT_EQ(help.status, 0) << platform;
         EXPECT_TRUE(help.out.startsWith("Usage: dexil [FILE]\n")) << help.out.toStdString();
         EXPECT_EQ(help.err, "");
@@ -257,9 +258,8 @@ TEST_F(InstallTest, DexilCliFromAnotherFolderUsesTheProgramFolderInDocuments)
     settings.write("[Preferences]\nBGColor=teal\n");
     settings.close();
     const auto pageColour = [&](const QStringList& extra) {
-        const ProgramRun publish = cli(QStringList{"publish", "--db", "gloss.mdb", "--out",
-                                            out.file("page.htm")} +
-                                extra);
+        const ProgramRun publish =
+            cli(QStringList{"publish", "--db", "gloss.mdb", "--out", out.file("page.htm")} + extra);
         EXPECT_EQ(publish.status, 0) << publish.err.toStdString();
         const QByteArray page = TempFolder::read(out.file("page.htm"));
         const qsizetype at = page.indexOf("bgcolor='");
@@ -306,7 +306,8 @@ TEST_F(InstallTest, AReadOnlyPrefixIsLeftAloneAndTheTemplateComesFromIt)
     r = cli({"publish", "--db", "gloss.mdb", "--out", out.file("page.htm")}, program);
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_EQ(cli({"count", "--db", "gloss.mdb"}, program).out, "0 records\n");
-    const ProgramRun version = run(readOnly.file("bin/dexil"), {"--version"}, work.path(), home.path());
+    const ProgramRun version =
+        run(readOnly.file("bin/dexil"), {"--version"}, work.path(), home.path());
     EXPECT_EQ(version.status, 0);
 
     EXPECT_EQ(entries(documents()), QStringList{"dx-tpl.mdb"});
