@@ -25,10 +25,10 @@ QString usage()
 
 // The options QGuiApplication and QApplication take themselves; the first
 // group takes a value in the next argument.
-constexpr std::array<std::string_view, 11> QtValueOptions{
-    "-platform",    "-platformpluginpath", "-platformtheme", "-plugin",   "-qwindowgeometry",
-    "-qwindowicon", "-qwindowtitle",       "-display",       "-geometry", "-style",
-    "-stylesheet"};
+constexpr std::array<std::string_view, 12> QtValueOptions{
+    "-platform",        "-platformpluginpath", "-platformtheme", "-plugin",
+    "-qwindowgeometry", "-qwindowicon",        "-qwindowtitle",  "-session",
+    "-display",         "-geometry",           "-style",         "-stylesheet"};
 constexpr std::array<std::string_view, 5> QtFlagOptions{"-reverse", "-widgetcount", "-nograb",
                                                         "-dograb", "-sync"};
 
@@ -73,7 +73,8 @@ StartOptions parseStartOptions(const QStringList& arguments, const QString& curr
                 if (i + 1 == arguments.size())
                     return refused(QStringLiteral("the option %1 needs a value").arg(argument));
                 ++i;
-            } else if (!isOneOf(argument, QtFlagOptions)) {
+            } else if (!isOneOf(argument, QtFlagOptions) &&
+                       !argument.startsWith(u"-qmljsdebugger=")) {
                 return refused(QStringLiteral("unknown option %1").arg(argument));
             }
             continue;

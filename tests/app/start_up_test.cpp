@@ -141,6 +141,7 @@ TEST(StartOptions, TheCommandLineIsReadWithoutQt)
         {{"dexil", "-platform", "offscreen", "g.mdb"}, A::Run, "/home/user/work/g.mdb", ""},
         {{"dexil", "--style", "Fusion"}, A::Run, "", ""},
         {{"dexil", "-reverse"}, A::Run, "", ""},
+        {{"dexil", "-session", "1a2b", "g.mdb"}, A::Run, "/home/user/work/g.mdb", ""},
         {{"dexil", "--help"}, A::Help, "", "Usage: dexil [FILE]"},
         {{"dexil", "-h", "g.mdb"}, A::Help, "", "--version"},
         {{"dexil", "--version"}, A::Version, "", DEXIL_PROGRAM_NAME " " DEXIL_VERSION "\n"},

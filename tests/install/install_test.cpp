@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 #include <map>
+#include <utility>
 
 namespace dexil {
 namespace {
@@ -105,6 +106,24 @@ void setWritable(const QString& root, bool writable)
         QFile::setPermissions(path, permissions);
     }
 }
+
+// Keeps the files under a folder read-only for its lifetime, so that the
+// folder can be removed afterwards whatever the test's outcome.
+class ReadOnlyWhile {
+public:
+    explicit ReadOnlyWhile(QString root) : root_(std::move(root)) { setWritable(root_, false); }
+    ~ReadOnlyWhile() { setWritable(root_, true); }
+    ReadOnlyWhile(const ReadOnlyWhile&) = delete;
+    ReadOnlyWhile& operator=(const ReadOnlyWhile&) = delete;
+
+private:
+    QString root_;
+};
+
+// cmake --install writes its manifest into the build folder, so these
+// tests run as the build's owner; the cases without write permission check
+// the layout's decision, which permissions (that do not stop root) play no
+// part in.
 
 // One installed copy for the suite, in a prefix the tests do not write to.
 class InstallTest : public ::testing::Test {
@@ -291,13 +310,13 @@ TEST_F(InstallTest, DexilCliFromAnotherFolderUsesTheProgramFolderInDocuments)
     EXPECT_EQ(snapshot(prefix()), before);
 }
 
-TEST_F(InstallTest, AReadOnlyPrefixIsLeftAloneAndTheTemplateComesFromIt)
+TEST_F(InstallTest, APrefixWithoutWritePermissionIsLeftAloneAndTheTemplateComesFromIt)
 {
     // Permissions do not stop root, so what is checked is that the layout,
     // not what can be written, sends every file to the documents folder.
     TempFolder readOnly;
     ASSERT_TRUE(install(readOnly.path()));
-    setWritable(readOnly.path(), false);
+    const ReadOnlyWhile readOnlyPrefix(readOnly.path());
     const auto before = snapshot(readOnly.path());
     const QString program = readOnly.file("bin/dexil-cli");
 
@@ -313,10 +332,9 @@ TEST_F(InstallTest, AReadOnlyPrefixIsLeftAloneAndTheTemplateComesFromIt)
     EXPECT_EQ(entries(documents()), QStringList{"dx-tpl.mdb"});
     EXPECT_EQ(entries(work.path()), QStringList{"gloss.mdb"});
     EXPECT_EQ(snapshot(readOnly.path()), before);
-    setWritable(readOnly.path(), true);
 }
 
-TEST_F(InstallTest, APortableCopyWorksInItsOwnFolderEvenWhenItIsReadOnly)
+TEST_F(InstallTest, APortableCopyWorksInItsOwnFolderEvenWithoutWritePermission)
 {
     // The programs and the template in a folder with no share/dexil beside it.
     TempFolder place;
@@ -325,7 +343,7 @@ TEST_F(InstallTest, APortableCopyWorksInItsOwnFolderEvenWhenItIsReadOnly)
     for (const char* file : {"bin/dexil-cli", "share/dexil/dx-tpl.mdb"})
         ASSERT_TRUE(QFile::copy(prefix(file), portable + '/' + QFileInfo(file).fileName()));
     place.write("dexil/dexil.ini", "[Preferences]\nBGColor=brass\n");
-    setWritable(portable, false);
+    const ReadOnlyWhile readOnlyCopy(portable);
     const QString program = portable + "/dexil-cli";
 
     ProgramRun r = cli({"new", "--name", "gloss"}, program);
@@ -336,7 +354,6 @@ TEST_F(InstallTest, APortableCopyWorksInItsOwnFolderEvenWhenItIsReadOnly)
         << "the settings of the portable folder";
     EXPECT_TRUE(entries(home.path()).isEmpty()) << "no documents folder is made";
     EXPECT_EQ(entries(portable), (QStringList{"dexil-cli", "dexil.ini", "dx-tpl.mdb"}));
-    setWritable(portable, true);
 }
 
 } // namespace
