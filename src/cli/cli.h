@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <QTextStream>
+#include <unistd.h>
 
 namespace dexil {
 
@@ -12,8 +13,16 @@ inline constexpr int ExitSuccess = 0;
 inline constexpr int ExitFailure = 1;
 inline constexpr int ExitUsage = 2;
 
+// The descriptors that "-" names: what `import --in -` reads, and where
+// `publish --out -` and `print --out -` write their bytes.
+struct StandardFiles {
+    int in = STDIN_FILENO;
+    int out = STDOUT_FILENO;
+};
+
 // Runs one dexil-cli command. `arguments` excludes the program name. Output
 // goes to `out`, messages and usage to `err`; the result is the exit status.
-int runCli(const QStringList& arguments, QTextStream& out, QTextStream& err, const Clock& clock);
+int runCli(const QStringList& arguments, QTextStream& out, QTextStream& err, const Clock& clock,
+           StandardFiles files = {});
 
 } // namespace dexil
