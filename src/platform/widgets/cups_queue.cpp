@@ -10,7 +10,7 @@ namespace {
 // The queue's printer-state-message: what `cupsreject -r` or `cupsdisable -r`
 // set as the reason, or a message of the printer's own. Empty when there is
 // none or it cannot be asked for.
-QString stateMessage(const QByteArray& queue)
+QString stateMessage(http_t* http, const QByteArray& queue)
 {
     char uri[HTTP_MAX_URI];
     if (httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost",
@@ -20,7 +20,7 @@ QString stateMessage(const QByteArray& queue)
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
                  "printer-state-message");
-    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    ipp_t* response = cupsDoRequest(http, request, "/");
     QString text;
     if (ipp_attribute_t* message =
             ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT))
@@ -34,23 +34,34 @@ QString stateMessage(const QByteArray& queue)
 bool submitToCups(const QString& queue, const QString& file, const QString& title, int* jobId,
                   QString* errorText)
 {
+    // A connection of its own, closed here: nothing of it outlives the job.
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                                30000, nullptr);
+    if (!http) {
+        *jobId = 0;
+        *errorText = QStringLiteral("The print system cannot be reached: %1")
+                         .arg(QString::fromUtf8(cupsLastErrorString()).trimmed());
+        return false;
+    }
     // A destination of an instance ("queue/instance") prints on its queue.
     const QByteArray name = queue.section(QLatin1Char('/'), 0, 0).toUtf8();
     const QByteArray path = QFile::encodeName(file);
     const QByteArray documentTitle = title.toUtf8();
-    *jobId = cupsPrintFile2(CUPS_HTTP_DEFAULT, name.constData(), path.constData(),
-                            documentTitle.constData(), 0, nullptr);
-    if (*jobId > 0)
-        return true;
-    // Read before the next request replaces it.
-    QString reason = QString::fromUtf8(cupsLastErrorString()).trimmed();
-    if (reason.isEmpty())
-        reason = QString::fromUtf8(ippErrorString(cupsLastError()));
-    const QString message = stateMessage(name);
-    if (!message.isEmpty() && !reason.contains(message))
-        reason += QStringLiteral(" (%1)").arg(message);
-    *errorText = reason;
-    return false;
+    *jobId = cupsPrintFile2(http, name.constData(), path.constData(), documentTitle.constData(), 0,
+                            nullptr);
+    bool taken = *jobId > 0;
+    if (!taken) {
+        // Read before the next request replaces it.
+        QString reason = QString::fromUtf8(cupsLastErrorString()).trimmed();
+        if (reason.isEmpty())
+            reason = QString::fromUtf8(ippErrorString(cupsLastError()));
+        const QString message = stateMessage(http, name);
+        if (!message.isEmpty() && !reason.contains(message))
+            reason += QStringLiteral(" (%1)").arg(message);
+        *errorText = reason;
+    }
+    httpClose(http);
+    return taken;
 }
 
 } // namespace dexil
