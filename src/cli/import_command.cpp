@@ -7,6 +7,7 @@
 
 #include <QCommandLineParser>
 #include <QTemporaryDir>
+#include <optional>
 
 namespace dexil {
 
@@ -18,15 +19,16 @@ int importCommand(Command& c)
         return usageError(c.err, QStringLiteral("import needs --db FILE and --in FILE"));
     // The list on the standard input is read to its end first; the import
     // then reads it as it reads a file.
-    QTemporaryDir scratch;
+    std::optional<QTemporaryDir> scratch;
     QString list = in;
     if (isStandardStream(in)) {
-        if (!scratch.isValid())
+        scratch.emplace();
+        if (!scratch->isValid())
             return fail(
                 c.err,
-                QStringLiteral("No temporary folder for the list: %1").arg(scratch.errorString()));
+                QStringLiteral("No temporary folder for the list: %1").arg(scratch->errorString()));
         // Named as the user named it, for the import's messages.
-        list = scratch.filePath(QStringLiteral("-"));
+        list = scratch->filePath(QStringLiteral("-"));
         if (const std::optional<QString> error = copyDescriptorToFile(c.files.in, list))
             return fail(c.err,
                         QStringLiteral("The standard input could not be read: %1.").arg(*error));

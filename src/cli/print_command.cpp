@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <optional>
 
 namespace dexil {
 
@@ -34,12 +35,15 @@ int printCommand(Command& c)
         RecordPrinter printer(settings, c.clock, nullptr, &Session::title,
                               [glossary] { return glossary; });
         // The print file for the standard output is written whole first.
-        QTemporaryDir scratch;
         const bool toOutput = isStandardStream(out);
-        if (toOutput && !scratch.isValid())
-            return fail(c.err, QStringLiteral("No temporary folder for the print file: %1")
-                                   .arg(scratch.errorString()));
-        const QString path = toOutput ? scratch.filePath(QStringLiteral("print.txt"))
+        std::optional<QTemporaryDir> scratch;
+        if (toOutput) {
+            scratch.emplace();
+            if (!scratch->isValid())
+                return fail(c.err, QStringLiteral("No temporary folder for the print file: %1")
+                                       .arg(scratch->errorString()));
+        }
+        const QString path = toOutput ? scratch->filePath(QStringLiteral("print.txt"))
                                       : QDir::current().absoluteFilePath(out);
         PrintJob job(printer, noteSet, path);
         const PrintResult result = terms.isEmpty() ? job.printAll() : job.printTerms(terms);

@@ -39,13 +39,15 @@ int publishCommand(Command& c)
                                   shortDate(c.clock.today()), noteSet.recordCount(), c.clock.now()};
         // The page for the standard output is written whole first, so that a
         // failure midway sends nothing.
-        QTemporaryDir scratch;
         const bool toOutput = isStandardStream(out);
-        if (toOutput && !scratch.isValid())
-            return fail(
-                c.err,
-                QStringLiteral("No temporary folder for the page: %1").arg(scratch.errorString()));
-        const QString path = toOutput ? scratch.filePath(QStringLiteral("page.htm")) : out;
+        std::optional<QTemporaryDir> scratch;
+        if (toOutput) {
+            scratch.emplace();
+            if (!scratch->isValid())
+                return fail(c.err, QStringLiteral("No temporary folder for the page: %1")
+                                       .arg(scratch->errorString()));
+        }
+        const QString path = toOutput ? scratch->filePath(QStringLiteral("page.htm")) : out;
         if (const std::optional<DexilError> error =
                 publishPage(path, database, noteSet, page, context))
             return fail(c.err, error->text());
