@@ -483,8 +483,9 @@ void frmTPNote::cmdPrint_Click()
     const PrintResult result = PrintJob(*printer_, app_.NoteSet).printCurrent();
     Show_PrintFailure(app_.messages(), result);
     if (result.done()) {
-        app_.messages().information(toFile ? QStringLiteral("Document is done printing to file.")
-                                           : QStringLiteral("Document is done printing"));
+        app_.messages().information(
+            toFile ? QStringLiteral("Document is done printing to file.")
+                   : Done_Message(QStringLiteral("Document is done printing"), result));
     }
     cmdPrint->setEnabled(true);
 }

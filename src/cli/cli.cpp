@@ -7,8 +7,13 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <map>
+#include <system_error>
+#include <vector>
 
 namespace dexil {
 
@@ -35,6 +40,9 @@ QCommandLineOption valueOption(const char* name, const char* valueName, const ch
 
 struct CommandSpec {
     std::function<int(Command&)> run;
+    // The command line it takes, and what it does, for its --help.
+    const char* synopsis;
+    const char* summary;
     std::vector<QCommandLineOption> options;
 };
 
@@ -44,34 +52,88 @@ std::map<QString, CommandSpec> commands()
     return {
         {QStringLiteral("publish"),
          {publishCommand,
-          {db, valueOption("out", "FILE", "the HTML page to write"),
-           valueOption("title", "TEXT", "the page title (default: Title)"),
+          "publish --db FILE --out FILE [--title TEXT] [--bg COLOUR] [--text COLOUR] "
+          "[--by-category]",
+          "Writes the glossary as one HTML page, as the publish dialog does.",
+          {db, valueOption("out", "FILE", "the HTML page to write; - for the standard output"),
+           valueOption("title", "TEXT", "the page title, cut to 50 characters (default: Title)"),
            valueOption("bg", "COLOUR", "the background colour name"),
            valueOption("text", "COLOUR", "the text colour name"),
            QCommandLineOption(QStringLiteral("by-category"),
                               QStringLiteral("sort the entries by category"))}}},
         {QStringLiteral("print"),
          {printCommand,
-          {db, valueOption("out", "FILE", "the print file to write"),
+          "print --db FILE --out FILE [--term TEXT]...",
+          "Writes the print file of every record, or of the records of the given short "
+          "terms in the order given.",
+          {db, valueOption("out", "FILE", "the print file to write; - for the standard output"),
            valueOption("term", "TEXT", "print the record of this short term (repeatable)")}}},
         {QStringLiteral("import"),
-         {importCommand, {db, valueOption("in", "FILE", "the definition list to read")}}},
+         {importCommand,
+          "import --db FILE --in FILE",
+          "Adds the entries of an HTML definition list as new records.",
+          {db,
+           valueOption("in", "FILE", "the definition list to read; - for the standard input")}}},
         {QStringLiteral("new"),
-         {newCommand, {valueOption("name", "NAME", "the new database's name, without .mdb")}}},
-        {QStringLiteral("count"), {countCommand, {db}}},
+         {newCommand,
+          "new --name NAME",
+          "Copies the template dx-tpl.mdb in the current folder to NAME.mdb.",
+          {valueOption("name", "NAME", "the new database's name, without .mdb")}}},
+        {QStringLiteral("count"),
+         {countCommand, "count --db FILE", "Prints the number of records.", {db}}},
     };
+}
+
+QCommandLineOption settingsOption()
+{
+    return valueOption("settings", "FILE",
+                       "the settings file (default: dexil.ini in the current folder)");
+}
+
+QCommandLineOption helpOption()
+{
+    return QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")},
+                              QStringLiteral("show this help and exit"));
+}
+
+// A command's --help: its command line, what it does and each option.
+void writeCommandHelp(QTextStream& out, const CommandSpec& command)
+{
+    std::vector<QCommandLineOption> options = command.options;
+    options.push_back(settingsOption());
+    options.push_back(helpOption());
+    std::vector<QString> names;
+    qsizetype width = 0;
+    for (const QCommandLineOption& option : options) {
+        QStringList spelled;
+        for (const QString& name : option.names())
+            spelled << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+        QString text = spelled.join(QStringLiteral(", "));
+        if (!option.valueName().isEmpty())
+            text += QLatin1Char(' ') + option.valueName();
+        width = std::max(width, text.size());
+        names.push_back(text);
+    }
+    out << "usage: dexil-cli " << command.synopsis << '\n' << command.summary << "\n\nOptions:\n";
+    for (std::size_t i = 0; i < options.size(); ++i)
+        out << "  " << names[i].leftJustified(width + 2) << options[i].description() << '\n';
+    out.flush();
 }
 
 } // namespace
 
 int runCli(const QStringList& arguments, QTextStream& out, QTextStream& err, const Clock& clock,
-           const std::function<QString()>& programFolder)
+           const std::function<QString()>& programFolder, StandardFiles files)
 {
     if (arguments.isEmpty())
         return usageError(err, QStringLiteral("no command given"));
     const QString name = arguments.front();
     if (name == u"--help" || name == u"-h" || name == u"help") {
         writeUsage(out);
+        return ExitSuccess;
+    }
+    if (name == u"--version") {
+        writeVersion(out);
         return ExitSuccess;
     }
     const auto known = commands();
@@ -83,13 +145,13 @@ int runCli(const QStringList& arguments, QTextStream& out, QTextStream& err, con
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     for (const QCommandLineOption& option : command->second.options)
         parser.addOption(option);
-    parser.addOption(valueOption("settings", "FILE", "the settings file"));
-    parser.addOption(QCommandLineOption(QStringLiteral("help"), QStringLiteral("show the usage")));
+    parser.addOption(settingsOption());
+    parser.addOption(helpOption());
     // The parser takes the program's name first.
     if (!parser.parse(QStringList{QStringLiteral("dexil-cli")} + arguments.mid(1)))
         return usageError(err, parser.errorText());
     if (parser.isSet(QStringLiteral("help"))) {
-        writeUsage(out);
+        writeCommandHelp(out, command->second);
         return ExitSuccess;
     }
     if (!parser.positionalArguments().isEmpty()) {
@@ -98,17 +160,28 @@ int runCli(const QStringList& arguments, QTextStream& out, QTextStream& err, con
             QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().front()));
     }
 
-    Command c{out, err, clock, parser, Settings(), programFolder};
+    Command c{out, err, clock, parser, Settings(), programFolder, files};
     NoWindow noWindow;
+    const bool given = parser.isSet(QStringLiteral("settings"));
     const QString settingsFile = settingsFileToRead(parser.value(QStringLiteral("settings")),
                                                     QDir::currentPath(), programFolder);
+    // A file named on the command line must be there: the defaults in its
+    // place would give a page or print file the user did not ask for.
+    if (given && !QFileInfo::exists(settingsFile)) {
+        return fail(err, QStringLiteral("Cannot read %1: %2")
+                             .arg(settingsFile,
+                                  QString::fromStdString(std::generic_category().message(ENOENT))));
+    }
     QString unread;
     if (!settingsFile.isEmpty())
         Load_Settings(c.settings, noWindow, settingsFile, &unread);
-    // Reported, and the command goes on with the defaults.
-    if (!unread.isEmpty())
+    if (!unread.isEmpty()) {
+        if (given)
+            return fail(err, unread);
+        // Reported, and the command goes on with the defaults.
         writeMessage(err, QStringLiteral("The settings were not read; the defaults are used. ") +
                               unread);
+    }
     const int status = command->second.run(c);
     out.flush();
     err.flush();

@@ -1,6 +1,7 @@
 #include "cli_output.h"
 
 #include "cli.h"
+#include "dexil_version.h"
 
 namespace dexil {
 
@@ -10,6 +11,7 @@ const char* const Prefix = "dexil-cli: ";
 
 const char* const Usage =
     "usage: dexil-cli COMMAND [OPTIONS]\n"
+    "       dexil-cli --help | --version\n"
     "\n"
     "Commands:\n"
     "  publish --db FILE --out FILE [--title TEXT] [--bg COLOUR] [--text COLOUR] [--by-category]\n"
@@ -24,15 +26,23 @@ const char* const Usage =
     "  count   --db FILE\n"
     "          print the number of records\n"
     "\n"
+    "A FILE of \"-\" is the standard output for --out and the standard input for --in.\n"
     "Every command also takes --settings FILE (default: dexil.ini in the current folder\n"
-    "when there is one, else the program folder's) and --help.\n"
+    "when there is one, else the program folder's) and --help, which shows its options.\n"
     "Exit status: 0 success, 1 failure, 2 usage error.\n";
 
 } // namespace
 
 void writeMessage(QTextStream& err, const QString& text)
 {
-    err << Prefix << text << Qt::endl;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        // A text that ends its last line has no further one.
+        if (i == lines.size() - 1 && i > 0 && lines[i].isEmpty())
+            break;
+        err << Prefix << lines[i] << '\n';
+    }
+    err.flush();
 }
 
 int fail(QTextStream& err, const QString& text)
@@ -43,7 +53,9 @@ int fail(QTextStream& err, const QString& text)
 
 int usageError(QTextStream& err, const QString& text)
 {
-    err << Prefix << text << "\n\n" << Usage;
+    QString line = text.trimmed();
+    line.replace(QLatin1Char('\n'), QStringLiteral("; "));
+    err << Prefix << line << '\n' << "Try 'dexil-cli --help'.\n";
     err.flush();
     return ExitUsage;
 }
@@ -51,6 +63,12 @@ int usageError(QTextStream& err, const QString& text)
 void writeUsage(QTextStream& out)
 {
     out << Usage;
+    out.flush();
+}
+
+void writeVersion(QTextStream& out)
+{
+    out << "dexil-cli (" DEXIL_PROGRAM_NAME ") " DEXIL_VERSION "\n";
     out.flush();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/cli.h"
 #include "settings/settings.h"
 
 #include <QTextStream>
@@ -12,7 +13,8 @@ namespace dexil {
 class Clock;
 
 // What one dexil-cli command works with: its outputs, the clock, its parsed
-// options, the settings read for it and the finder of the program folder.
+// options, the settings read for it, the finder of the program folder and
+// the descriptors "-" stands for.
 struct Command {
     QTextStream& out;
     QTextStream& err;
@@ -20,20 +22,24 @@ struct Command {
     QCommandLineParser& options;
     Settings settings;
     const std::function<QString()>& programFolder;
+    StandardFiles files;
 };
 
 // The commands, one file each. Each gives the exit status.
 
-// publish --db FILE --out FILE: the page the publish dialog writes.
+// publish --db FILE --out FILE: the page the publish dialog writes, its
+// title cut as the dialog's title box cuts it. `--out -` writes the page to
+// the standard output.
 int publishCommand(Command& c);
 
 // print --db FILE --out FILE [--term TEXT]...: the print file of Print All,
-// or of the named records.
+// or of the named records, its header naming the glossary by its full path.
+// `--out -` writes the print file to the standard output.
 int printCommand(Command& c);
 
-// import --db FILE --in FILE: what the import of the main window stores, with
-// the expiry days of the settings. "Imported N records." goes to the output;
-// skipped entries and failures to the error output, and any of them makes the
+// import --db FILE --in FILE (`--in -`: the list on the standard input): what
+// the import of the main window stores, with the expiry days of the settings. "Imported N records."
+// goes to the output; skipped entries and failures to the error output, and any of them makes the
 // exit status a failure.
 int importCommand(Command& c);
 

@@ -2,12 +2,15 @@
 #include "cli_output.h"
 #include "command.h"
 #include "platform/clock.h"
+#include "platform/text_cut.h"
 #include "publish/page_file.h"
 #include "records/dates.h"
 #include "records/record_store.h"
 #include "session/session.h"
+#include "standard_streams.h"
 
 #include <QCommandLineParser>
+#include <QTemporaryDir>
 #include <optional>
 
 namespace dexil {
@@ -26,15 +29,34 @@ int publishCommand(Command& c)
                        ? c.options.value(QString::fromLatin1(name))
                        : fallback;
         };
-        const PageOptions page{optionOr("title", QStringLiteral("Title")),
-                               optionOr("bg", c.settings.BGColor.text()),
-                               optionOr("text", c.settings.TextColor.text()),
-                               c.options.isSet(QStringLiteral("by-category"))};
+        // The title box of the publish dialog holds no more.
+        const PageOptions page{
+            cutToCharacters(optionOr("title", QStringLiteral("Title")), PageOptions::TitleLength),
+            optionOr("bg", c.settings.BGColor.text()),
+            optionOr("text", c.settings.TextColor.text()),
+            c.options.isSet(QStringLiteral("by-category"))};
         const PageContext context{c.settings.BoldTerms, Session::title(),
                                   shortDate(c.clock.today()), noteSet.recordCount(), c.clock.now()};
+        // The page for the standard output is written whole first, so that a
+        // failure midway sends nothing.
+        const bool toOutput = isStandardStream(out);
+        std::optional<QTemporaryDir> scratch;
+        if (toOutput) {
+            scratch.emplace();
+            if (!scratch->isValid())
+                return fail(c.err, QStringLiteral("No temporary folder for the page: %1")
+                                       .arg(scratch->errorString()));
+        }
+        const QString path = toOutput ? scratch->filePath(QStringLiteral("page.htm")) : out;
         if (const std::optional<DexilError> error =
-                publishPage(out, database, noteSet, page, context))
+                publishPage(path, database, noteSet, page, context))
             return fail(c.err, error->text());
+        if (toOutput) {
+            if (const std::optional<QString> error = copyFileToDescriptor(path, c.files.out))
+                return fail(c.err, QStringLiteral("The page could not be written to the standard "
+                                                  "output: %1.")
+                                       .arg(*error));
+        }
     } catch (const DexilError& error) {
         return fail(c.err, error.text());
     }

@@ -30,6 +30,11 @@ public:
     virtual bool endJob(QString* errorText) = 0;
     // Drops the job: nothing of it is printed or kept.
     virtual void abortJob() = 0;
+
+    // The file the last job that ended went to in place of a printer (the
+    // PDF file of a machine without one), for the message that it is done;
+    // empty when it went to a printer.
+    virtual QString endedInFile() const { return {}; }
 };
 
 } // namespace dexil

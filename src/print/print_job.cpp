@@ -5,6 +5,7 @@
 #include "records/record_model.h"
 #include "records/record_store.h"
 
+#include <QDir>
 #include <utility>
 
 namespace dexil {
@@ -42,6 +43,8 @@ PrintResult PrintJob::run(const std::function<void()>& records)
         if (!printer_.endJob()) {
             result.status = PrintResult::Status::NotEnded;
             result.reason = printer_.failure();
+        } else {
+            result.file = printer_.endedInFile();
         }
     } catch (const DexilError& error) {
         printer_.abortJob();
@@ -105,6 +108,17 @@ void Show_PrintFailure(MessageService& messages, const PrintResult& result)
         Show_Error(messages, *result.error, result.failedKey);
         break;
     }
+}
+
+QString Done_Message(const QString& designed, const PrintResult& result)
+{
+    if (result.file.isEmpty())
+        return designed;
+    QString text = designed;
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return QStringLiteral("%1: it is in the file \"%2\".")
+        .arg(text, QDir::toNativeSeparators(result.file));
 }
 
 } // namespace dexil

@@ -29,6 +29,9 @@ struct PrintResult {
     QString failedKey;
     // The terms asked for that no record has; they were not printed.
     QStringList missing;
+    // For a done job that the printer wrote to a file in place of paper (the
+    // PDF file of a machine without a printer): that file, for the message.
+    QString file;
 
     bool done() const { return status == Status::Done; }
 };
@@ -79,5 +82,9 @@ private:
 // Tells the user why a job that did not end well failed: the reason, or
 // the store's error keyed by its record. A done job says nothing here.
 void Show_PrintFailure(MessageService& messages, const PrintResult& result);
+
+// The message that a done job is done: `designed`, or where the printer
+// wrote the job to a file, the same message naming that file.
+QString Done_Message(const QString& designed, const PrintResult& result);
 
 } // namespace dexil

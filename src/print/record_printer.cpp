@@ -215,6 +215,7 @@ bool RecordPrinter::endJob()
     clockTextValidMs_ = 0;
     bool ended = true;
     QString errorText;
+    endedInFile_.clear();
     switch (job) {
     case Job::None:
         return true;
@@ -222,6 +223,8 @@ bool RecordPrinter::endJob()
         return false;
     case Job::Printer:
         ended = printer_->endJob(&errorText);
+        if (ended)
+            endedInFile_ = printer_->endedInFile();
         break;
     case Job::File:
         ended = printFile_->endJob(&errorText);

@@ -81,6 +81,10 @@ public:
     void abortJob();
     // Why the last job was refused or could not be ended, for the user.
     const QString& failure() const { return failure_; }
+    // The file the printer wrote the last ended job to in place of paper
+    // (the PDF file of a machine without a printer); empty when it went to
+    // a printer or into the print file.
+    const QString& endedInFile() const { return endedInFile_; }
 
     int lineWidth() const { return LineWidth; }
     qint64 lineCount() const { return LineCount; }
@@ -104,6 +108,7 @@ private:
 
     Job job_ = Job::None;
     QString failure_;
+    QString endedInFile_;
     std::unique_ptr<PrintFile> printFile_;
     bool bold_ = false;
 

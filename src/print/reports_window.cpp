@@ -29,8 +29,8 @@ constexpr int DesignedHeight = 4545;
 
 } // namespace
 
-frmTPReports::frmTPReports(Session& app, RecordPrinter& printer,
-                           std::function<void()> saveSettings, QWidget* parent)
+frmTPReports::frmTPReports(Session& app, RecordPrinter& printer, std::function<void()> saveSettings,
+                           QWidget* parent)
     : QWidget(parent, Qt::Window), app_(app), printer_(printer),
       saveSettings_(std::move(saveSettings)), frame_(*this, 0, 0, DesignedWidth, DesignedHeight)
 {
@@ -203,7 +203,7 @@ void frmTPReports::cmdPrint_Click()
                  .arg(result.missing.join(QStringLiteral(", "))));
     }
     if (result.done())
-        tell(QStringLiteral("Document is done printing."));
+        tell(Done_Message(QStringLiteral("Document is done printing."), result));
 }
 
 void frmTPReports::cmdAll_Click()
@@ -226,7 +226,7 @@ void frmTPReports::cmdAll_Click()
     showOutcome(result, notBack);
     Enable_Buttons();
     if (result.done())
-        tell(QStringLiteral("Printing is done."));
+        tell(Done_Message(QStringLiteral("Printing is done."), result));
 }
 
 void frmTPReports::storeGeometry()

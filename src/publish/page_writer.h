@@ -28,6 +28,9 @@ void Conv_TOC(QString& t);
 
 // What the user chose for this one page.
 struct PageOptions {
+    // The most characters a title has (the publish dialog's title box holds no more).
+    static constexpr int TitleLength = 50;
+
     QString title;
     QString backgroundColour;
     QString textColour;

@@ -34,7 +34,6 @@ namespace dexil {
 
 namespace {
 
-constexpr int TitleLength = 50;
 constexpr int ItemsPerPageLength = 4;
 
 const QString NotWritten = QStringLiteral("The page was not written.\n");
@@ -112,7 +111,7 @@ void frmPublish::createControls()
     optTerm->setChecked(true);
 
     txtTitle = named<QLineEdit>("txtTitle");
-    limitToCharacters(*txtTitle, TitleLength);
+    limitToCharacters(*txtTitle, PageOptions::TitleLength);
     lblTitle = label("lblTitle", "Ent&er page title:", txtTitle);
 
     chkBoldTerms = named<QCheckBox>("chkBoldTerms", QStringLiteral("&Bold terms?"));

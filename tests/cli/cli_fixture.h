@@ -18,13 +18,14 @@ protected:
     CliFixture() { QDir::setCurrent(folder.path()); }
     ~CliFixture() override { QDir::setCurrent(previousFolder); }
 
-    int run(const QStringList& arguments)
+    // `files` are what "-" stands for: by default the test program's own.
+    int run(const QStringList& arguments, StandardFiles files = {})
     {
         out.clear();
         err.clear();
         QTextStream outStream(&out);
         QTextStream errStream(&err);
-        return runCli(arguments, outStream, errStream, clock, programFolder);
+        return runCli(arguments, outStream, errStream, clock, programFolder, files);
     }
 
     QString previousFolder = QDir::currentPath();

@@ -38,8 +38,7 @@ TEST_F(CliNewTest, CopiesTheTemplateOfTheCurrentFolderAndSaysSo)
 TEST_F(CliNewTest, WithoutANameItIsAUsageError)
 {
     EXPECT_EQ(run({"new"}), ExitUsage);
-    EXPECT_TRUE(err.startsWith("dexil-cli: new needs --name NAME\n")) << err.toStdString();
-    EXPECT_TRUE(err.contains("usage: dexil-cli")) << err.toStdString();
+    EXPECT_EQ(err, "dexil-cli: new needs --name NAME\nTry 'dexil-cli --help'.\n");
     EXPECT_EQ(files(), (QStringList{"dx-tpl.mdb"}));
 }
 

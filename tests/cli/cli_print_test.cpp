@@ -92,12 +92,16 @@ TEST_F(CliPrintTest, PrintsWhatPrintAllPrintsWithTheSettingsFromTheFile)
     EXPECT_EQ(test::TempFolder::read(printFile), expectedFile(settings, db));
 }
 
-TEST_F(CliPrintTest, TheHeaderNamesTheDatabaseAsGiven)
+TEST_F(CliPrintTest, TheHeaderNamesTheDatabaseByItsFullPath)
 {
-    EXPECT_EQ(run({"print", "--db", "terms.mdb", "--out", "report.prt"}), ExitSuccess);
-    const QByteArray file = test::TempFolder::read(printFile);
-    EXPECT_TRUE(file.contains("\r\n      terms.mdb\r\n")) << file.left(400).toStdString();
-    EXPECT_EQ(file, expectedFile(Settings(), "terms.mdb"));
+    // As the window's header does, however the glossary was named.
+    for (const QString& given : {QStringLiteral("terms.mdb"), QStringLiteral("./terms.mdb"), db}) {
+        EXPECT_EQ(run({"print", "--db", given, "--out", "report.prt"}), ExitSuccess);
+        const QByteArray file = test::TempFolder::read(printFile);
+        EXPECT_TRUE(file.contains("\r\n      " + QFile::encodeName(db) + "\r\n"))
+            << file.left(400).toStdString();
+        EXPECT_EQ(file, expectedFile(Settings(), db));
+    }
 }
 
 TEST_F(CliPrintTest, NamedTermsPrintInTheOrderGiven)
@@ -159,12 +163,16 @@ TEST_F(CliPrintTest, UsageErrorsExitWithTwoAndShowTheUsage)
     };
     for (const QStringList& arguments : cases) {
         EXPECT_EQ(run(arguments), ExitUsage) << arguments.join(' ').toStdString();
-        EXPECT_TRUE(err.contains("usage: dexil-cli")) << arguments.join(' ').toStdString();
+        // One line that says what is wrong, and where to look.
+        EXPECT_TRUE(err.startsWith("dexil-cli: ")) << err.toStdString();
+        EXPECT_TRUE(err.endsWith("\nTry 'dexil-cli --help'.\n")) << err.toStdString();
+        EXPECT_EQ(err.count(u'\n'), 2) << err.toStdString();
         EXPECT_EQ(out, "");
         EXPECT_FALSE(QFile::exists(printFile));
     }
     EXPECT_EQ(run({"print", "--help"}), ExitSuccess);
-    EXPECT_TRUE(out.contains("print   --db FILE --out FILE [--term TEXT]..."));
+    EXPECT_TRUE(out.startsWith("usage: dexil-cli print --db FILE --out FILE [--term TEXT]...\n"))
+        << out.toStdString();
 }
 
 TEST_F(CliPrintTest, TheProgramWritesTheSameBytesAsTheRecordPrinter)

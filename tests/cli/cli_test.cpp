@@ -1,4 +1,5 @@
 #include "cli_fixture.h"
+#include "dexil_version.h"
 #include "fake_clock.h"
 #include "glossary_fixture.h"
 #include "publish/page_file.h"
@@ -112,21 +113,31 @@ TEST_F(CliTest, WithoutASettingsFileTheDefaultsApply)
 
 TEST_F(CliTest, FailuresExitWithOneAndAClearMessage)
 {
+    // Every line of a message carries the program's name.
+    const auto eachLineNamesTheProgram = [this] {
+        const QStringList lines = err.split(u'\n', Qt::SkipEmptyParts);
+        EXPECT_FALSE(lines.isEmpty());
+        for (const QString& line : lines)
+            EXPECT_TRUE(line.startsWith("dexil-cli: ")) << err.toStdString();
+    };
     EXPECT_EQ(run({"count", "--db", folder.file("missing.mdb")}), ExitFailure);
     EXPECT_TRUE(err.contains("does not exist")) << err.toStdString();
+    eachLineNamesTheProgram();
 
     folder.write("notes.txt", "not a database");
     EXPECT_EQ(run({"publish", "--db", folder.file("notes.txt"), "--out", page}), ExitFailure);
     EXPECT_TRUE(err.contains("not a glossary")) << err.toStdString();
+    eachLineNamesTheProgram();
     EXPECT_FALSE(QFile::exists(page));
 
     const QString nowhere = folder.file("no folder/terms.htm");
     EXPECT_EQ(run({"publish", "--db", db, "--out", nowhere}), ExitFailure);
     EXPECT_TRUE(err.contains("cannot be written")) << err.toStdString();
+    eachLineNamesTheProgram();
     EXPECT_FALSE(QFile::exists(nowhere));
 }
 
-TEST_F(CliTest, UsageErrorsExitWithTwoAndShowTheUsage)
+TEST_F(CliTest, AUsageErrorIsOneLineAndAPointerToTheHelp)
 {
     const QStringList cases[] = {
         {},
@@ -136,16 +147,109 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndShowTheUsage)
         {"publish", "--db", "x.mdb"},
         {"publish", "--out", "x.htm"},
         {"count", "--db", "x.mdb", "--colour", "red"},
+        {"count", "--db", "x.mdb", "--colour", "red", "--size", "9"},
         {"count", "--db", "x.mdb", "stray"},
+        {"--frobnicate"},
     };
     for (const QStringList& arguments : cases) {
         EXPECT_EQ(run(arguments), ExitUsage) << arguments.join(' ').toStdString();
-        EXPECT_TRUE(err.contains("usage: dexil-cli")) << arguments.join(' ').toStdString();
+        const QStringList lines = err.split(u'\n');
+        ASSERT_EQ(lines.size(), 3) << err.toStdString();
+        EXPECT_TRUE(lines[0].startsWith("dexil-cli: ")) << err.toStdString();
+        EXPECT_GT(lines[0].size(), QString("dexil-cli: ").size()) << err.toStdString();
+        EXPECT_EQ(lines[1], "Try 'dexil-cli --help'.");
+        EXPECT_EQ(lines[2], "");
         EXPECT_EQ(out, "");
     }
-    for (const QStringList& arguments : {QStringList{"--help"}, QStringList{"publish", "--help"}}) {
-        EXPECT_EQ(run(arguments), ExitSuccess);
-        EXPECT_TRUE(out.contains("publish --db FILE --out FILE"));
+    EXPECT_EQ(run({"--help"}), ExitSuccess);
+    EXPECT_TRUE(out.contains("publish --db FILE --out FILE"));
+    EXPECT_EQ(err, "");
+}
+
+TEST_F(CliTest, VersionPrintsTheProgramsNameAndVersion)
+{
+    EXPECT_EQ(run({"--version"}), ExitSuccess);
+    EXPECT_EQ(out, QStringLiteral("dexil-cli (%1) %2\n")
+                       .arg(QStringLiteral(DEXIL_PROGRAM_NAME), QStringLiteral(DEXIL_VERSION)));
+    EXPECT_EQ(err, "");
+}
+
+TEST_F(CliTest, ACommandsHelpShowsItsOwnOptions)
+{
+    struct HelpCase {
+        const char* command;
+        QStringList options;
+        QStringList others; // options of other commands, not shown
+    };
+    const HelpCase cases[] = {
+        {"publish",
+         {"--db FILE", "--out FILE", "--title TEXT", "--bg COLOUR", "--text COLOUR",
+          "--by-category"},
+         {"--term", "--in ", "--name"}},
+        {"print", {"--db FILE", "--out FILE", "--term TEXT"}, {"--title", "--in ", "--name"}},
+        {"import", {"--db FILE", "--in FILE"}, {"--out", "--term", "--name"}},
+        {"new", {"--name NAME"}, {"--db", "--out", "--in "}},
+        {"count", {"--db FILE"}, {"--out", "--in ", "--term"}},
+    };
+    for (const HelpCase& c : cases) {
+        for (const char* help : {"--help", "-h"}) {
+            EXPECT_EQ(run({c.command, help}), ExitSuccess) << c.command;
+            EXPECT_EQ(err, "") << c.command;
+            EXPECT_TRUE(out.startsWith(QStringLiteral("usage: dexil-cli %1 ").arg(c.command)))
+                << out.toStdString();
+            for (const QString& option : c.options + QStringList{"--settings FILE", "-h, --help"})
+                EXPECT_TRUE(out.contains("  " + option))
+                    << c.command << " " << option.toStdString();
+            for (const QString& option : c.others)
+                EXPECT_FALSE(out.contains(option)) << c.command << " " << option.toStdString();
+        }
+    }
+}
+
+TEST_F(CliTest, AGivenSettingsFileThatCannotBeReadStopsTheCommand)
+{
+    const QString folderAsSettings = folder.file("settings.d");
+    ASSERT_TRUE(QDir().mkdir(folderAsSettings));
+    struct SettingsCase {
+        QString given;
+        QString message;
+    };
+    const SettingsCase cases[] = {
+        {folder.file("missing.ini"),
+         "dexil-cli: Cannot read " + folder.file("missing.ini") + ": No such file or directory\n"},
+        {"missing.ini", "dexil-cli: Cannot read missing.ini: No such file or directory\n"},
+        {folderAsSettings, "dexil-cli: Cannot read " + folderAsSettings + ": it is a folder\n"},
+    };
+    for (const SettingsCase& c : cases) {
+        EXPECT_EQ(run({"publish", "--db", db, "--out", page, "--settings", c.given}), ExitFailure);
+        EXPECT_EQ(err, c.message);
+        EXPECT_EQ(out, "");
+        EXPECT_FALSE(QFile::exists(page)) << "no page of default settings";
+    }
+    // Without --settings, a missing dexil.ini is no error: the defaults apply.
+    EXPECT_EQ(run({"publish", "--db", db, "--out", page}), ExitSuccess);
+    EXPECT_EQ(err, "");
+}
+
+TEST_F(CliTest, TheTitleIsCutAsThePublishDialogsTitleBoxCutsIt)
+{
+    const QString grin = QString::fromUtf8("\xF0\x9F\x98\x80"); // one character, two UTF-16 units
+    const QString fortyFive(45, u'a');
+    struct TitleCase {
+        QString given;
+        QString published;
+    };
+    const TitleCase cases[] = {
+        {fortyFive + grin.repeated(10), fortyFive + grin.repeated(5)},
+        {QString(50, u'b'), QString(50, u'b')},
+        {QString(51, u'c'), QString(50, u'c')},
+        {"Short", "Short"},
+    };
+    for (const TitleCase& c : cases) {
+        EXPECT_EQ(run({"publish", "--db", db, "--out", page, "--title", c.given}), ExitSuccess);
+        EXPECT_EQ(test::TempFolder::read(page),
+                  expectedPage({c.published, "lightgray", "black", false}))
+            << c.given.toStdString();
     }
 }
 

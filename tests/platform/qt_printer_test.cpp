@@ -48,6 +48,8 @@ TEST_F(QtPrinterTest, LinesAndAPageBreakMakeATwoPagePdf)
     EXPECT_TRUE(pdf.startsWith("%PDF-"));
     EXPECT_EQ(pdfPageCount(pdf), 2);
     EXPECT_FALSE(QFile::exists(folder.file("dexil.pdf.part")));
+    // The done message names the file.
+    EXPECT_EQ(printer.endedInFile(), folder.file("dexil.pdf"));
     // The next job starts on page 1 again.
     EXPECT_EQ(printer.page(), 1);
 }
@@ -80,6 +82,7 @@ TEST(QtPrinter, APdfThatCannotBeWrittenIsReportedWhenTheJobEnds)
     QString error;
     EXPECT_FALSE(printer.endJob(&error));
     EXPECT_TRUE(error.contains("dexil.pdf")) << error.toStdString();
+    EXPECT_EQ(printer.endedInFile(), "");
 }
 
 } // namespace

@@ -230,6 +230,37 @@ TEST_F(PrintJobTest, AJobThatCannotEndSaysWhy)
     EXPECT_EQ(termsOf(paper.texts()), std::vector<QString>{"apple"});
 }
 
+TEST_F(PrintJobTest, ADoneJobThePrinterWroteToAFileNamesItAndItsDoneMessageToo)
+{
+    Database database = Database::open(db);
+    RecordSet set = database.openRecordSet(QStringLiteral("TPNote"));
+    settings.PrintToFile = 0;
+    RecordPrinter printer = printerOn(&paper);
+
+    // On paper: the designed message.
+    PrintResult result = PrintJob(printer, set).printAll();
+    ASSERT_TRUE(result.done());
+    EXPECT_EQ(result.file, "");
+    EXPECT_EQ(Done_Message(QStringLiteral("Printing is done."), result), "Printing is done.");
+
+    // The PDF file of a machine without a printer.
+    paper.endInFile(QStringLiteral("/home/ann/Dexil/dexil.pdf"));
+    result = PrintJob(printer, set).printAll();
+    ASSERT_TRUE(result.done());
+    EXPECT_EQ(result.file, "/home/ann/Dexil/dexil.pdf");
+    EXPECT_EQ(Done_Message(QStringLiteral("Printing is done."), result),
+              "Printing is done: it is in the file \"/home/ann/Dexil/dexil.pdf\".");
+    EXPECT_EQ(Done_Message(QStringLiteral("Document is done printing"), result),
+              "Document is done printing: it is in the file \"/home/ann/Dexil/dexil.pdf\".");
+
+    // The print file is not the printer's file: its message is the window's own.
+    settings.PrintToFile = 1;
+    settings.PrintFilename = QStringLiteral("report.prt");
+    result = PrintJob(printer, set).printAll();
+    ASSERT_TRUE(result.done()) << result.reason.toStdString();
+    EXPECT_EQ(result.file, "");
+}
+
 TEST_F(PrintJobTest, AJobIntoAGivenFileIgnoresThePrintToFileSetting)
 {
     settings.PrintToFile = 0;

@@ -4,6 +4,9 @@
 #include "robustness_support.h"
 
 #include <QFileInfo>
+#include <fcntl.h>
+#include <optional>
+#include <unistd.h>
 
 using namespace dexil;
 using namespace dexil::test;
@@ -251,6 +254,86 @@ INSTANTIATE_TEST_SUITE_P(Outputs, OutputFailureCliTest,
                                                           {"PrintFile", Output::PrintFile},
                                                           {"NewDatabase", Output::NewDatabase}})),
                          outputCaseName);
+
+// dexil-cli's standard output that cannot take what is written to it: a
+// file on a full disk (`> file`), or a pipe whose reader has gone (`| head`
+// with SIGPIPE ignored). Each failure exits with 1 and says why.
+enum class StandardOutput { FullDisk, ClosedPipe };
+
+struct StandardOutputCase {
+    std::string name;
+    QStringList arguments; // the glossary follows
+    QString message;       // before the reason
+    StandardOutput output;
+};
+
+void PrintTo(const StandardOutputCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+std::vector<StandardOutputCase> standardOutputCases()
+{
+    const std::pair<const char*, StandardOutput> outputs[] = {
+        {"OntoAFullDisk", StandardOutput::FullDisk},
+        {"IntoAClosedPipe", StandardOutput::ClosedPipe}};
+    std::vector<StandardOutputCase> cases;
+    for (const auto& [where, output] : outputs) {
+        cases.push_back({std::string("Page") + where,
+                         {"publish", "--out", "-"},
+                         "The page could not be written to the standard output: ",
+                         output});
+        cases.push_back({std::string("PrintFile") + where,
+                         {"print", "--out", "-"},
+                         "The print file could not be written to the standard output: ",
+                         output});
+        cases.push_back({std::string("Count") + where,
+                         {"count"},
+                         "The standard output could not be written: ",
+                         output});
+    }
+    return cases;
+}
+
+class StandardOutputFailureCliTest : public ::testing::TestWithParam<StandardOutputCase> {
+protected:
+    TempFolder folder;
+    TempFolder disk;
+};
+
+TEST_P(StandardOutputFailureCliTest, AWriteErrorExitsWithOneAndTheReason)
+{
+    const StandardOutputCase& c = GetParam();
+    makeGlossary(folder.file("terms.mdb"), std::vector<QString>{"abacus", "bezel"});
+    int outFd = -1;
+    QString reason;
+    std::optional<FailingFolder> full;
+    if (c.output == StandardOutput::FullDisk) {
+        full.emplace(FailingFolder::Kind::FullDisk, disk.path());
+        if (!full->skipReason().isEmpty())
+            GTEST_SKIP() << full->skipReason().toStdString();
+        const QByteArray file = QFile::encodeName(disk.file("out.txt"));
+        outFd = ::open(file.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(outFd, 0);
+        full->fail();
+        reason = full->reasonText();
+    } else {
+        int ends[2];
+        ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+        ::close(ends[0]);
+        outFd = ends[1];
+        reason = QStringLiteral("Broken pipe");
+    }
+    const CliRun run =
+        runCliWithOutput(c.arguments + QStringList{"--db", "terms.mdb"}, folder.path(), outFd);
+    ::close(outFd);
+    EXPECT_EQ(run.exitCode, ExitFailure) << run.err.toStdString();
+    EXPECT_EQ(run.err, "dexil-cli: " + c.message + reason + ".\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, StandardOutputFailureCliTest,
+                         ::testing::ValuesIn(standardOutputCases()),
+                         [](const auto& param) { return param.param.name; });
 
 // The glossary itself on a full disk: what cannot be written is refused
 // whole, with the reason, and the file stays as it was.

@@ -337,6 +337,51 @@ CliRun runCliWatched(const QStringList& arguments, const QString& folder, int ti
     return run;
 }
 
+CliRun runCliWithOutput(const QStringList& arguments, const QString& folder, int outFd)
+{
+    CliRun run;
+    TempFolder outputs;
+    const std::string errPath = QFile::encodeName(outputs.file("err")).toStdString();
+    const std::string folderPath = QFile::encodeName(folder).toStdString();
+    const std::string program = DEXIL_PROGRAM_DIR "/dexil-cli";
+    CStringList argv(QStringList{QString::fromStdString(program)} + arguments);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+    CStringList envp(environment.toStringList());
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addchdir_np(&actions, folderPath.c_str());
+    // An ignored signal stays ignored in the child.
+    struct sigaction ignore {};
+    struct sigaction previous {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &previous);
+    pid_t pid = 0;
+    const int spawned =
+        ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    ::sigaction(SIGPIPE, &previous, nullptr);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        run.err = QStringLiteral("dexil-cli could not be started: %1")
+                      .arg(QString::fromLocal8Bit(std::strerror(spawned)));
+        return run;
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            throw std::runtime_error("cannot wait for dexil-cli: " + systemError().toStdString());
+    }
+    if (WIFEXITED(status))
+        run.exitCode = WEXITSTATUS(status);
+    run.err = QString::fromUtf8(TempFolder::read(outputs.file("err")));
+    return run;
+}
+
 void PrintTo(const SpecialFile& special, std::ostream* out)
 {
     *out << special.name;

@@ -132,6 +132,13 @@ CliRun runCliProgram(const QStringList& arguments, const QString& folder);
 CliRun runCliWatched(const QStringList& arguments, const QString& folder, int timeoutMs = 30000,
                      qint64 maxKiB = 1024 * 1024);
 
+// One run of dexil-cli (in `folder`, the C locale) whose standard output is
+// the open descriptor `outFd`, as a shell's `>` or `|` hands it over: a file
+// on a full disk, or the write end of a pipe whose reader has gone. SIGPIPE
+// is ignored in it, as `trap '' PIPE` leaves it, so that a write to such a
+// pipe fails with EPIPE instead of ending the program. `out` stays empty.
+CliRun runCliWithOutput(const QStringList& arguments, const QString& folder, int outFd);
+
 // A name that stands for something other than a plain file, made by a test
 // in its own folder: what an output must not replace and an input must not
 // be read from.

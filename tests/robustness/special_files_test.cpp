@@ -257,14 +257,31 @@ void PrintTo(const SettingsCase& c, std::ostream* out)
     *out << c.name;
 }
 
-std::vector<SettingsCase> settingsCases()
+std::vector<SettingsCase> settingsCases(bool given)
 {
     std::vector<SettingsCase> cases;
-    for (const SpecialFile& input : settingsInputs()) {
-        cases.push_back({std::string("Given") + input.name, input, true});
-        cases.push_back({std::string("InTheCurrentFolder") + input.name, input, false});
-    }
+    for (const SpecialFile& input : settingsInputs())
+        cases.push_back(
+            {std::string(given ? "Given" : "InTheCurrentFolder") + input.name, input, given});
     return cases;
+}
+
+// What the command makes of it: a settings file named on the command line
+// that cannot be read stops it; dexil.ini in the current folder is reported
+// and the defaults are used.
+CliRun runWithSettings(const SettingsCase& c, TempFolder& folder, TempFolder& out,
+                       FileSnapshot* before)
+{
+    makeGlossary(folder.file("terms.mdb"), std::vector<QString>{"abacus"});
+    const QString settings = folder.file(c.given ? "given.ini" : "dexil.ini");
+    if (const QString cannot = c.input.make(settings); !cannot.isEmpty())
+        return CliRun{-2, QString(), cannot};
+    *before = FileSnapshot::of(settings);
+    QStringList arguments{"publish", "--db", "terms.mdb", "--out", out.file("page.htm")};
+    if (c.given)
+        arguments << "--settings"
+                  << "given.ini";
+    return runCliWatched(arguments, folder.path());
 }
 
 using SpecialSettingsCliTest = ::testing::TestWithParam<SettingsCase>;
@@ -273,19 +290,12 @@ TEST_P(SpecialSettingsCliTest, IsReportedAndTheCommandRunsWithTheDefaults)
 {
     const SettingsCase& c = GetParam();
     TempFolder folder;
-    makeGlossary(folder.file("terms.mdb"), std::vector<QString>{"abacus"});
-    const QString settings = folder.file(c.given ? "given.ini" : "dexil.ini");
-    if (const QString cannot = c.input.make(settings); !cannot.isEmpty())
-        GTEST_SKIP() << cannot.toStdString();
-    const FileSnapshot before = FileSnapshot::of(settings);
     // Elsewhere, so that the settings file's folder shows anything left beside it.
     TempFolder out;
-    QStringList arguments{"publish", "--db", "terms.mdb", "--out", out.file("page.htm")};
-    if (c.given)
-        arguments << "--settings"
-                  << "given.ini";
-
-    const CliRun run = runCliWatched(arguments, folder.path());
+    FileSnapshot before;
+    const CliRun run = runWithSettings(c, folder, out, &before);
+    if (run.exitCode == -2)
+        GTEST_SKIP() << run.err.toStdString();
     EXPECT_FALSE(run.timedOut) << "dexil-cli waited on its settings file";
     EXPECT_FALSE(run.tooMuchMemory) << "dexil-cli read its settings file without end";
     EXPECT_EQ(run.exitCode, ExitSuccess) << run.err.toStdString();
@@ -294,11 +304,35 @@ TEST_P(SpecialSettingsCliTest, IsReportedAndTheCommandRunsWithTheDefaults)
     EXPECT_TRUE(run.err.contains(QLatin1String(c.input.reasonPart))) << run.err.toStdString();
     EXPECT_EQ(run.err.count(u'\n'), 1) << run.err.toStdString();
     EXPECT_TRUE(TempFolder::read(out.file("page.htm")).contains(DefaultColours));
-    EXPECT_EQ(FileSnapshot::of(settings), before);
+    EXPECT_EQ(FileSnapshot::of(folder.file("dexil.ini")), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, SpecialSettingsCliTest, ::testing::ValuesIn(settingsCases()),
+INSTANTIATE_TEST_SUITE_P(Inputs, SpecialSettingsCliTest, ::testing::ValuesIn(settingsCases(false)),
                          nameOfCase<SettingsCase>);
+
+using SpecialGivenSettingsCliTest = ::testing::TestWithParam<SettingsCase>;
+
+TEST_P(SpecialGivenSettingsCliTest, StopsTheCommandWithTheReason)
+{
+    const SettingsCase& c = GetParam();
+    TempFolder folder;
+    TempFolder out;
+    FileSnapshot before;
+    const CliRun run = runWithSettings(c, folder, out, &before);
+    if (run.exitCode == -2)
+        GTEST_SKIP() << run.err.toStdString();
+    EXPECT_FALSE(run.timedOut) << "dexil-cli waited on its settings file";
+    EXPECT_FALSE(run.tooMuchMemory) << "dexil-cli read its settings file without end";
+    EXPECT_EQ(run.exitCode, ExitFailure) << run.err.toStdString();
+    EXPECT_TRUE(run.err.startsWith("dexil-cli: Cannot read given.ini: ")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QLatin1String(c.input.reasonPart))) << run.err.toStdString();
+    EXPECT_EQ(run.err.count(u'\n'), 1) << run.err.toStdString();
+    EXPECT_FALSE(QFile::exists(out.file("page.htm"))) << "no page of settings not asked for";
+    EXPECT_EQ(FileSnapshot::of(folder.file("given.ini")), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, SpecialGivenSettingsCliTest,
+                         ::testing::ValuesIn(settingsCases(true)), nameOfCase<SettingsCase>);
 
 // An import's list must be a regular file; a link that leads nowhere is
 // named for what it is.

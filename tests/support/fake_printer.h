@@ -55,6 +55,10 @@ public:
         ++abortedJobs_;
     }
 
+    QString endedInFile() const override { return endedInFile_; }
+
+    // The jobs that end from now on count as written to this file.
+    void endInFile(const QString& path) { endedInFile_ = path; }
     // The next endJob fails with this text.
     void failEndingWith(const QString& text) { endError_ = text; }
     // Printing the line with this index (counted from 0) throws.
@@ -74,6 +78,7 @@ public:
     int abortedJobs() const { return abortedJobs_; }
 
 private:
+    QString endedInFile_;
     QString fontName_;
     int fontSize_ = 0;
     bool bold_ = false;

@@ -1,11 +1,14 @@
 #include "qt_printer.h"
 
+#include "cups_queue.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTemporaryFile>
 #include <filesystem>
 #include <system_error>
 
@@ -76,19 +79,33 @@ bool QtPrinter::begin()
     if (!errorText_.isEmpty())
         return false;
     printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    if (printsToPdf()) {
+    const QPrinterInfo defaultPrinter = QPrinterInfo::defaultPrinter();
+    if (output_ == Output::PdfFile || defaultPrinter.isNull()) {
         partPath_ = pdfPath() + QStringLiteral(".part");
         printer_->setOutputFormat(QPrinter::PdfFormat);
         printer_->setOutputFileName(partPath_);
     } else {
-        printer_->setPrinterName(QPrinterInfo::defaultPrinter().printerName());
+        // Qt's own CUPS output does not say whether the queue took the job;
+        // the document is handed over in endJob(), where the answer is read.
+        queue_ = defaultPrinter.printerName();
+        document_ = std::make_unique<QTemporaryFile>(
+            QDir(QDir::tempPath()).filePath(QStringLiteral("dexil-XXXXXX.pdf")));
+        if (!document_->open()) {
+            errorText_ = QStringLiteral("The document for the printer \"%1\" could not be "
+                                        "written: %2.")
+                             .arg(queue_, document_->errorString());
+            return false;
+        }
+        document_->close();
+        printer_->setOutputFormat(QPrinter::PdfFormat);
+        printer_->setOutputFileName(document_->fileName());
+        printer_->setPageSize(defaultPrinter.defaultPageSize());
     }
     printer_->setDocName(QStringLiteral("Dexil report"));
     painter_ = std::make_unique<QPainter>();
     if (!painter_->begin(printer_.get())) {
         errorText_ = partPath_.isEmpty()
-                         ? QStringLiteral("The printer \"%1\" could not be started.")
-                               .arg(printer_->printerName())
+                         ? QStringLiteral("The printer \"%1\" could not be started.").arg(queue_)
                          : QStringLiteral("The PDF file \"%1\" could not be written.")
                                .arg(QDir::toNativeSeparators(pdfPath()));
         return false;
@@ -137,6 +154,16 @@ bool QtPrinter::endJob(QString* errorText)
     bool ended = errorText_.isEmpty();
     if (painter_ && painter_->isActive() && !painter_->end())
         ended = false;
+    endedInFile_.clear();
+    if (ended && document_) {
+        int jobId = 0;
+        QString reason;
+        if (!submitToCups(queue_, document_->fileName(), printer_->docName(), &jobId, &reason)) {
+            errorText_ = QStringLiteral("The printer \"%1\" did not take the document: %2")
+                             .arg(queue_, reason);
+            ended = false;
+        }
+    }
     if (ended && !partPath_.isEmpty()) {
         // The finished document replaces the old one in one step.
         std::error_code error;
@@ -148,6 +175,8 @@ bool QtPrinter::endJob(QString* errorText)
                                   QString::fromStdString(error.message()));
             ended = false;
         }
+        if (ended)
+            endedInFile_ = pdfPath();
     }
     if (!ended) {
         *errorText = errorText_.isEmpty() ? QStringLiteral("The document could not be printed.")
@@ -174,6 +203,8 @@ void QtPrinter::reset()
 {
     painter_.reset();
     printer_.reset();
+    document_.reset();
+    queue_.clear();
     partPath_.clear();
     errorText_.clear();
     page_ = 1;

@@ -8,10 +8,14 @@
 
 class QPainter;
 class QPrinter;
+class QTemporaryFile;
 
 namespace dexil {
 
-// The system's default printer through Qt PrintSupport (CUPS on Linux).
+// The system's default printer (a CUPS queue). A job is drawn with Qt
+// PrintSupport into a PDF document and handed to the queue when it ends, so
+// that a queue which refuses it (one rejecting jobs, a scheduler that is
+// gone) fails the job with CUPS's reason instead of passing for printed.
 // When the machine has no printer, a job is written instead as the PDF file
 // "dexil.pdf" in the folder given to the constructor (the program folder);
 // the file is written beside its place and replaces the old one only when
@@ -48,6 +52,7 @@ public:
     int page() const override { return page_; }
     bool endJob(QString* errorText) override;
     void abortJob() override;
+    QString endedInFile() const override { return endedInFile_; }
 
 private:
     bool begin();
@@ -59,7 +64,11 @@ private:
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<QPainter> painter_;
     QString partPath_;
+    // The queue of a job for the printer, and the document it gets.
+    QString queue_;
+    std::unique_ptr<QTemporaryFile> document_;
     QString errorText_;
+    QString endedInFile_;
     QFont font_;
     bool fontChanged_ = true;
     qreal lineSpacing_ = 0;
