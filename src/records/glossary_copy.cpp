@@ -1,10 +1,11 @@
 #include "glossary_copy.h"
 
+#include "glossary_file.h"
+#include "platform/dexil_error.h"
 #include "platform/file_kind.h"
 #include "platform/save_file.h"
 #include "platform/shown_path.h"
 #include "sqlite_connection.h"
-#include "platform/dexil_error.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -27,14 +28,7 @@ constexpr qint64 ChunkSize = qint64(1) << 20;
 
 void checkSource(const QString& source)
 {
-    const QFileInfo info(source);
-    if (!info.exists())
-        fail(ErrorNumber::FileNotFound,
-             QStringLiteral("The file \"%1\" does not exist.").arg(shownPath(source)));
-    if (info.isDir())
-        fail(ErrorNumber::NotAGlossary,
-             QStringLiteral("\"%1\" is a folder, not a file that can be copied.")
-                 .arg(shownPath(source)));
+    detail::checkGlossaryName(source, QStringLiteral("a file that can be copied"), Source);
     // Reading a FIFO would wait for a writer; a device may never end.
     if (const FileKind kind = fileKind(source); kind != FileKind::Regular)
         fail(ErrorNumber::NotAGlossary, QStringLiteral("\"%1\" cannot be copied: %2.")
@@ -158,10 +152,7 @@ private:
         exec("BEGIN");
         inTransaction_ = true;
         if (!hasGlossaryTable())
-            fail(ErrorNumber::NotAGlossary,
-                 QStringLiteral("The file \"%1\" holds no glossary table (TPNote); it is not a "
-                                "glossary database.")
-                     .arg(shownPath(path_)));
+            throw detail::noGlossaryTable(path_, Source);
         if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file_) != SQLITE_OK ||
             !file_ || !file_->pMethods)
             fail(ErrorNumber::DiskError,
@@ -187,8 +178,7 @@ private:
                                         "finished.")
                              .arg(shownPath(path_)));
         case ErrorNumber::NotAGlossary:
-            fail(number, QStringLiteral("The file \"%1\" is damaged or is not a glossary database.")
-                             .arg(shownPath(path_)));
+            fail(number, detail::damagedText(path_));
         default:
             fail(number, QStringLiteral("Dexil could not read \"%1\": %2.")
                              .arg(shownPath(path_), QString::fromUtf8(sqlite3_errstr(rc))));
@@ -229,18 +219,10 @@ private:
     // writers out until the transaction ends.
     bool hasGlossaryTable() const
     {
-        sqlite3_stmt* stmt = nullptr;
-        int rc = sqlite3_prepare_v2(db_,
-                                    "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
-                                    "name = 'TPNote' COLLATE NOCASE",
-                                    -1, &stmt, nullptr);
-        bool found = false;
-        if (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW)
-            found = sqlite3_column_int(stmt, 0) > 0;
-        sqlite3_finalize(stmt);
-        if (rc != SQLITE_ROW)
-            failWith(rc);
-        return found;
+        const detail::TableLookup table = detail::findGlossaryTable(db_);
+        if (table.rc != SQLITE_ROW && table.rc != SQLITE_DONE)
+            failWith(table.rc);
+        return table.found;
     }
 
     QString path_;
