@@ -13,7 +13,7 @@
 #include "platform/message_service.h"
 #include "platform/program_files.h"
 #include "platform/widgets/character_limit.h"
-#include "platform/widgets/twips.h"
+#include "platform/widgets/designed_controls.h"
 #include "print/print_job.h"
 #include "print/record_printer.h"
 #include "print/reports_window.h"
@@ -775,16 +775,6 @@ void frmTPNote::focusShortTerm()
 
 // Geometry in twips
 
-int frmTPNote::toPixelsX(int twips) const
-{
-    return twipsToPixelsX(*this, twips);
-}
-
-int frmTPNote::toPixelsY(int twips) const
-{
-    return twipsToPixelsY(*this, twips);
-}
-
 void frmTPNote::setLeft(int twips)
 {
     frame_.setLeft(twips);
@@ -812,8 +802,7 @@ void frmTPNote::applyPlaces()
     for (const ControlDesign& design : mainWindowControls()) {
         const QString name = QString::fromLatin1(design.name);
         const TwipsRect& place = places_.at(name);
-        controls_.at(name)->setGeometry(toPixelsX(place.left), toPixelsY(place.top),
-                                        toPixelsX(place.width), toPixelsY(place.height));
+        placeInTwips(*controls_.at(name), place.left, place.top, place.width, place.height);
     }
 }
 
@@ -826,14 +815,7 @@ void frmTPNote::Form_Resize()
 void frmTPNote::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
-    frame_.resized(event->size());
     Form_Resize();
-}
-
-void frmTPNote::moveEvent(QMoveEvent* event)
-{
-    QMainWindow::moveEvent(event);
-    frame_.moved();
 }
 
 void frmTPNote::changeEvent(QEvent* event)

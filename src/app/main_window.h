@@ -124,7 +124,6 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -140,8 +139,6 @@ private:
     void endProgram();
     void report(const DexilError& error);
     void applyPlaces();
-    int toPixelsX(int twips) const;
-    int toPixelsY(int twips) const;
     QString settingsFile() const;
 
     Session& app_;

@@ -8,13 +8,25 @@
 
 namespace dexil {
 
-// Names a control after its designed name, so tests and access keys find
-// it, and puts it at its designed place, given in twips within its window.
+// Names a control after its designed name, so tests and access keys find it.
+template <typename W> W* named(W* control, const char* name)
+{
+    control->setObjectName(QString::fromLatin1(name));
+    return control;
+}
+
+// Puts a control at a place given in twips within its window.
+inline void placeInTwips(QWidget& control, int left, int top, int width, int height)
+{
+    control.setGeometry(twipsRect(*control.window(), left, top, width, height));
+}
+
+// Names a control and puts it at its designed place, in twips within its
+// window.
 template <typename W>
 W* designed(W* control, const char* name, int left, int top, int width, int height)
 {
-    control->setObjectName(QString::fromLatin1(name));
-    control->setGeometry(twipsRect(*control->window(), left, top, width, height));
+    placeInTwips(*named(control, name), left, top, width, height);
     return control;
 }
 
