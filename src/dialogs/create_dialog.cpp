@@ -54,8 +54,8 @@ void frmCreate::tell(const QString& text)
 void frmCreate::cmdOK_Click()
 {
     const QString name = txtNewName->text();
-    if (const QString problem = newGlossaryNameProblem(name); !problem.isEmpty()) {
-        tell(problem);
+    if (const std::optional<DexilError> refused = newGlossaryNameProblem(name)) {
+        tell(refused->text());
         txtNewName->setFocus(Qt::OtherFocusReason);
         return;
     }

@@ -193,10 +193,12 @@ bool frmPublish::Open_HTMFile()
 {
     // Only a trial: the run itself writes beside the file and renames, so
     // opening here leaves the old page as it is.
-    QString reason = pageTargetProblem(outputPath(), app_.CurrentDB);
+    std::optional<DexilError> refused = pageTargetProblem(outputPath(), app_.CurrentDB);
     PageFile file(outputPath());
-    if (!reason.isEmpty() || !file.open(&reason)) {
-        tell(NotWritten + reason);
+    if (!refused)
+        refused = file.open();
+    if (refused) {
+        tell(NotWritten + refused->text());
         return false;
     }
     file.cancel();

@@ -39,8 +39,8 @@ void checkSource(const QString& source)
 void checkTarget(const QString& source, const QString& target, ExistingTarget existing)
 {
     // A FIFO, a device or a folder is never replaced by a copy.
-    if (const QString problem = copyTargetProblem(target); !problem.isEmpty())
-        fail(ErrorNumber::FileInUse, problem);
+    if (const std::optional<DexilError> refused = copyTargetProblem(target))
+        throw *refused;
     const QFileInfo info(target);
     if (!info.exists())
         return;
@@ -82,9 +82,9 @@ template <typename Read> void writeWhole(const QString& target, qint64 size, Rea
     }
     // Looked at again before the rename: the name may have been given to
     // something else while the copy was written.
-    if (const QString problem = copyTargetProblem(target); whole && !problem.isEmpty()) {
+    if (const std::optional<DexilError> refused = copyTargetProblem(target); whole && refused) {
         out.cancelWriting();
-        fail(ErrorNumber::FileInUse, problem);
+        throw *refused;
     }
     if (!whole || !out.commit()) {
         const int number = writeErrorNumber(out, target);
@@ -233,12 +233,15 @@ private:
 
 } // namespace
 
-QString copyTargetProblem(const QString& target)
+std::optional<DexilError> copyTargetProblem(const QString& target)
 {
     if (const QString problem = outputTargetProblem(target, OutputTarget::Database);
         !problem.isEmpty())
-        return QStringLiteral("Dexil cannot write \"%1\": %2.").arg(shownPath(target), problem);
-    return QString();
+        return DexilError(
+            ErrorNumber::FileInUse,
+            QStringLiteral("Dexil cannot write \"%1\": %2.").arg(shownPath(target), problem),
+            Source);
+    return std::nullopt;
 }
 
 void copyGlossary(const QString& source, const QString& target, ExistingTarget existing,
