@@ -297,11 +297,11 @@ bool frmTPNote::Form_Load()
                 report(error);
         }
     };
-    QString unread;
-    Load_Settings(app_.settings, *this, settingsFile(), &unread);
-    if (!unread.isEmpty())
+    if (const std::optional<DexilError> unread =
+            Load_Settings(app_.settings, *this, settingsFile()))
         app_.messages().information(
-            QStringLiteral("The settings were not read; the defaults are used.\n") + unread);
+            QStringLiteral("The settings were not read; the defaults are used.\n") +
+            unread->text());
     ReopenDB = false;
     app_.CurrentFile = app_.settings.LastFilename;
     step(&frmTPNote::Open_DB);
@@ -391,10 +391,11 @@ void frmTPNote::saveSettings()
 {
     // A file that could not be written is told, or the user would find the
     // old settings at the next start without knowing why.
-    QString reason;
-    if (!Save_Settings(app_.settings, *this, app_.CurrentFile, settingsFile(), &reason) &&
-        !reason.isEmpty())
-        app_.messages().information(QStringLiteral("The settings were not saved.\n") + reason);
+    const SettingsSave saved =
+        Save_Settings(app_.settings, *this, app_.CurrentFile, settingsFile());
+    if (saved.failure)
+        app_.messages().information(QStringLiteral("The settings were not saved.\n") +
+                                    saved.failure->text());
 }
 
 void frmTPNote::endProgram()

@@ -102,12 +102,10 @@ int runCli(const QStringList& arguments, QTextStream& out, QTextStream& err, con
     const QString settingsFile = parser.isSet(QStringLiteral("settings"))
                                      ? parser.value(QStringLiteral("settings"))
                                      : QDir::current().filePath(QStringLiteral("dexil.ini"));
-    QString unread;
-    Load_Settings(c.settings, noWindow, settingsFile, &unread);
     // Reported, and the command goes on with the defaults.
-    if (!unread.isEmpty())
+    if (const std::optional<DexilError> unread = Load_Settings(c.settings, noWindow, settingsFile))
         writeMessage(err, QStringLiteral("The settings were not read; the defaults are used. ") +
-                              unread);
+                              unread->text());
     const int status = command->second.run(c);
     out.flush();
     err.flush();
