@@ -146,9 +146,8 @@ bool RecordPrinter::openPrintFile(const QString& path)
         return false;
     }
     auto file = std::make_unique<PrintFile>(path);
-    QString errorText;
-    if (!file->open(&errorText)) {
-        refuse(errorText);
+    if (const std::optional<DexilError> failure = file->open()) {
+        refuse(failure->text());
         return false;
     }
     printFile_ = std::move(file);
@@ -212,24 +211,23 @@ bool RecordPrinter::endJob()
     const Job job = job_;
     job_ = Job::None;
     clockTextValidMs_ = 0;
-    bool ended = true;
-    QString errorText;
+    std::optional<DexilError> failure;
     switch (job) {
     case Job::None:
         return true;
     case Job::Refused:
         return false;
     case Job::Printer:
-        ended = printer_->endJob(&errorText);
+        failure = printer_->endJob();
         break;
     case Job::File:
-        ended = printFile_->endJob(&errorText);
+        failure = printFile_->endJob();
         printFile_.reset();
         break;
     }
-    if (!ended)
-        failure_ = errorText;
-    return ended;
+    if (failure)
+        failure_ = failure->text();
+    return !failure;
 }
 
 void RecordPrinter::abortJob()
