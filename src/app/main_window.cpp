@@ -557,7 +557,7 @@ void frmTPNote::ImportDL()
     }
     message.setMessage(result.message());
     message.setOKEnabled(true);
-    if (!result.fileError.isEmpty()) {
+    if (result.fileError) {
         Upd_RecCount();
         if (notBack)
             report(*notBack);

@@ -60,10 +60,9 @@ std::optional<DexilError> pageTargetProblem(const QString& path, const Database&
         return refused(QStringLiteral("The page \"%1\" is the glossary itself; writing the page "
                                       "there would destroy the glossary.")
                            .arg(shownPath(path)));
-    if (const QString problem = outputTargetProblem(path, OutputTarget::TextFile);
-        !problem.isEmpty())
-        return refused(
-            QStringLiteral("The page \"%1\" cannot be written: %2.").arg(shownPath(path), problem));
+    if (const std::optional<QString> problem = outputTargetProblem(path, OutputTarget::TextFile))
+        return refused(QStringLiteral("The page \"%1\" cannot be written: %2.")
+                           .arg(shownPath(path), *problem));
     return std::nullopt;
 }
 

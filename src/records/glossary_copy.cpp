@@ -235,11 +235,10 @@ private:
 
 std::optional<DexilError> copyTargetProblem(const QString& target)
 {
-    if (const QString problem = outputTargetProblem(target, OutputTarget::Database);
-        !problem.isEmpty())
+    if (const std::optional<QString> problem = outputTargetProblem(target, OutputTarget::Database))
         return DexilError(
             ErrorNumber::FileInUse,
-            QStringLiteral("Dexil cannot write \"%1\": %2.").arg(shownPath(target), problem),
+            QStringLiteral("Dexil cannot write \"%1\": %2.").arg(shownPath(target), *problem),
             Source);
     return std::nullopt;
 }

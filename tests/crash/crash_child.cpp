@@ -70,8 +70,8 @@ int runImport(const QStringList& arguments)
         result = importDefinitionFile(list, database, noteSet, clock, 90, onCommit);
     } else {
         TextFile file = readTextFile(list);
-        if (!file.error.isEmpty())
-            return fail(file.error);
+        if (file.failure)
+            return fail(file.failure->text());
         EncodedLines lines(std::move(file.bytes));
         GlossarySink sink(database, noteSet, clock, 90, batchMs.toLongLong());
         sink.setCommitObserver(onCommit);
