@@ -4,7 +4,6 @@
 #include "platform/widgets/designed_controls.h"
 #include "records/record_model.h"
 #include "records/shown_record.h"
-#include "records/term_list.h"
 #include "session/session.h"
 
 #include <QEvent>

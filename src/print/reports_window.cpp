@@ -6,7 +6,6 @@
 #include "print/record_printer.h"
 #include "records/record_model.h"
 #include "records/shown_record.h"
-#include "records/term_list.h"
 #include "session/session.h"
 
 #include <QCloseEvent>

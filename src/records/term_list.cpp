@@ -1,7 +1,6 @@
 #include "term_list.h"
 
 #include "glossary_order.h"
-#include "record_model.h"
 #include "shown_record.h"
 
 namespace dexil {
@@ -28,14 +27,6 @@ TermList sortedTerms(RecordSet& set)
     if (auto notBack = shown.restore(); notBack && !list.failure)
         list.failure = notBack;
     return list;
-}
-
-QStringList sortedTermsForList(RecordSet& set, MessageService& messages)
-{
-    TermList list = sortedTerms(set);
-    if (list.failure)
-        Show_Error(messages, *list.failure, QString());
-    return std::move(list.terms);
 }
 
 } // namespace dexil

@@ -7,8 +7,6 @@
 
 namespace dexil {
 
-class MessageService;
-
 // Every record's short term, duplicates included, in the glossary's sorted
 // order: what the windows that list the terms show (the reports window, the
 // key picker). On a failure of the store the list is empty and the failure
@@ -22,9 +20,5 @@ struct TermList {
 // main window shows before returning. A set that is not open gives an empty
 // list and no failure.
 TermList sortedTerms(RecordSet& set);
-
-// The same terms for a window's list; a failure of the store is shown
-// through `messages`, and the list is then empty.
-QStringList sortedTermsForList(RecordSet& set, MessageService& messages);
 
 } // namespace dexil
