@@ -178,7 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(fuzz::isSubsequence(output, joined), fuzz::shown(output));
     FUZZ_CHECK(qsizetype(sink.entries.size()) <= openings);
     FUZZ_CHECK(result.stored + qint64(result.skipped.size()) == qint64(sink.entries.size()));
-    FUZZ_CHECK(result.storeFailure.isEmpty() && result.fileError.isEmpty());
+    FUZZ_CHECK(!result.storeFailure && !result.fileError);
 
     // The text of any encoding is the same list. The decoded text holds no
     // surrogate without its partner, so each of these encodes all of it.

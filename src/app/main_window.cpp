@@ -14,7 +14,7 @@
 #include "platform/message_service.h"
 #include "platform/program_files.h"
 #include "platform/widgets/character_limit.h"
-#include "platform/widgets/twips.h"
+#include "platform/widgets/designed_controls.h"
 #include "print/print_job.h"
 #include "print/record_printer.h"
 #include "print/reports_window.h"
@@ -297,11 +297,11 @@ bool frmTPNote::Form_Load(const QString& startFile)
                 report(error);
         }
     };
-    QString unread;
-    Load_Settings(app_.settings, *this, settingsFile(), &unread);
-    if (!unread.isEmpty())
+    if (const std::optional<DexilError> unread =
+            Load_Settings(app_.settings, *this, settingsFile()))
         app_.messages().information(
-            QStringLiteral("The settings were not read; the defaults are used.\n") + unread);
+            QStringLiteral("The settings were not read; the defaults are used.\n") +
+            unread->text());
     ReopenDB = false;
     app_.CurrentFile = startFile.isEmpty() ? app_.settings.LastFilename : startFile;
     step(&frmTPNote::Open_DB);
@@ -394,10 +394,11 @@ void frmTPNote::saveSettings()
 {
     // A file that could not be written is told, or the user would find the
     // old settings at the next start without knowing why.
-    QString reason;
-    if (!Save_Settings(app_.settings, *this, app_.CurrentFile, settingsFile(), &reason) &&
-        !reason.isEmpty())
-        app_.messages().information(QStringLiteral("The settings were not saved.\n") + reason);
+    const SettingsSave saved =
+        Save_Settings(app_.settings, *this, app_.CurrentFile, settingsFile());
+    if (saved.failure)
+        app_.messages().information(QStringLiteral("The settings were not saved.\n") +
+                                    saved.failure->text());
 }
 
 void frmTPNote::endProgram()
@@ -560,7 +561,7 @@ void frmTPNote::ImportDL()
     }
     message.setMessage(result.message());
     message.setOKEnabled(true);
-    if (!result.fileError.isEmpty()) {
+    if (result.fileError) {
         Upd_RecCount();
         if (notBack)
             report(*notBack);
@@ -779,16 +780,6 @@ void frmTPNote::focusShortTerm()
 
 // Geometry in twips
 
-int frmTPNote::toPixelsX(int twips) const
-{
-    return twipsToPixelsX(*this, twips);
-}
-
-int frmTPNote::toPixelsY(int twips) const
-{
-    return twipsToPixelsY(*this, twips);
-}
-
 void frmTPNote::setLeft(int twips)
 {
     frame_.setLeft(twips);
@@ -816,8 +807,7 @@ void frmTPNote::applyPlaces()
     for (const ControlDesign& design : mainWindowControls()) {
         const QString name = QString::fromLatin1(design.name);
         const TwipsRect& place = places_.at(name);
-        controls_.at(name)->setGeometry(toPixelsX(place.left), toPixelsY(place.top),
-                                        toPixelsX(place.width), toPixelsY(place.height));
+        placeInTwips(*controls_.at(name), place.left, place.top, place.width, place.height);
     }
 }
 
@@ -830,14 +820,7 @@ void frmTPNote::Form_Resize()
 void frmTPNote::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
-    frame_.resized(event->size());
     Form_Resize();
-}
-
-void frmTPNote::moveEvent(QMoveEvent* event)
-{
-    QMainWindow::moveEvent(event);
-    frame_.moved();
 }
 
 void frmTPNote::changeEvent(QEvent* event)

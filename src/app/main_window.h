@@ -126,7 +126,6 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -142,8 +141,6 @@ private:
     void endProgram();
     void report(const DexilError& error);
     void applyPlaces();
-    int toPixelsX(int twips) const;
-    int toPixelsY(int twips) const;
     // dexil.ini of the program folder, whatever the current folder is.
     QString settingsFile() const;
 

@@ -172,15 +172,16 @@ int runCli(const QStringList& arguments, QTextStream& out, QTextStream& err, con
                              .arg(settingsFile,
                                   QString::fromStdString(std::generic_category().message(ENOENT))));
     }
-    QString unread;
-    if (!settingsFile.isEmpty())
-        Load_Settings(c.settings, noWindow, settingsFile, &unread);
-    if (!unread.isEmpty()) {
-        if (given)
-            return fail(err, unread);
-        // Reported, and the command goes on with the defaults.
-        writeMessage(err, QStringLiteral("The settings were not read; the defaults are used. ") +
-                              unread);
+    if (!settingsFile.isEmpty()) {
+        if (const std::optional<DexilError> unread =
+                Load_Settings(c.settings, noWindow, settingsFile)) {
+            if (given)
+                return fail(err, unread->text());
+            // Reported, and the command goes on with the defaults.
+            writeMessage(err,
+                         QStringLiteral("The settings were not read; the defaults are used. ") +
+                             unread->text());
+        }
     }
     const int status = command->second.run(c);
     out.flush();

@@ -41,8 +41,8 @@ int importCommand(Command& c)
     } catch (const DexilError& error) {
         return fail(c.err, error.text());
     }
-    if (!result.fileError.isEmpty())
-        return fail(c.err, result.fileError);
+    if (result.fileError)
+        return fail(c.err, result.fileError->text());
     c.out << result.summary() << Qt::endl;
     for (const QString& line : result.problems())
         writeMessage(c.err, line);

@@ -1,14 +1,12 @@
 #include "about_box.h"
 
 #include "dexil_version.h"
-#include "dialog_design.h"
+#include "platform/widgets/designed_controls.h"
 #include "session/session.h"
 
 #include <QEvent>
 #include <QLabel>
-#include <QMoveEvent>
 #include <QPushButton>
-#include <QResizeEvent>
 
 namespace dexil {
 
@@ -74,18 +72,6 @@ void frmAbout::changeEvent(QEvent* event)
     QDialog::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         Form_Activate();
-}
-
-void frmAbout::resizeEvent(QResizeEvent* event)
-{
-    QDialog::resizeEvent(event);
-    frame_.resized(event->size());
-}
-
-void frmAbout::moveEvent(QMoveEvent* event)
-{
-    QDialog::moveEvent(event);
-    frame_.moved();
 }
 
 } // namespace dexil

@@ -1,8 +1,8 @@
 #include "create_dialog.h"
 
-#include "dialog_design.h"
 #include "platform/message_service.h"
 #include "platform/widgets/character_limit.h"
+#include "platform/widgets/designed_controls.h"
 #include "records/new_glossary.h"
 #include "session/session.h"
 
@@ -20,7 +20,7 @@ frmCreate::frmCreate(Session& app, QWidget* parent) : QDialog(parent), app_(app)
     setModal(false);
     useDesignedFont(*this);
     // The designed inner area and its place.
-    setGeometry(twipsRect(*this, 1995, 1695, 5310, 1470));
+    placeInTwips(*this, 1995, 1695, 5310, 1470);
     createControls();
     txtNewName->setFocus(Qt::OtherFocusReason);
 }
@@ -54,8 +54,8 @@ void frmCreate::tell(const QString& text)
 void frmCreate::cmdOK_Click()
 {
     const QString name = txtNewName->text();
-    if (const QString problem = newGlossaryNameProblem(name); !problem.isEmpty()) {
-        tell(problem);
+    if (const std::optional<DexilError> refused = newGlossaryNameProblem(name)) {
+        tell(refused->text());
         txtNewName->setFocus(Qt::OtherFocusReason);
         return;
     }

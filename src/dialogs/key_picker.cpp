@@ -1,18 +1,15 @@
 #include "key_picker.h"
 
-#include "dialog_design.h"
 #include "platform/message_service.h"
+#include "platform/widgets/designed_controls.h"
 #include "records/record_model.h"
 #include "records/shown_record.h"
-#include "records/term_list.h"
 #include "session/session.h"
 
 #include <QEvent>
 #include <QLabel>
 #include <QListWidget>
-#include <QMoveEvent>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <optional>
 
 namespace dexil {
@@ -59,10 +56,7 @@ void frmSearch::Form_Activate()
         return;
     // An empty glossary, or none open, leaves the list empty: there is
     // nothing to pick, and nothing is wrong.
-    const TermList list = sortedTerms(app_.NoteSet);
-    lstKeys->addItems(list.terms);
-    if (list.failure)
-        Show_Error(app_.messages(), *list.failure, QString());
+    lstKeys->addItems(sortedTermsForList(app_.NoteSet, app_.messages()));
 }
 
 void frmSearch::cmdOK_Click()
@@ -121,18 +115,6 @@ void frmSearch::changeEvent(QEvent* event)
     QDialog::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         Form_Activate();
-}
-
-void frmSearch::resizeEvent(QResizeEvent* event)
-{
-    QDialog::resizeEvent(event);
-    frame_.resized(event->size());
-}
-
-void frmSearch::moveEvent(QMoveEvent* event)
-{
-    QDialog::moveEvent(event);
-    frame_.moved();
 }
 
 } // namespace dexil

@@ -1,11 +1,9 @@
 #include "message_window.h"
 
-#include "dialog_design.h"
+#include "platform/widgets/designed_controls.h"
 
 #include <QLabel>
-#include <QMoveEvent>
 #include <QPushButton>
-#include <QResizeEvent>
 
 namespace dexil {
 
@@ -49,18 +47,6 @@ void frmMsg::setOKEnabled(bool enabled)
 void frmMsg::cmdOK_Click()
 {
     close();
-}
-
-void frmMsg::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    frame_.resized(event->size());
-}
-
-void frmMsg::moveEvent(QMoveEvent* event)
-{
-    QWidget::moveEvent(event);
-    frame_.moved();
 }
 
 } // namespace dexil

@@ -28,10 +28,6 @@ public:
 
     void cmdOK_Click();
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
-
 private:
     TwipsFrame frame_;
     QLabel* lblMsg = nullptr;

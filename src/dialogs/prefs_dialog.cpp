@@ -1,7 +1,7 @@
 #include "prefs_dialog.h"
 
-#include "dialog_design.h"
 #include "platform/message_service.h"
+#include "platform/widgets/designed_controls.h"
 #include "platform/widgets/select_on_entry.h"
 #include "publish/colour_list.h"
 #include "session/session.h"
@@ -14,10 +14,8 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMoveEvent>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QResizeEvent>
 #include <QTimer>
 
 namespace dexil {
@@ -250,18 +248,6 @@ void frmPrefs::cmdSave_Click()
 void frmPrefs::cmdCancel_Click()
 {
     reject();
-}
-
-void frmPrefs::resizeEvent(QResizeEvent* event)
-{
-    QDialog::resizeEvent(event);
-    frame_.resized(event->size());
-}
-
-void frmPrefs::moveEvent(QMoveEvent* event)
-{
-    QDialog::moveEvent(event);
-    frame_.moved();
 }
 
 } // namespace dexil

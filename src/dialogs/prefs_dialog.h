@@ -46,10 +46,6 @@ public:
     // The outer frame, in twips.
     const TwipsFrame& frame() const { return frame_; }
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
-
 private:
     void createControls();
     // Stores the controls' values in the settings in their fixed order. A

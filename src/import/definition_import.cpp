@@ -40,15 +40,15 @@ QStringList ImportResult::problems() const
                                     "that rolled back their batch when \"%2\" was refused.")
                          .arg(which, *batch.cause);
     }
-    if (!storeFailure.isEmpty())
-        lines << QStringLiteral("The import stopped: %1").arg(storeFailure);
+    if (storeFailure)
+        lines << QStringLiteral("The import stopped: %1").arg(storeFailure->text());
     return lines;
 }
 
 QString ImportResult::message() const
 {
-    if (!fileError.isEmpty())
-        return fileError;
+    if (fileError)
+        return fileError->text();
     return (QStringList{summary()} + problems()).join(u'\n');
 }
 
@@ -152,7 +152,7 @@ ImportResult importDefinitions(LineSource& lines, RecordSink& sink)
                 break;
         }
     } catch (const DexilError& error) {
-        result.storeFailure = error.text();
+        result.storeFailure = error;
     }
     return result;
 }
@@ -350,9 +350,9 @@ ImportResult importDefinitionFile(const QString& path, Database& database, Recor
 {
     // Read a block at a time: the file may be far larger than memory.
     FileLines lines(path);
-    if (!lines.error().isEmpty()) {
+    if (lines.failure()) {
         ImportResult result;
-        result.fileError = lines.error();
+        result.fileError = lines.failure();
         return result;
     }
     GlossarySink sink(database, noteSet, clock, defExpDays);
@@ -371,14 +371,14 @@ ImportResult importDefinitionFile(const QString& path, Database& database, Recor
             }
             reader.join();
         } catch (const DexilError& error) {
-            result.storeFailure = error.text();
+            result.storeFailure = error;
         }
     }
     try {
         sink.finish();
     } catch (const DexilError& error) {
-        if (result.storeFailure.isEmpty())
-            result.storeFailure = error.text();
+        if (!result.storeFailure)
+            result.storeFailure = error;
     }
     // Only committed records are stored; the batches undone are counted out.
     result.stored = sink.committed();

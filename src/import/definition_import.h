@@ -48,8 +48,8 @@ struct ImportResult {
     qint64 stored = 0; // the records really stored
     std::vector<SkippedEntry> skipped;
     std::vector<UndoneBatch> undone;
-    QString fileError;    // the file could not be read: nothing was stored
-    QString storeFailure; // the store failed for good part way through
+    std::optional<DexilError> fileError;    // the file could not be read: nothing was stored
+    std::optional<DexilError> storeFailure; // the store failed for good part way through
 
     // "Imported N records."
     QString summary() const;
@@ -59,7 +59,7 @@ struct ImportResult {
     QString message() const;
     bool complete() const
     {
-        return fileError.isEmpty() && storeFailure.isEmpty() && skipped.empty() && undone.empty();
+        return !fileError && !storeFailure && skipped.empty() && undone.empty();
     }
 };
 

@@ -87,13 +87,14 @@ FileLines::FileLines(const QString& path, qsizetype blockSize, qsizetype maxLine
 bool FileLines::survey()
 {
     if (!file_.open(path_)) {
-        error_ =
-            QStringLiteral("The file \"%1\" cannot be opened: %2.").arg(name_, file_.errorString());
+        refuse(ErrorNumber::DiskError, QStringLiteral("The file \"%1\" cannot be opened: %2.")
+                                           .arg(name_, file_.errorString()));
         return false;
     }
     const auto unreadable = [this] {
-        error_ =
-            QStringLiteral("The file \"%1\" cannot be read: %2.").arg(name_, file_.errorString());
+        refuse(
+            ErrorNumber::DiskError,
+            QStringLiteral("The file \"%1\" cannot be read: %2.").arg(name_, file_.errorString()));
         return false;
     };
 
@@ -154,10 +155,11 @@ bool FileLines::survey()
             at = end + 1;
         }
         if (longest > maxLineBytes_) {
-            error_ = QStringLiteral("The file \"%1\" has a line longer than %2 MB; it is not a "
-                                    "definition list that can be imported.")
-                         .arg(name_)
-                         .arg(maxLineBytes_ >> 20);
+            refuse(ErrorNumber::InvalidFormat,
+                   QStringLiteral("The file \"%1\" has a line longer than %2 MB; it is not a "
+                                  "definition list that can be imported.")
+                       .arg(name_)
+                       .arg(maxLineBytes_ >> 20));
             return false;
         }
 
@@ -180,7 +182,7 @@ bool FileLines::survey()
     if (encoding_ == TextEncoding::Utf8 && !utf8)
         encoding_ = TextEncoding::Windows1252;
     if (textBytes == 0) {
-        error_ = QStringLiteral("The file \"%1\" is empty.").arg(name_);
+        refuse(ErrorNumber::InvalidFormat, QStringLiteral("The file \"%1\" is empty.").arg(name_));
         return false;
     }
     if (!file_.seek(textStart_))
@@ -235,6 +237,11 @@ bool FileLines::loadBlock()
         if (n == 0)
             atEnd_ = true;
     }
+}
+
+void FileLines::refuse(int number, const QString& text)
+{
+    failure_ = DexilError(number, text, QStringLiteral("Dexil.Import"));
 }
 
 void FileLines::failReading(const QString& reason) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/dexil_error.h"
 #include "platform/file_kind.h"
 #include "text_lines.h"
 
@@ -25,14 +26,15 @@ public:
     // a longer one would have to be held whole.
     static constexpr qsizetype MaxLineBytes = qsizetype(64) << 20;
 
-    // Opens and surveys the file; error() says why it cannot be imported.
+    // Opens and surveys the file; failure() says why it cannot be imported.
     explicit FileLines(const QString& path, qsizetype blockSize = DefaultBlockSize,
                        qsizetype maxLineBytes = MaxLineBytes);
 
-    // Why the file cannot be imported, for the user to read; "" when it
-    // can: it is not a regular file (a FIFO, a device, a folder), it cannot
-    // be opened or read, it holds no text, or it has a line that is too long.
-    const QString& error() const { return error_; }
+    // Why the file cannot be imported, nothing when it can: it is not a
+    // regular file (a FIFO, a device, a folder) or it cannot be opened or
+    // read (DiskError), or it holds no text or has a line that is too long
+    // (InvalidFormat).
+    const std::optional<DexilError>& failure() const { return failure_; }
 
     // Throws DexilError (DiskError) when the file cannot be read any more,
     // or has changed so that a line is too long.
@@ -42,6 +44,7 @@ private:
     bool survey();
     // The next block of whole lines into block_; false at the end.
     bool loadBlock();
+    void refuse(int number, const QString& text);
     [[noreturn]] void failReading(const QString& reason) const;
 
     QString path_;
@@ -49,7 +52,7 @@ private:
     qsizetype blockSize_;
     qsizetype maxLineBytes_;
     InputFile file_;
-    QString error_;
+    std::optional<DexilError> failure_;
     TextEncoding encoding_ = TextEncoding::Utf8;
     qsizetype unitSize_ = 1; // bytes of a CR or LF: 2 in UTF-16
     qint64 textStart_ = 0;   // after a byte-order mark

@@ -216,20 +216,24 @@ TextFile readTextFile(const QString& path)
 {
     const QString name = QFileInfo(path).fileName();
     InputFile file;
+    const auto refused = [](int number, const QString& text) {
+        return TextFile{{}, DexilError(number, text, QStringLiteral("Dexil.Import"))};
+    };
     if (!file.open(path)) {
-        return {
-            {},
-            QStringLiteral("The file \"%1\" cannot be opened: %2.").arg(name, file.errorString())};
+        return refused(
+            ErrorNumber::DiskError,
+            QStringLiteral("The file \"%1\" cannot be opened: %2.").arg(name, file.errorString()));
     }
     QByteArray bytes;
     if (!readWhole(file, bytes)) {
-        return {
-            {},
-            QStringLiteral("The file \"%1\" cannot be read: %2.").arg(name, file.errorString())};
+        return refused(
+            ErrorNumber::DiskError,
+            QStringLiteral("The file \"%1\" cannot be read: %2.").arg(name, file.errorString()));
     }
     if (bytes.size() == byteOrderMark(bytes).markSize)
-        return {{}, QStringLiteral("The file \"%1\" is empty.").arg(name)};
-    return {std::move(bytes), {}};
+        return refused(ErrorNumber::InvalidFormat,
+                       QStringLiteral("The file \"%1\" is empty.").arg(name));
+    return {std::move(bytes), std::nullopt};
 }
 
 } // namespace dexil

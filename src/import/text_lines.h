@@ -1,9 +1,11 @@
 #pragma once
 
+#include "platform/dexil_error.h"
 #include "platform/text_encoding.h"
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 namespace dexil {
 
@@ -68,7 +70,7 @@ QString decodeText(const QByteArray& bytes);
 // file is read (see InputFile): a FIFO, a device or a folder is refused.
 struct TextFile {
     QByteArray bytes;
-    QString error; // "" when the file was read and holds text
+    std::optional<DexilError> failure; // nothing when the file was read and holds text
 };
 TextFile readTextFile(const QString& path);
 

@@ -13,6 +13,7 @@ inline constexpr int InvalidFileName = 52;   // a name that cannot be a file's n
 inline constexpr int FileExists = 58;        // a file to be created exists already
 inline constexpr int FileInUse = 70;         // a file that must not be replaced while in use
 inline constexpr int ObjectNotSet = 91;      // no database / record set is open
+inline constexpr int InvalidFormat = 321;    // a file that is not of the kind expected
 inline constexpr int InvalidNull = 94;       // an empty value used where a value is needed
 inline constexpr int NotEditing = 3020;      // a field written with no edit or new record pending
 inline constexpr int NoCurrentRecord = 3021; // empty set, before first, after last, or deleted

@@ -98,17 +98,17 @@ bool isSqliteDatabase(const QString& path)
     return QByteArrayView(header, sizeof header) == SqliteHeader;
 }
 
-QString outputTargetProblem(const QString& path, OutputTarget target)
+std::optional<QString> outputTargetProblem(const QString& path, OutputTarget target)
 {
     const FileKind kind = fileKind(path);
     if (kind == FileKind::Absent)
-        return QString();
+        return std::nullopt;
     if (kind != FileKind::Regular)
         return notRegularReason(kind);
     if (target == OutputTarget::TextFile && isSqliteDatabase(path))
         return QStringLiteral("it is a SQLite database, such as a glossary or the template, "
                               "and a page or a print file never replaces one");
-    return QString();
+    return std::nullopt;
 }
 
 InputFile::~InputFile()

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <optional>
 
 namespace dexil {
 
@@ -34,14 +35,14 @@ enum class OutputTarget {
     Database, // a new glossary: a glossary the user agreed to replace
 };
 
-// Why an output must not be put at `path`, as the end of a sentence; empty
+// Why an output must not be put at `path`, as the end of a sentence; nothing
 // when it may: nothing has that name, or a regular file has (for a text
 // file, one that is not a SQLite database). A FIFO, device, socket or folder
 // would be replaced by a regular file, and a link that leads nowhere would
 // create a file wherever it points, so all of them are refused. A link to a
 // regular file is followed: the file it leads to is replaced and the link
 // stays.
-QString outputTargetProblem(const QString& path, OutputTarget target);
+std::optional<QString> outputTargetProblem(const QString& path, OutputTarget target);
 
 // A regular file open for reading. A name that is not a regular file is
 // refused before it is opened, so that opening never waits on a FIFO and

@@ -10,6 +10,8 @@ namespace dexil {
 
 namespace {
 
+const QString Source = QStringLiteral("Dexil.Help");
+
 struct Attribute {
     QString name;
     QString value;
@@ -188,35 +190,38 @@ HelpFileResult parseHelpText(const QString& html)
     }
 
     if (result.document.topics.isEmpty())
-        result.errorText = QStringLiteral("it holds no topics (no <h2> headings)");
+        result.failure =
+            DexilError(ErrorNumber::InvalidFormat,
+                       QStringLiteral("it holds no topics (no <h2> headings)"), Source);
     return result;
 }
 
 HelpFileResult readHelpFile(const QString& path)
 {
-    auto failure = [&path](const QString& reason) {
+    auto failure = [&path](int number, const QString& reason) {
         HelpFileResult result;
-        result.errorText =
-            QStringLiteral("The help file %1 could not be read: %2.").arg(path, reason);
+        result.failure = DexilError(
+            number, QStringLiteral("The help file %1 could not be read: %2.").arg(path, reason),
+            Source);
         return result;
     };
     if (path.isEmpty())
-        return failure(QStringLiteral("no file name was given"));
+        return failure(ErrorNumber::FileNotFound, QStringLiteral("no file name was given"));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return failure(file.errorString());
+        return failure(ErrorNumber::DiskError, file.errorString());
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return failure(file.errorString());
+        return failure(ErrorNumber::DiskError, file.errorString());
 
     QStringDecoder decode(QStringConverter::Utf8);
     const QString html = decode(bytes);
     if (decode.hasError())
-        return failure(QStringLiteral("it is not UTF-8 text"));
+        return failure(ErrorNumber::InvalidFormat, QStringLiteral("it is not UTF-8 text"));
 
     HelpFileResult result = parseHelpText(html);
-    if (!result.ok())
-        return failure(result.errorText);
+    if (result.failure)
+        return failure(result.failure->number(), result.failure->text());
     return result;
 }
 

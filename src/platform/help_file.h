@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/dexil_error.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace dexil {
 
@@ -38,16 +41,15 @@ struct HelpDocument {
     QStringList internalLinks;
 };
 
-// The document, or a text that says why there is none; errorText is empty
-// when the document is usable.
+// The document, or the failure that says why there is none.
 struct HelpFileResult {
     HelpDocument document;
-    QString errorText;
-    bool ok() const { return errorText.isEmpty(); }
+    std::optional<DexilError> failure;
+    bool ok() const { return !failure; }
 };
 
 // Reads the help file. Every failure (a missing or unreadable file, text that
-// is not UTF-8, a file without topics) is a text of the form
+// is not UTF-8, a file without topics) has a text of the form
 // "The help file PATH could not be read: REASON."
 HelpFileResult readHelpFile(const QString& path);
 

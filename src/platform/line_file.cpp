@@ -33,7 +33,7 @@ bool LineFile::open()
 // machine's /dev/null), and a database lost to a page; neither is written.
 bool LineFile::refuseUnfitTarget()
 {
-    error_ = outputTargetProblem(path_, OutputTarget::TextFile);
+    error_ = outputTargetProblem(path_, OutputTarget::TextFile).value_or(QString());
     return error_.isEmpty();
 }
 

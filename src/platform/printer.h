@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/dexil_error.h"
+
 #include <QString>
 #include <QStringView>
+#include <optional>
 
 namespace dexil {
 
@@ -26,8 +29,8 @@ public:
     virtual int page() const = 0;
 
     // Finishes the job (the document goes to the printer, the file into its
-    // place). False, with the reason in errorText, when that failed.
-    virtual bool endJob(QString* errorText) = 0;
+    // place). The failure, when that failed.
+    virtual std::optional<DexilError> endJob() = 0;
     // Drops the job: nothing of it is printed or kept.
     virtual void abortJob() = 0;
 

@@ -1,5 +1,6 @@
 #include "private_profile.h"
 
+#include "dexil_error.h"
 #include "file_kind.h"
 #include "save_file.h"
 #include "text_cut.h"
@@ -85,39 +86,39 @@ bool isWritableKeyName(const QString& name)
     return first != u'[' && first != u';' && first != u'#';
 }
 
+const QString Source = QStringLiteral("Dexil.Settings");
+
+[[noreturn]] void failReading(const QString& file, const QString& reason)
+{
+    throw DexilError(ErrorNumber::DiskError, QStringLiteral("Cannot read %1: %2").arg(file, reason),
+                     Source);
+}
+
 // The file's bytes, read only from a regular file of at most
 // MaxProfileFileSize bytes: a FIFO would keep the read waiting for ever and
-// a device such as /dev/zero would never end. Nothing, with the reason,
-// otherwise.
-std::optional<QByteArray> readProfileBytes(const QString& file, QString* reason)
+// a device such as /dev/zero would never end. Throws DexilError (DiskError),
+// with the reason, otherwise.
+QByteArray readProfileBytes(const QString& file)
 {
     InputFile in;
-    if (!in.open(file)) {
-        *reason = in.errorString();
-        return std::nullopt;
-    }
+    if (!in.open(file))
+        failReading(file, in.errorString());
     const QString tooLarge =
         QStringLiteral("it is larger than 1 MB, too large for a settings file");
-    if (in.size() > MaxProfileFileSize) {
-        *reason = tooLarge;
-        return std::nullopt;
-    }
+    if (in.size() > MaxProfileFileSize)
+        failReading(file, tooLarge);
     // One byte more than allowed shows a file that grew since it was opened.
     QByteArray bytes(qsizetype(in.size()) + 1, Qt::Uninitialized);
     qsizetype got = 0;
     for (;;) {
         if (got == bytes.size()) {
-            if (got > MaxProfileFileSize) {
-                *reason = tooLarge;
-                return std::nullopt;
-            }
+            if (got > MaxProfileFileSize)
+                failReading(file, tooLarge);
             bytes.resize(std::min<qsizetype>(got * 2 + 1, MaxProfileFileSize + 1));
         }
         const qint64 n = in.read(bytes.data() + got, bytes.size() - got);
-        if (n < 0) {
-            *reason = in.errorString();
-            return std::nullopt;
-        }
+        if (n < 0)
+            failReading(file, in.errorString());
         if (n == 0)
             break;
         got += qsizetype(n);
@@ -216,19 +217,15 @@ IniDocument IniDocument::parse(const QByteArray& bytes)
     return document;
 }
 
-std::optional<IniDocument> IniDocument::load(const QString& file, QString* errorText)
+IniRead IniDocument::load(const QString& file)
 {
-    const QFileInfo info(file);
-    if (!info.exists())
-        return IniDocument();
-    QString reason;
-    const std::optional<QByteArray> bytes = readProfileBytes(file, &reason);
-    if (!bytes) {
-        if (errorText)
-            *errorText = QStringLiteral("Cannot read %1: %2").arg(file, reason);
-        return std::nullopt;
+    if (!QFileInfo(file).exists())
+        return {};
+    try {
+        return {parse(readProfileBytes(file)), std::nullopt};
+    } catch (const DexilError& error) {
+        return {IniDocument(), error};
     }
-    return parse(*bytes);
 }
 
 qsizetype IniDocument::findSection(QStringView section) const
@@ -338,39 +335,39 @@ QByteArray IniDocument::toBytes() const
     return bytes;
 }
 
-bool IniDocument::save(const QString& file, QString* errorText) const
+std::optional<DexilError> IniDocument::save(const QString& file) const
 {
     QSaveFile out(file);
     const QByteArray bytes = toBytes();
     if (!openForSaving(out) || !writeAll(out, bytes) || !out.commit()) {
-        if (errorText)
-            *errorText = QStringLiteral("Cannot write %1: %2").arg(file, out.errorString());
+        const DexilError failure(ErrorNumber::DiskError,
+                                 QStringLiteral("Cannot write %1: %2").arg(file, out.errorString()),
+                                 Source);
         out.cancelWriting();
-        return false;
+        return failure;
     }
-    return true;
+    return std::nullopt;
 }
 
 int readProfileInt(const QString& section, const QString& key, int defaultValue,
                    const QString& file)
 {
-    const std::optional<IniDocument> document = IniDocument::load(file);
-    return document ? document->readInt(section, key, defaultValue) : defaultValue;
+    // A file that cannot be read holds no key: the default stands.
+    return IniDocument::load(file).document.readInt(section, key, defaultValue);
 }
 
 QString readProfileString(const QString& section, const QString& key, const QString& defaultValue,
                           int maxLength, const QString& file)
 {
-    const std::optional<IniDocument> document = IniDocument::load(file);
-    return document ? document->readString(section, key, defaultValue, maxLength)
-                    : cutToCharacters(defaultValue, maxLength);
+    return IniDocument::load(file).document.readString(section, key, defaultValue, maxLength);
 }
 
 bool writeProfileString(const QString& section, const QString& key, const QString& value,
                         const QString& file)
 {
-    std::optional<IniDocument> document = IniDocument::load(file);
-    return document && document->setString(section, key, value) && document->save(file);
+    IniRead read = IniDocument::load(file);
+    return !read.failure && read.document.setString(section, key, value) &&
+           !read.document.save(file);
 }
 
 } // namespace dexil

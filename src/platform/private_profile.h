@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/dexil_error.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
@@ -29,6 +31,8 @@ inline constexpr qsizetype MaxProfileFileSize = qsizetype(1) << 20;
 // - Each line is read as UTF-8, or as Windows-1252 when it is not valid
 //   UTF-8 (settings written by older programs). A byte-order mark at the
 //   start of the file is skipped and kept. Lines that are written are UTF-8.
+struct IniRead;
+
 class IniDocument {
 public:
     // An empty document, as for a file that does not exist yet.
@@ -37,11 +41,11 @@ public:
     static IniDocument parse(const QByteArray& bytes);
 
     // Reads a file. A file that does not exist gives an empty document; one
-    // that exists but cannot be read gives nothing, so that a caller never
-    // replaces a file it could not read. Only a regular file of at most
+    // that exists but cannot be read gives the failure, so that a caller
+    // never replaces a file it could not read. Only a regular file of at most
     // MaxProfileFileSize bytes is read: a FIFO, a device, a folder or a
-    // larger file gives nothing, with the reason.
-    static std::optional<IniDocument> load(const QString& file, QString* errorText = nullptr);
+    // larger file is a failure, with the reason.
+    static IniRead load(const QString& file);
 
     // The value of a key without the blanks around it, or nothing when the
     // section or the key is absent.
@@ -75,8 +79,8 @@ public:
 
     // Writes the file beside its place and renames it over the old one, so
     // the file is always either the old or the new one, whole. On failure
-    // nothing changes and the reason is put in errorText.
-    bool save(const QString& file, QString* errorText = nullptr) const;
+    // nothing changes and the failure (DiskError) is returned.
+    std::optional<DexilError> save(const QString& file) const;
 
 private:
     enum class Kind { Other, Heading, Key };
@@ -101,6 +105,13 @@ private:
     std::vector<Line> lines_;
     QByteArray newline_ = "\n";
     bool byteOrderMark_ = false;
+};
+
+// A settings file as read: its document, or the failure that kept it from
+// being read (the document is then empty).
+struct IniRead {
+    IniDocument document;
+    std::optional<DexilError> failure;
 };
 
 // The integer reading rule: blanks at the start are skipped and the ASCII

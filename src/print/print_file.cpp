@@ -7,25 +7,34 @@
 
 namespace dexil {
 
+namespace {
+
+const QString Source = QStringLiteral("Dexil.Print");
+
+DexilError fileFailure(const QString& text)
+{
+    return DexilError(ErrorNumber::DiskError, text, Source);
+}
+
+} // namespace
+
 PrintFile::PrintFile(const QString& path) : file_(path) {}
 
-bool PrintFile::open(QString* errorText)
+std::optional<DexilError> PrintFile::open()
 {
     const QFileInfo info(file_.path());
     if (!info.absoluteDir().exists()) {
-        *errorText =
+        return fileFailure(
             QStringLiteral(
                 "The print file \"%1\" cannot be created: the folder \"%2\" does not exist.")
                 .arg(QDir::toNativeSeparators(file_.path()),
-                     QDir::toNativeSeparators(info.absolutePath()));
-        return false;
+                     QDir::toNativeSeparators(info.absolutePath())));
     }
     // A folder, a FIFO, a device or a database there is refused with what it is.
     if (file_.open())
-        return true;
-    *errorText = QStringLiteral("The print file \"%1\" cannot be created: %2.")
-                     .arg(QDir::toNativeSeparators(file_.path()), file_.errorString());
-    return false;
+        return std::nullopt;
+    return fileFailure(QStringLiteral("The print file \"%1\" cannot be created: %2.")
+                           .arg(QDir::toNativeSeparators(file_.path()), file_.errorString()));
 }
 
 void PrintFile::printLine(QStringView line)
@@ -34,17 +43,16 @@ void PrintFile::printLine(QStringView line)
         throw DexilError(ErrorNumber::DiskError,
                          QStringLiteral("Writing the print file \"%1\" failed: %2.")
                              .arg(QDir::toNativeSeparators(file_.path()), file_.errorString()),
-                         QStringLiteral("Dexil.Print"));
+                         Source);
     }
 }
 
-bool PrintFile::endJob(QString* errorText)
+std::optional<DexilError> PrintFile::endJob()
 {
     if (file_.commit())
-        return true;
-    *errorText = QStringLiteral("The print file \"%1\" could not be saved: %2.")
-                     .arg(QDir::toNativeSeparators(file_.path()), file_.errorString());
-    return false;
+        return std::nullopt;
+    return fileFailure(QStringLiteral("The print file \"%1\" could not be saved: %2.")
+                           .arg(QDir::toNativeSeparators(file_.path()), file_.errorString()));
 }
 
 void PrintFile::abortJob()

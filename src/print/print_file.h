@@ -18,8 +18,8 @@ public:
     // `path` is used as given; a relative one is resolved by the caller.
     explicit PrintFile(const QString& path);
 
-    // Opens the file for writing; false with the reason when it cannot be.
-    bool open(QString* errorText);
+    // Opens the file for writing; the failure when it cannot be.
+    std::optional<DexilError> open();
 
     void setFontName(const QString&) override {}
     void setFontSize(int) override {}
@@ -29,7 +29,7 @@ public:
     void newPage() override { ++page_; }
     int page() const override { return page_; }
     // Replaces the old print file with the new one.
-    bool endJob(QString* errorText) override;
+    std::optional<DexilError> endJob() override;
     // Drops what was written; the old print file stays.
     void abortJob() override;
 

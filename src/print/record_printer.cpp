@@ -147,9 +147,8 @@ bool RecordPrinter::openPrintFile(const QString& path)
         return false;
     }
     auto file = std::make_unique<PrintFile>(path);
-    QString errorText;
-    if (!file->open(&errorText)) {
-        refuse(errorText);
+    if (const std::optional<DexilError> failure = file->open()) {
+        refuse(failure->text());
         return false;
     }
     printFile_ = std::move(file);
@@ -213,8 +212,7 @@ bool RecordPrinter::endJob()
     const Job job = job_;
     job_ = Job::None;
     clockTextValidMs_ = 0;
-    bool ended = true;
-    QString errorText;
+    std::optional<DexilError> failure;
     endedInFile_.clear();
     switch (job) {
     case Job::None:
@@ -222,18 +220,18 @@ bool RecordPrinter::endJob()
     case Job::Refused:
         return false;
     case Job::Printer:
-        ended = printer_->endJob(&errorText);
-        if (ended)
+        failure = printer_->endJob();
+        if (!failure)
             endedInFile_ = printer_->endedInFile();
         break;
     case Job::File:
-        ended = printFile_->endJob(&errorText);
+        failure = printFile_->endJob();
         printFile_.reset();
         break;
     }
-    if (!ended)
-        failure_ = errorText;
-    return ended;
+    if (failure)
+        failure_ = failure->text();
+    return !failure;
 }
 
 void RecordPrinter::abortJob()

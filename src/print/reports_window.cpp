@@ -1,12 +1,11 @@
 #include "reports_window.h"
 
 #include "platform/message_service.h"
-#include "platform/widgets/twips.h"
+#include "platform/widgets/designed_controls.h"
 #include "print/print_job.h"
 #include "print/record_printer.h"
 #include "records/record_model.h"
 #include "records/shown_record.h"
-#include "records/term_list.h"
 #include "session/session.h"
 
 #include <QCloseEvent>
@@ -14,9 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMoveEvent>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <algorithm>
 #include <optional>
 
@@ -45,43 +42,34 @@ frmTPReports::~frmTPReports() = default;
 
 void frmTPReports::createControls()
 {
-    const auto place = [this](QWidget* widget, const char* name, int left, int top, int width,
-                              int height) {
-        widget->setObjectName(QString::fromLatin1(name));
-        widget->setGeometry(twipsRect(*this, left, top, width, height));
-    };
-    lstKeys = new QListWidget(this);
+    lstKeys = designed(new QListWidget(this), "lstKeys", 150, 150, 4890, 2400);
     lstKeys->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    place(lstKeys, "lstKeys", 150, 150, 4890, 2400);
 
     // Hidden: they take no part in choosing the records, but keep their
     // names and places among the window's controls.
-    lblCat = new QLabel(QStringLiteral("&Category:"), this);
-    place(lblCat, "lblCat", 150, 3075, 1140, 240);
-    txtCat = new QLineEdit(this);
-    place(txtCat, "txtCat", 1350, 3075, 2340, 285);
-    lblSubcat = new QLabel(QStringLiteral("&Subcategory:"), this);
-    place(lblSubcat, "lblSubcat", 150, 3450, 1140, 240);
-    txtSubcat = new QLineEdit(this);
-    place(txtSubcat, "txtSubcat", 1350, 3450, 2340, 285);
-    Label2 = new QLabel(QStringLiteral("Or print all records matching the following:"), this);
-    place(Label2, "Label2", 150, 2700, 3765, 240);
+    lblCat =
+        designed(new QLabel(QStringLiteral("&Category:"), this), "lblCat", 150, 3075, 1140, 240);
+    txtCat = designed(new QLineEdit(this), "txtCat", 1350, 3075, 2340, 285);
+    lblSubcat = designed(new QLabel(QStringLiteral("&Subcategory:"), this), "lblSubcat", 150, 3450,
+                         1140, 240);
+    txtSubcat = designed(new QLineEdit(this), "txtSubcat", 1350, 3450, 2340, 285);
+    Label2 =
+        designed(new QLabel(QStringLiteral("Or print all records matching the following:"), this),
+                 "Label2", 150, 2700, 3765, 240);
     for (QWidget* hidden :
          std::initializer_list<QWidget*>{lblCat, txtCat, lblSubcat, txtSubcat, Label2})
         hidden->hide();
 
-    cmdPrint = new QPushButton(QStringLiteral("&Print"), this);
-    place(cmdPrint, "cmdPrint", 2550, 3825, 790, 390);
+    cmdPrint =
+        designed(new QPushButton(QStringLiteral("&Print"), this), "cmdPrint", 2550, 3825, 790, 390);
     cmdPrint->setDefault(true);
-    cmdAll = new QPushButton(QStringLiteral("Print &All"), this);
-    place(cmdAll, "cmdAll", 3450, 3825, 870, 390);
-    cmdExit = new QPushButton(QStringLiteral("E&xit"), this);
-    place(cmdExit, "cmdExit", 4425, 3825, 790, 390);
+    cmdAll = designed(new QPushButton(QStringLiteral("Print &All"), this), "cmdAll", 3450, 3825,
+                      870, 390);
+    cmdExit =
+        designed(new QPushButton(QStringLiteral("E&xit"), this), "cmdExit", 4425, 3825, 790, 390);
 
-    lblCount = new QLabel(this);
-    place(lblCount, "lblCount", 150, 4725, 2190, 315);
-    lblPrinted = new QLabel(this);
-    place(lblPrinted, "lblPrinted", 225, 3825, 1965, 240);
+    lblCount = designed(new QLabel(this), "lblCount", 150, 4725, 2190, 315);
+    lblPrinted = designed(new QLabel(this), "lblPrinted", 225, 3825, 1965, 240);
     lblPrinted->setAutoFillBackground(true);
     QPalette grey = lblPrinted->palette();
     grey.setColor(QPalette::Window, QColor(192, 192, 192));
@@ -109,10 +97,7 @@ void frmTPReports::Form_Activate()
     lblPrinted->clear();
     if (lstKeys->count() > 0)
         return;
-    const TermList list = sortedTerms(app_.NoteSet);
-    lstKeys->addItems(list.terms);
-    if (list.failure)
-        Show_Error(app_.messages(), *list.failure, QString());
+    lstKeys->addItems(sortedTermsForList(app_.NoteSet, app_.messages()));
 }
 
 void frmTPReports::changeEvent(QEvent* event)
@@ -171,7 +156,8 @@ void frmTPReports::showOutcome(const PrintResult& result, const std::optional<De
         Show_Error(app_.messages(), *notBack, QString());
 }
 
-void frmTPReports::cmdPrint_Click()
+std::optional<PrintResult>
+frmTPReports::printJob(const std::function<PrintResult(PrintJob&)>& print)
 {
     Disable_Buttons();
     RecordSet& set = app_.NoteSet;
@@ -179,13 +165,24 @@ void frmTPReports::cmdPrint_Click()
     if (!job.start()) {
         tell(job.refusal());
         Enable_Buttons();
-        return;
+        return std::nullopt;
     }
     PrintResult result;
     std::optional<DexilError> notBack;
     {
         ShownRecordGuard shown(set);
-        result = job.run([&] {
+        result = print(job);
+        notBack = shown.restore();
+    }
+    showOutcome(result, notBack);
+    Enable_Buttons();
+    return result;
+}
+
+void frmTPReports::cmdPrint_Click()
+{
+    const std::optional<PrintResult> result = printJob([this](PrintJob& job) {
+        return job.run([&] {
             for (int i = 0; i < lstKeys->count(); ++i) {
                 QListWidgetItem* entry = lstKeys->item(i);
                 if (entry->isSelected())
@@ -193,40 +190,24 @@ void frmTPReports::cmdPrint_Click()
                 showCount(QStringLiteral("Processing %1").arg(i));
             }
         });
-        notBack = shown.restore();
-    }
-    showOutcome(result, notBack);
-    Enable_Buttons();
+    });
+    if (!result)
+        return;
     showCount(QString());
-    if (!result.missing.isEmpty()) {
+    if (!result->missing.isEmpty()) {
         tell(QStringLiteral("These terms are no longer in the glossary and were not printed: %1")
-                 .arg(result.missing.join(QStringLiteral(", "))));
+                 .arg(result->missing.join(QStringLiteral(", "))));
     }
-    if (result.done())
-        tell(Done_Message(QStringLiteral("Document is done printing."), result));
+    if (result->done())
+        tell(Done_Message(QStringLiteral("Document is done printing."), *result));
 }
 
 void frmTPReports::cmdAll_Click()
 {
-    Disable_Buttons();
-    RecordSet& set = app_.NoteSet;
-    PrintJob job(printer_, set);
-    if (!job.start()) {
-        tell(job.refusal());
-        Enable_Buttons();
-        return;
-    }
-    PrintResult result;
-    std::optional<DexilError> notBack;
-    {
-        ShownRecordGuard shown(set);
-        result = job.printAll();
-        notBack = shown.restore();
-    }
-    showOutcome(result, notBack);
-    Enable_Buttons();
-    if (result.done())
-        tell(Done_Message(QStringLiteral("Printing is done."), result));
+    const std::optional<PrintResult> result =
+        printJob([](PrintJob& job) { return job.printAll(); });
+    if (result && result->done())
+        tell(Done_Message(QStringLiteral("Printing is done."), *result));
 }
 
 void frmTPReports::storeGeometry()
@@ -288,18 +269,6 @@ int frmTPReports::height() const
 int frmTPReports::width() const
 {
     return frame_.width();
-}
-
-void frmTPReports::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    frame_.resized(event->size());
-}
-
-void frmTPReports::moveEvent(QMoveEvent* event)
-{
-    QWidget::moveEvent(event);
-    frame_.moved();
 }
 
 } // namespace dexil

@@ -17,6 +17,7 @@ namespace dexil {
 class Session;
 class RecordPrinter;
 class DexilError;
+class PrintJob;
 struct PrintResult;
 
 // The reports window: prints the records whose short terms the user picks
@@ -57,8 +58,6 @@ protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
 
 private:
     void createControls();
@@ -67,6 +66,10 @@ private:
     void showCount(const QString& text);
     // Stores the window's place in the settings, in whole twips.
     void storeGeometry();
+    // Starts a job, prints through `print` and puts the shared set back on
+    // the main window's record, telling the user what went wrong; nothing
+    // when the job was refused before it began.
+    std::optional<PrintResult> printJob(const std::function<PrintResult(PrintJob&)>& print);
     // Tells the user what went wrong in a job, and when the set could not
     // be put back on the main window's record.
     void showOutcome(const PrintResult& result, const std::optional<DexilError>& notBack);

@@ -1,21 +1,28 @@
 #include "page_file.h"
 
+#include "platform/dexil_error.h"
 #include "platform/file_kind.h"
 #include "platform/save_file.h"
 #include "platform/shown_path.h"
-#include "platform/dexil_error.h"
 
 namespace dexil {
 
+namespace {
+
+const QString Source = QStringLiteral("Dexil.Publish");
+
+} // namespace
+
 PageFile::PageFile(const QString& path) : file_(path) {}
 
-bool PageFile::open(QString* errorText)
+std::optional<DexilError> PageFile::open()
 {
     if (file_.open())
-        return true;
-    *errorText = QStringLiteral("The page \"%1\" cannot be written: %2.")
-                     .arg(shownPath(file_.path()), file_.errorString());
-    return false;
+        return std::nullopt;
+    return DexilError(ErrorNumber::DiskError,
+                      QStringLiteral("The page \"%1\" cannot be written: %2.")
+                          .arg(shownPath(file_.path()), file_.errorString()),
+                      Source);
 }
 
 void PageFile::writeLine(QStringView line)
@@ -24,17 +31,18 @@ void PageFile::writeLine(QStringView line)
         throw DexilError(ErrorNumber::DiskError,
                          QStringLiteral("Writing the page \"%1\" failed: %2.")
                              .arg(shownPath(file_.path()), file_.errorString()),
-                         QStringLiteral("Dexil.Publish"));
+                         Source);
     }
 }
 
-bool PageFile::commit(QString* errorText)
+std::optional<DexilError> PageFile::commit()
 {
     if (file_.commit())
-        return true;
-    *errorText = QStringLiteral("The page \"%1\" could not be saved: %2.")
-                     .arg(shownPath(file_.path()), file_.errorString());
-    return false;
+        return std::nullopt;
+    return DexilError(ErrorNumber::DiskError,
+                      QStringLiteral("The page \"%1\" could not be saved: %2.")
+                          .arg(shownPath(file_.path()), file_.errorString()),
+                      Source);
 }
 
 void PageFile::cancel()
@@ -42,40 +50,38 @@ void PageFile::cancel()
     file_.cancel();
 }
 
-QString pageTargetProblem(const QString& path, const Database& database)
+std::optional<DexilError> pageTargetProblem(const QString& path, const Database& database)
 {
+    const auto refused = [](const QString& text) {
+        return DexilError(ErrorNumber::FileInUse, text, Source);
+    };
     // The page would be put in the glossary's place, and the glossary lost.
     if (sameFile(path, database.path()))
-        return QStringLiteral("The page \"%1\" is the glossary itself; writing the page there "
-                              "would destroy the glossary.")
-            .arg(shownPath(path));
-    if (const QString problem = outputTargetProblem(path, OutputTarget::TextFile);
-        !problem.isEmpty())
-        return QStringLiteral("The page \"%1\" cannot be written: %2.")
-            .arg(shownPath(path), problem);
-    return QString();
+        return refused(QStringLiteral("The page \"%1\" is the glossary itself; writing the page "
+                                      "there would destroy the glossary.")
+                           .arg(shownPath(path)));
+    if (const std::optional<QString> problem = outputTargetProblem(path, OutputTarget::TextFile))
+        return refused(QStringLiteral("The page \"%1\" cannot be written: %2.")
+                           .arg(shownPath(path), *problem));
+    return std::nullopt;
 }
 
 std::optional<DexilError> publishPage(const QString& path, const Database& database,
                                       RecordSet& noteSet, const PageOptions& options,
                                       const PageContext& context)
 {
-    const QString source = QStringLiteral("Dexil.Publish");
-    if (const QString problem = pageTargetProblem(path, database); !problem.isEmpty())
-        return DexilError(ErrorNumber::FileInUse, problem, source);
+    if (std::optional<DexilError> refused = pageTargetProblem(path, database))
+        return refused;
     PageFile file(path);
-    QString errorText;
-    if (!file.open(&errorText))
-        return DexilError(ErrorNumber::DiskError, errorText, source);
+    if (std::optional<DexilError> failure = file.open())
+        return failure;
     try {
         PageWriter(database, noteSet, options, context, file).writePage();
     } catch (const DexilError& error) {
         file.cancel();
         return error;
     }
-    if (!file.commit(&errorText))
-        return DexilError(ErrorNumber::DiskError, errorText, source);
-    return std::nullopt;
+    return file.commit();
 }
 
 } // namespace dexil

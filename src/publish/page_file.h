@@ -1,8 +1,8 @@
 #pragma once
 
 #include "page_writer.h"
-#include "platform/line_file.h"
 #include "platform/dexil_error.h"
+#include "platform/line_file.h"
 
 #include <QString>
 #include <optional>
@@ -15,12 +15,12 @@ class PageFile final : public LineSink {
 public:
     explicit PageFile(const QString& path);
 
-    // Opens the file for writing; false with the reason when it cannot be.
-    bool open(QString* errorText);
+    // Opens the file for writing; the DiskError when it cannot be.
+    std::optional<DexilError> open();
     // Appends the line and CR LF as UTF-8; a failed write throws a DexilError.
     void writeLine(QStringView line) override;
-    // Replaces the old page with the new one; false with the reason.
-    bool commit(QString* errorText);
+    // Replaces the old page with the new one; the DiskError when it cannot.
+    std::optional<DexilError> commit();
     // Drops what was written; the old page stays.
     void cancel();
 
@@ -28,11 +28,11 @@ private:
     LineFile file_;
 };
 
-// Why the page of `database` cannot be written to `path`, for the user to
-// read; "" when it can. Refused: the glossary itself, and what a page must
-// never replace (a folder, a FIFO, a device, a socket, a link that leads
-// nowhere, a SQLite database such as another glossary or the template).
-QString pageTargetProblem(const QString& path, const Database& database);
+// Why the page of `database` cannot be written to `path`: a FileInUse error
+// whose text the user reads, or nothing when it can. Refused: the glossary itself, and what a page
+// must never replace (a folder, a FIFO, a device, a socket, a link that leads nowhere, a SQLite
+// database such as another glossary or the template).
+std::optional<DexilError> pageTargetProblem(const QString& path, const Database& database);
 
 // The publishing run behind the publish dialog and dexil-cli: opens the
 // file, writes the page and puts it in place. On failure the old file is

@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/message_service.h"
 #include "platform/widgets/character_limit.h"
+#include "platform/widgets/designed_controls.h"
 #include "platform/widgets/select_on_entry.h"
 #include "records/record_model.h"
 #include "records/shown_record.h"
@@ -28,7 +29,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <optional>
-#include <utility>
 
 namespace dexil {
 
@@ -38,23 +38,16 @@ constexpr int ItemsPerPageLength = 4;
 
 const QString NotWritten = QStringLiteral("The page was not written.\n");
 
-template <typename W, typename... Args> W* named(const char* name, Args&&... args)
-{
-    auto* widget = new W(std::forward<Args>(args)...);
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
 QLabel* label(const char* name, const char* caption, QWidget* buddy)
 {
-    auto* text = named<QLabel>(name, QString::fromLatin1(caption));
+    auto* text = named(new QLabel(QString::fromLatin1(caption)), name);
     text->setBuddy(buddy);
     return text;
 }
 
 QComboBox* colourBox(const char* name)
 {
-    auto* box = named<QComboBox>(name);
+    auto* box = named(new QComboBox, name);
     prepareColourBox(*box);
     return box;
 }
@@ -76,12 +69,12 @@ frmPublish::~frmPublish() = default;
 
 void frmPublish::createControls()
 {
-    txtPubFilename = named<QLineEdit>("txtPubFilename");
+    txtPubFilename = named(new QLineEdit, "txtPubFilename");
     lblPubFilename = label("lblPubFilename", "&Default publish filename:", txtPubFilename);
 
-    optNumbered = named<QRadioButton>("optNumbered", QStringLiteral("&Numbered list"));
-    optUnnumbered = named<QRadioButton>("optUnnumbered", QStringLiteral("&Unnumbered list"));
-    optDefinition = named<QRadioButton>("optDefinition", QStringLiteral("De&finition list"));
+    optNumbered = named(new QRadioButton(QStringLiteral("&Numbered list")), "optNumbered");
+    optUnnumbered = named(new QRadioButton(QStringLiteral("&Unnumbered list")), "optUnnumbered");
+    optDefinition = named(new QRadioButton(QStringLiteral("De&finition list")), "optDefinition");
     // The page is always a definition list; the other two forms only show
     // what the settings ask for.
     optNumbered->setEnabled(false);
@@ -89,32 +82,32 @@ void frmPublish::createControls()
     listForm_ = new QButtonGroup(this);
     for (QRadioButton* option : {optNumbered, optUnnumbered, optDefinition})
         listForm_->addButton(option);
-    lblPublishAs = named<QLabel>("lblPublishAs", QStringLiteral("Publish as:"));
+    lblPublishAs = named(new QLabel(QStringLiteral("Publish as:")), "lblPublishAs");
 
-    txtItemsPerPage = named<QLineEdit>("txtItemsPerPage");
+    txtItemsPerPage = named(new QLineEdit, "txtItemsPerPage");
     limitToCharacters(*txtItemsPerPage, ItemsPerPageLength);
     lblItemsPerPage = label("lblItemsPerPage", "&Records per page:", txtItemsPerPage);
     // Pages are never split, so the count is kept but not offered.
     txtItemsPerPage->setVisible(false);
     lblItemsPerPage->setVisible(false);
 
-    cmdOK = named<QPushButton>("cmdOK", QStringLiteral("&Ok"));
+    cmdOK = named(new QPushButton(QStringLiteral("&Ok")), "cmdOK");
     cmdOK->setDefault(true);
-    cmdCancel = named<QPushButton>("cmdCancel", QStringLiteral("&Cancel"));
+    cmdCancel = named(new QPushButton(QStringLiteral("&Cancel")), "cmdCancel");
 
-    Frame1 = named<QGroupBox>("Frame1", QStringLiteral("Sort options"));
-    optTerm = named<QRadioButton>("optTerm", QStringLiteral("by Short Term"));
-    optCat = named<QRadioButton>("optCat", QStringLiteral("by Category"));
+    Frame1 = named(new QGroupBox(QStringLiteral("Sort options")), "Frame1");
+    optTerm = named(new QRadioButton(QStringLiteral("by Short Term")), "optTerm");
+    optCat = named(new QRadioButton(QStringLiteral("by Category")), "optCat");
     auto* sortLayout = new QHBoxLayout(Frame1);
     sortLayout->addWidget(optTerm);
     sortLayout->addWidget(optCat);
     optTerm->setChecked(true);
 
-    txtTitle = named<QLineEdit>("txtTitle");
+    txtTitle = named(new QLineEdit, "txtTitle");
     limitToCharacters(*txtTitle, PageOptions::TitleLength);
     lblTitle = label("lblTitle", "Ent&er page title:", txtTitle);
 
-    chkBoldTerms = named<QCheckBox>("chkBoldTerms", QStringLiteral("&Bold terms?"));
+    chkBoldTerms = named(new QCheckBox(QStringLiteral("&Bold terms?")), "chkBoldTerms");
 
     cbxBGColor = colourBox("cbxBGColor");
     lblBGColor = label("lblBGColor", "Back&ground Color", cbxBGColor);
@@ -200,10 +193,12 @@ bool frmPublish::Open_HTMFile()
 {
     // Only a trial: the run itself writes beside the file and renames, so
     // opening here leaves the old page as it is.
-    QString reason = pageTargetProblem(outputPath(), app_.CurrentDB);
+    std::optional<DexilError> refused = pageTargetProblem(outputPath(), app_.CurrentDB);
     PageFile file(outputPath());
-    if (!reason.isEmpty() || !file.open(&reason)) {
-        tell(NotWritten + reason);
+    if (!refused)
+        refused = file.open();
+    if (refused) {
+        tell(NotWritten + refused->text());
         return false;
     }
     file.cancel();

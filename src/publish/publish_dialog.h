@@ -15,8 +15,8 @@ class QRadioButton;
 
 namespace dexil {
 
-class Session;
 class DexilError;
+class Session;
 
 // The publish dialog: asks for the page's file name, title, colours and
 // order, and writes the glossary as one HTML page. It reads the settings but

@@ -1,10 +1,11 @@
 #include "glossary_copy.h"
 
+#include "glossary_file.h"
+#include "platform/dexil_error.h"
 #include "platform/file_kind.h"
 #include "platform/save_file.h"
 #include "platform/shown_path.h"
 #include "sqlite_connection.h"
-#include "platform/dexil_error.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -27,14 +28,7 @@ constexpr qint64 ChunkSize = qint64(1) << 20;
 
 void checkSource(const QString& source)
 {
-    const QFileInfo info(source);
-    if (!info.exists())
-        fail(ErrorNumber::FileNotFound,
-             QStringLiteral("The file \"%1\" does not exist.").arg(shownPath(source)));
-    if (info.isDir())
-        fail(ErrorNumber::NotAGlossary,
-             QStringLiteral("\"%1\" is a folder, not a file that can be copied.")
-                 .arg(shownPath(source)));
+    detail::checkGlossaryName(source, QStringLiteral("a file that can be copied"), Source);
     // Reading a FIFO would wait for a writer; a device may never end.
     if (const FileKind kind = fileKind(source); kind != FileKind::Regular)
         fail(ErrorNumber::NotAGlossary, QStringLiteral("\"%1\" cannot be copied: %2.")
@@ -45,8 +39,8 @@ void checkSource(const QString& source)
 void checkTarget(const QString& source, const QString& target, ExistingTarget existing)
 {
     // A FIFO, a device or a folder is never replaced by a copy.
-    if (const QString problem = copyTargetProblem(target); !problem.isEmpty())
-        fail(ErrorNumber::FileInUse, problem);
+    if (const std::optional<DexilError> refused = copyTargetProblem(target))
+        throw *refused;
     const QFileInfo info(target);
     if (!info.exists())
         return;
@@ -88,9 +82,9 @@ template <typename Read> void writeWhole(const QString& target, qint64 size, Rea
     }
     // Looked at again before the rename: the name may have been given to
     // something else while the copy was written.
-    if (const QString problem = copyTargetProblem(target); whole && !problem.isEmpty()) {
+    if (const std::optional<DexilError> refused = copyTargetProblem(target); whole && refused) {
         out.cancelWriting();
-        fail(ErrorNumber::FileInUse, problem);
+        throw *refused;
     }
     if (!whole || !out.commit()) {
         const int number = writeErrorNumber(out, target);
@@ -158,10 +152,7 @@ private:
         exec("BEGIN");
         inTransaction_ = true;
         if (!hasGlossaryTable())
-            fail(ErrorNumber::NotAGlossary,
-                 QStringLiteral("The file \"%1\" holds no glossary table (TPNote); it is not a "
-                                "glossary database.")
-                     .arg(shownPath(path_)));
+            throw detail::noGlossaryTable(path_, Source);
         if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file_) != SQLITE_OK ||
             !file_ || !file_->pMethods)
             fail(ErrorNumber::DiskError,
@@ -187,8 +178,7 @@ private:
                                         "finished.")
                              .arg(shownPath(path_)));
         case ErrorNumber::NotAGlossary:
-            fail(number, QStringLiteral("The file \"%1\" is damaged or is not a glossary database.")
-                             .arg(shownPath(path_)));
+            fail(number, detail::damagedText(path_));
         default:
             fail(number, QStringLiteral("Dexil could not read \"%1\": %2.")
                              .arg(shownPath(path_), QString::fromUtf8(sqlite3_errstr(rc))));
@@ -229,18 +219,10 @@ private:
     // writers out until the transaction ends.
     bool hasGlossaryTable() const
     {
-        sqlite3_stmt* stmt = nullptr;
-        int rc = sqlite3_prepare_v2(db_,
-                                    "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
-                                    "name = 'TPNote' COLLATE NOCASE",
-                                    -1, &stmt, nullptr);
-        bool found = false;
-        if (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW)
-            found = sqlite3_column_int(stmt, 0) > 0;
-        sqlite3_finalize(stmt);
-        if (rc != SQLITE_ROW)
-            failWith(rc);
-        return found;
+        const detail::TableLookup table = detail::findGlossaryTable(db_);
+        if (table.rc != SQLITE_ROW && table.rc != SQLITE_DONE)
+            failWith(table.rc);
+        return table.found;
     }
 
     QString path_;
@@ -251,12 +233,14 @@ private:
 
 } // namespace
 
-QString copyTargetProblem(const QString& target)
+std::optional<DexilError> copyTargetProblem(const QString& target)
 {
-    if (const QString problem = outputTargetProblem(target, OutputTarget::Database);
-        !problem.isEmpty())
-        return QStringLiteral("Dexil cannot write \"%1\": %2.").arg(shownPath(target), problem);
-    return QString();
+    if (const std::optional<QString> problem = outputTargetProblem(target, OutputTarget::Database))
+        return DexilError(
+            ErrorNumber::FileInUse,
+            QStringLiteral("Dexil cannot write \"%1\": %2.").arg(shownPath(target), *problem),
+            Source);
+    return std::nullopt;
 }
 
 void copyGlossary(const QString& source, const QString& target, ExistingTarget existing,

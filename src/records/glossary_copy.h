@@ -3,16 +3,17 @@
 #include "record_store.h"
 
 #include <QString>
+#include <optional>
 
 namespace dexil {
 
 // What a copy does when its target exists already.
 enum class ExistingTarget { Refuse, Replace };
 
-// Why a copy must not be put at `target`, for the user to read; "" when
-// it may. Only a regular file or a new name takes a copy: a folder, a
+// Why a copy must not be put at `target`: a FileInUse error whose text the
+// user reads, or nothing when it may. Only a regular file or a new name takes a copy: a folder, a
 // FIFO, a device, a socket or a link that leads nowhere is refused.
-QString copyTargetProblem(const QString& target);
+std::optional<DexilError> copyTargetProblem(const QString& target);
 
 // Copies the glossary file `source` to `target` byte for byte. The copy is a
 // whole, consistent database even while other connections have the source

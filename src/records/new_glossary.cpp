@@ -34,35 +34,43 @@ bool isControl(QChar c)
 
 } // namespace
 
-QString newGlossaryNameProblem(const QString& name)
+std::optional<DexilError> newGlossaryNameProblem(const QString& name)
 {
+    const auto refused = [](const QString& text) {
+        return DexilError(ErrorNumber::InvalidFileName, text, Source);
+    };
     if (name.isEmpty())
-        return QStringLiteral("You need a filename, up to 30 characters first.");
+        return refused(QStringLiteral("You need a filename, up to 30 characters first."));
     if (characterCount(name) > NewGlossaryNameLength)
-        return QStringLiteral("The name \"%1\" is too long: a new database's name has at most %2 "
-                              "characters.")
-            .arg(name)
-            .arg(NewGlossaryNameLength);
+        return refused(
+            QStringLiteral("The name \"%1\" is too long: a new database's name has at most %2 "
+                           "characters.")
+                .arg(name)
+                .arg(NewGlossaryNameLength));
     for (QChar c : name) {
         if (isControl(c))
-            return QStringLiteral("A file name cannot hold control characters. Type a name of "
-                                  "letters and digits.");
+            return refused(
+                QStringLiteral("A file name cannot hold control characters. Type a name of "
+                               "letters and digits."));
         if (forbiddenInFileNames(c))
-            return QStringLiteral("A file name cannot hold the character %1, so \"%2\" cannot be "
-                                  "the name of a new database. Type a name without a folder.")
-                .arg(c)
-                .arg(name);
+            return refused(
+                QStringLiteral("A file name cannot hold the character %1, so \"%2\" cannot be "
+                               "the name of a new database. Type a name without a folder.")
+                    .arg(c)
+                    .arg(name));
     }
     if (name.contains(u".."))
-        return QStringLiteral("A file name cannot hold \"..\", so \"%1\" cannot be the name of a "
-                              "new database.")
-            .arg(name);
+        return refused(
+            QStringLiteral("A file name cannot hold \"..\", so \"%1\" cannot be the name of a "
+                           "new database.")
+                .arg(name));
     if (name.front().isSpace() || name.back().isSpace() || name.front() == u'.' ||
         name.back() == u'.')
-        return QStringLiteral("A file name cannot begin or end with a blank or a dot, so \"%1\" "
-                              "cannot be the name of a new database.")
-            .arg(name);
-    return QString();
+        return refused(
+            QStringLiteral("A file name cannot begin or end with a blank or a dot, so \"%1\" "
+                           "cannot be the name of a new database.")
+                .arg(name));
+    return std::nullopt;
 }
 
 QString createGlossary(const QDir& folder, const QString& name, const QString& openDatabase,
@@ -74,8 +82,8 @@ QString createGlossary(const QDir& folder, const QString& name, const QString& o
 QString createGlossary(const QDir& templateFolder, const QDir& folder, const QString& name,
                        const QString& openDatabase, ExistingTarget existing, int busyTimeoutMs)
 {
-    if (const QString problem = newGlossaryNameProblem(name); !problem.isEmpty())
-        fail(ErrorNumber::InvalidFileName, problem);
+    if (const std::optional<DexilError> refused = newGlossaryNameProblem(name))
+        throw *refused;
 
     const QString templateDatabase =
         templateFolder.absoluteFilePath(QString::fromLatin1(TemplateDatabase));
@@ -107,8 +115,8 @@ QString createGlossary(const QDir& templateFolder, const QDir& folder, const QSt
     // Refused before the question whether to replace an existing file:
     // what is not a regular file is never replaced.
     for (const QString& target : targets) {
-        if (const QString problem = copyTargetProblem(target); !problem.isEmpty())
-            fail(ErrorNumber::FileInUse, problem);
+        if (const std::optional<DexilError> refused = copyTargetProblem(target))
+            fail(refused->number(), refused->text());
     }
     if (existing == ExistingTarget::Refuse) {
         // Both are checked before either is written, so a refusal leaves nothing behind.

@@ -4,6 +4,7 @@
 #include "platform/program_files.h"
 
 #include <QString>
+#include <optional>
 
 class QDir;
 
@@ -15,11 +16,11 @@ inline constexpr const char* TemplateLockFile = "dx-tpl.ldb";
 // The longest name a new glossary may have, without its extension.
 inline constexpr int NewGlossaryNameLength = 8;
 
-// Why `name` cannot name a new glossary, for the user to read; "" when it
-// can. The name is used exactly as given, so it must be a plain file name:
-// no folder, no "..", no control characters, none of the characters that
-// file names on the common systems cannot hold, at most 8 characters.
-QString newGlossaryNameProblem(const QString& name);
+// Why `name` cannot name a new glossary: an InvalidFileName error whose
+// text the user reads, or nothing when it can. The name is used exactly as given, so it must be a
+// plain file name: no folder, no "..", no control characters, none of the characters that file
+// names on the common systems cannot hold, at most 8 characters.
+std::optional<DexilError> newGlossaryNameProblem(const QString& name);
 
 // Copies the template in `folder` to `name` + ".mdb" there, and the
 // template's lock file to `name` + ".ldb" when the template has one; returns

@@ -2,6 +2,7 @@
 
 #include "dates.h"
 #include "platform/message_service.h"
+#include "term_list.h"
 
 namespace dexil {
 
@@ -86,6 +87,14 @@ void Close_DB(RecordSet& noteSet, Table& noteTable, Database& currentDB)
         noteTable.close();
     if (currentDB.isOpen())
         currentDB.close();
+}
+
+QStringList sortedTermsForList(RecordSet& set, MessageService& messages)
+{
+    TermList list = sortedTerms(set);
+    if (list.failure)
+        Show_Error(messages, *list.failure, QString());
+    return std::move(list.terms);
 }
 
 } // namespace dexil

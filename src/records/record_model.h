@@ -1,10 +1,11 @@
 #pragma once
 
-#include "record_store.h"
 #include "platform/dexil_error.h"
+#include "record_store.h"
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 namespace dexil {
@@ -35,6 +36,11 @@ bool isReportedError(int number);
 QString errorReport(const DexilError& error, const QString& key);
 // Shows the report in a message box unless the error is one that stays silent.
 void Show_Error(MessageService& messages, const DexilError& error, const QString& key);
+
+// The sorted terms of the shared set for a window's list (see sortedTerms);
+// a failure of the store is shown through `messages`, and the list is then
+// empty.
+QStringList sortedTermsForList(RecordSet& set, MessageService& messages);
 
 // The current record's short term as the key of an error report; "" when
 // there is no current record or it cannot be read.

@@ -323,11 +323,8 @@ struct RecordSet::Impl {
 
     bool rowExists(qint64 key)
     {
-        sqlite3_stmt* stmt =
-            db().statement("SELECT 1 FROM TPNote WHERE " + db().rowNumber() + " = ?1");
-        StatementGuard guard(stmt);
-        sqlite3_bind_int64(stmt, 1, key);
-        const int rc = sqlite3_step(stmt);
+        const int rc = stepOnRow(
+            db().statement("SELECT 1 FROM TPNote WHERE " + db().rowNumber() + " = ?1"), key);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
             db().fail(rc, SetSource);
         return rc == SQLITE_ROW;
@@ -336,13 +333,19 @@ struct RecordSet::Impl {
     // Takes out a row this set's own write left behind although it failed.
     void removeRow(qint64 key)
     {
-        sqlite3_stmt* stmt =
-            db().writeStatement("DELETE FROM TPNote WHERE " + db().rowNumber() + " = ?1");
-        StatementGuard guard(stmt);
-        sqlite3_bind_int64(stmt, 1, key);
-        const int rc = sqlite3_step(stmt);
+        const int rc = stepOnRow(
+            db().writeStatement("DELETE FROM TPNote WHERE " + db().rowNumber() + " = ?1"), key);
         if (rc != SQLITE_DONE)
             db().failWrite(rc, SetSource);
+    }
+
+    // Runs a statement about one row, its row number bound as ?1; SQLite's
+    // result code of the step.
+    static int stepOnRow(sqlite3_stmt* stmt, qint64 key)
+    {
+        StatementGuard guard(stmt);
+        sqlite3_bind_int64(stmt, 1, key);
+        return sqlite3_step(stmt);
     }
 
     // A write inside a transaction may make SQLite roll the whole
@@ -370,6 +373,18 @@ struct RecordSet::Impl {
             throw DexilError(error.number(), error.text() + u' ' + rolledBackText(),
                              error.source());
         }
+    }
+
+    // Runs a write of a stored row: a failure, or a transaction SQLite
+    // rolled back, throws.
+    void stepWrite(sqlite3_stmt* stmt)
+    {
+        const bool inTransaction = db().inTransaction();
+        const int rc = sqlite3_step(stmt);
+        db().noteWrite();
+        if (rc != SQLITE_DONE)
+            failWrite(rc, inTransaction);
+        checkNotRolledBack(inTransaction);
     }
 
     [[noreturn]] static void throwDeletedElsewhere()
@@ -784,12 +799,7 @@ void RecordSet::commit()
                 bindValue(stmt, int(i + 1), d.buffer[columns[i]], texts[i]);
             const qint64 key = d.keys[d.position];
             sqlite3_bind_int64(stmt, int(columns.size() + 1), key);
-            const bool inTransaction = db.inTransaction();
-            const int rc = sqlite3_step(stmt);
-            db.noteWrite();
-            if (rc != SQLITE_DONE)
-                d.failWrite(rc, inTransaction);
-            d.checkNotRolledBack(inTransaction);
+            d.stepWrite(stmt);
             if (db.changes() == 0) {
                 if (!d.rowExists(key))
                     Impl::throwDeletedElsewhere();
@@ -819,12 +829,7 @@ void RecordSet::deleteCurrent()
     sqlite3_stmt* stmt = db.writeStatement("DELETE FROM TPNote WHERE " + db.rowNumber() + " = ?1");
     StatementGuard guard(stmt);
     sqlite3_bind_int64(stmt, 1, key);
-    const bool inTransaction = db.inTransaction();
-    const int rc = sqlite3_step(stmt);
-    db.noteWrite();
-    if (rc != SQLITE_DONE)
-        d.failWrite(rc, inTransaction);
-    d.checkNotRolledBack(inTransaction);
+    d.stepWrite(stmt);
     // A record another program deleted first is gone all the same.
     if (db.changes() == 0 && d.rowExists(key)) {
         throw DexilError(ErrorNumber::RuleViolated,

@@ -1,8 +1,9 @@
 #include "sqlite_connection.h"
 
 #include "fields.h"
-#include "platform/shown_path.h"
+#include "glossary_file.h"
 #include "platform/dexil_error.h"
+#include "platform/shown_path.h"
 
 #include <QCollator>
 #include <QFile>
@@ -49,14 +50,6 @@ int collateGlossary(void* collator, int length1, const void* text1, int length2,
     static thread_local QVarLengthArray<QChar, 256> second;
     const auto* c = static_cast<const QCollator*>(collator);
     return c->compare(decodeInto(first, text1, length1), decodeInto(second, text2, length2));
-}
-
-quint32 bigEndian(const unsigned char* bytes, int size)
-{
-    quint32 value = 0;
-    for (int i = 0; i < size; ++i)
-        value = (value << 8) | bytes[i];
-    return value;
 }
 
 } // namespace
@@ -113,18 +106,8 @@ int storeErrorNumber(int sqliteCode)
 
 SqliteConnection::SqliteConnection(const QString& path, int busyTimeoutMs) : path_(path)
 {
+    checkGlossaryName(path, QStringLiteral("a glossary database"), Source);
     const QFileInfo info(path);
-    if (path.trimmed().isEmpty() || !info.exists()) {
-        throw DexilError(ErrorNumber::FileNotFound,
-                         QStringLiteral("The file \"%1\" does not exist.").arg(shownPath(path)),
-                         Source);
-    }
-    if (info.isDir()) {
-        throw DexilError(
-            ErrorNumber::NotAGlossary,
-            QStringLiteral("\"%1\" is a folder, not a glossary database.").arg(shownPath(path)),
-            Source);
-    }
     if (!info.isReadable()) {
         throw DexilError(
             ErrorNumber::ReadOnly,
@@ -280,8 +263,7 @@ void SqliteConnection::fail(int rc, const QString& source) const
         text = QStringLiteral("A rule of the glossary table refused the change (%1).").arg(detail);
         break;
     case ErrorNumber::NotAGlossary:
-        text =
-            QStringLiteral("The file \"%1\" is damaged or is not a glossary database.").arg(file);
+        text = damagedText(path_);
         break;
     case ErrorNumber::DiskFull:
         text = QStringLiteral("There is no space left on the disk of \"%1\".").arg(file);
@@ -321,22 +303,13 @@ void SqliteConnection::checkIsGlossary()
 {
     // The first read also rolls back what a crashed writer left in a hot
     // journal, so the file is only judged after it.
-    bool hasTable = false;
-    try {
-        sqlite3_stmt* find = statement("SELECT name FROM sqlite_master WHERE type = 'table' AND "
-                                       "name = 'TPNote' COLLATE NOCASE");
-        StatementGuard guard(find);
-        const int rc = sqlite3_step(find);
-        if (rc == SQLITE_ROW)
-            hasTable = true;
-        else if (rc != SQLITE_DONE)
-            fail(rc, Source);
-    } catch (const DexilError& error) {
-        if (error.number() != ErrorNumber::NotAGlossary)
-            throw;
+    const TableLookup table = findGlossaryTable(db_);
+    if (table.rc != SQLITE_ROW && table.rc != SQLITE_DONE) {
+        if (storeErrorNumber(table.rc) != ErrorNumber::NotAGlossary)
+            fail(table.rc, Source);
         // SQLite refuses a file shorter than the pages its header promises
         // as damaged; a copy cut short is worth naming as such.
-        if (cutShort()) {
+        if (cutShort(db_)) {
             throw DexilError(ErrorNumber::NotAGlossary,
                              QStringLiteral("The file \"%1\" is damaged: it is shorter than the "
                                             "database it holds (a truncated copy?).")
@@ -348,13 +321,8 @@ void SqliteConnection::checkIsGlossary()
             QStringLiteral("The file \"%1\" is not a glossary database.").arg(shownPath(path_)),
             Source);
     }
-    if (!hasTable) {
-        throw DexilError(ErrorNumber::NotAGlossary,
-                         QStringLiteral("The file \"%1\" holds no glossary table (TPNote); it is "
-                                        "not a glossary database.")
-                             .arg(shownPath(path_)),
-                         Source);
-    }
+    if (!table.found)
+        throw noGlossaryTable(path_, Source);
 
     QStringList missing;
     for (Field field : AllFields)
@@ -412,30 +380,6 @@ void SqliteConnection::checkIsGlossary()
                              .arg(shownPath(path_)),
                          Source);
     }
-}
-
-bool SqliteConnection::cutShort() const
-{
-    // Read through SQLite's own handle of the file: opening the file a
-    // second time and closing that would drop every lock this process holds
-    // on it, and another program could then take the file for unused.
-    sqlite3_file* file = nullptr;
-    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
-        !file->pMethods)
-        return false;
-    unsigned char header[100];
-    sqlite3_int64 size = 0;
-    if (file->pMethods->xRead(file, header, sizeof header, 0) != SQLITE_OK ||
-        file->pMethods->xFileSize(file, &size) != SQLITE_OK)
-        return false;
-    if (std::memcmp(header, "SQLite format 3", 16) != 0)
-        return false;
-    quint64 pageSize = bigEndian(header + 16, 2);
-    if (pageSize == 1)
-        pageSize = 65536;
-    const quint64 pageCount = bigEndian(header + 28, 4);
-    const bool pageCountValid = bigEndian(header + 92, 4) == bigEndian(header + 24, 4);
-    return pageCountValid && pageCount > 0 && quint64(size) < pageSize * pageCount;
 }
 
 JournalMode readJournalMode(sqlite3* db)

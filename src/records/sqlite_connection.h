@@ -78,7 +78,6 @@ private:
     // `forWrite`.
     sqlite3_stmt* prepared(const std::string& sql, bool forWrite);
     void checkIsGlossary();
-    bool cutShort() const;
     QString journalMode();
     void keepRollbackJournal();
     void readSchemaVersion();

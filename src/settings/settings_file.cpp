@@ -142,12 +142,13 @@ void removeSaveLeftovers(const QString& iniFile)
     }
 }
 
-void Load_Settings(Settings& settings, WindowGeometry& mainWindow, const QString& iniFile,
-                   QString* problem)
+std::optional<DexilError> Load_Settings(Settings& settings, WindowGeometry& mainWindow,
+                                        const QString& iniFile)
 {
     removeSaveLeftovers(iniFile);
     // An unreadable file counts as an absent one: every key takes its default.
-    const IniDocument ini = IniDocument::load(iniFile, problem).value_or(IniDocument());
+    const IniRead read = IniDocument::load(iniFile);
+    const IniDocument& ini = read.document;
     const Settings defaults;
     for (const Key& key : Keys) {
         const QString section = QString::fromLatin1(key.section);
@@ -175,16 +176,18 @@ void Load_Settings(Settings& settings, WindowGeometry& mainWindow, const QString
                    },
                    key.field);
     }
+    return read.failure;
 }
 
-bool Save_Settings(const Settings& settings, const WindowGeometry& mainWindow,
-                   const QString& currentFile, const QString& iniFile, QString* errorText)
+SettingsSave Save_Settings(const Settings& settings, const WindowGeometry& mainWindow,
+                           const QString& currentFile, const QString& iniFile)
 {
     // A file that exists but cannot be read is not replaced by one that
     // would lose its other contents.
-    std::optional<IniDocument> ini = IniDocument::load(iniFile, errorText);
-    if (!ini)
-        return false;
+    IniRead read = IniDocument::load(iniFile);
+    if (read.failure)
+        return {read.failure, false};
+    IniDocument& ini = read.document;
     // All keys go into one document, so the file is saved once.
     bool allWritten = true;
     for (const Key& key : Keys) {
@@ -206,10 +209,10 @@ bool Save_Settings(const Settings& settings, const WindowGeometry& mainWindow,
                 [&](const OpenFile&) { return currentFile; },
             },
             key.field);
-        if (!ini->setString(QString::fromLatin1(key.section), QString::fromLatin1(key.name), value))
+        if (!ini.setString(QString::fromLatin1(key.section), QString::fromLatin1(key.name), value))
             allWritten = false;
     }
-    return ini->save(iniFile, errorText) && allWritten;
+    return {ini.save(iniFile), !allWritten};
 }
 
 QString settingsFileToRead(const QString& given, const QString& currentFolder,

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "platform/dexil_error.h"
 #include "platform/window_geometry.h"
 #include "settings/settings.h"
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace dexil {
 
@@ -15,11 +17,11 @@ namespace dexil {
 // main window's own numbers are passed on whole.
 // A file that exists but is not read (a FIFO, a device, a folder, a file
 // larger than 1 MB, one that cannot be opened) gives every key its default,
-// and `problem` (when given) the reason.
+// and is returned as the failure to read it.
 // First the temporaries that a save killed before its end left beside the
 // file are removed (see removeSaveLeftovers).
-void Load_Settings(Settings& settings, WindowGeometry& mainWindow, const QString& iniFile,
-                   QString* problem = nullptr);
+std::optional<DexilError> Load_Settings(Settings& settings, WindowGeometry& mainWindow,
+                                        const QString& iniFile);
 
 // Removes the temporaries a settings save leaves when it is killed before
 // it renames its new file into place: regular files beside `iniFile` named
@@ -27,15 +29,23 @@ void Load_Settings(Settings& settings, WindowGeometry& mainWindow, const QString
 // other files and files elsewhere are left alone.
 void removeSaveLeftovers(const QString& iniFile);
 
+// What came of a settings save.
+struct SettingsSave {
+    // The file could not be read or written, and is as it was.
+    std::optional<DexilError> failure;
+    // A text with a line break cannot be written and was left out; the
+    // other keys were saved.
+    bool keysLeftOut = false;
+
+    // Whether every key was saved.
+    bool done() const { return !failure && !keysLeftOut; }
+};
+
 // Writes all 23 keys, in their fixed order, from settings, the main window's
 // current geometry and currentFile (the open database, saved as
-// LastFilename), then saves the file once, whole. Returns whether every key
-// was saved: a text with a line break cannot be written and is left out, and
-// a file that cannot be written is left as it was. For a file that could not
-// be read or written, `errorText` (when given) receives the reason.
-bool Save_Settings(const Settings& settings, const WindowGeometry& mainWindow,
-                   const QString& currentFile, const QString& iniFile,
-                   QString* errorText = nullptr);
+// LastFilename), then saves the file once, whole.
+SettingsSave Save_Settings(const Settings& settings, const WindowGeometry& mainWindow,
+                           const QString& currentFile, const QString& iniFile);
 
 // The settings file a program without a window (dexil-cli) reads: `given`
 // when it is not empty (--settings), else the dexil.ini of `currentFolder`

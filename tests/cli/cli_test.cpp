@@ -32,7 +32,8 @@ protected:
     }
     ~CliTest() override { QLocale::setDefault(QLocale::system()); }
 
-    // The page the publish dialog writes for the same glossary and choices.
+    // The page the publishing code writes for the same glossary and choices,
+    // for the real program to be compared with.
     QByteArray expectedPage(const PageOptions& options, int boldTerms = 1)
     {
         Database database = Database::open(db);
@@ -102,13 +103,91 @@ TEST_F(CliTest, PublishWritesThePageOfTheSettingsAndOfTheOptionsGiven)
     EXPECT_EQ(run({"publish", "--db", db, "--out", page, "--settings", settings, "--title",
                    "My terms", "--bg", "black", "--text", "yellow", "--by-category"}),
               ExitSuccess);
-    EXPECT_EQ(test::TempFolder::read(page), expectedPage({"My terms", "black", "yellow", true}, 0));
+    // The options given over the settings' colours, and a heading before each category.
+    const QByteArray byCategory = "<html>\r\n"
+                                  "<head>\r\n"
+                                  "<title> My terms </title>\r\n"
+                                  "</head>\r\n"
+                                  " \r\n"
+                                  "<body bgcolor='#000000' text='#FFFF00'>\r\n"
+                                  "<h3 align=center>My terms </h3>\r\n"
+                                  " \r\n"
+                                  "<p>Last update: 22 Dec 2026\r\n"
+                                  " \r\n"
+                                  "<h4>Table of Contents</h4>\r\n"
+                                  "<p>\r\n"
+                                  "<a href=\"#apple\">apple</a> | \r\n"
+                                  "<a href=\"#bezel\">bezel</a>\r\n"
+                                  "<p>\r\n"
+                                  "<hr>\r\n"
+                                  "<dl>\r\n"
+                                  " \r\n"
+                                  "<h3>Category: Fruit </h3>\r\n"
+                                  " \r\n"
+                                  "<dt><a name=\"apple\"></a>apple<img src='new.gif'>\r\n"
+                                  " \r\n"
+                                  "<dd>A round fruit.\r\n"
+                                  " \r\n"
+                                  "<br>Date: 5 Jan 2026\r\n"
+                                  " \r\n"
+                                  " \r\n"
+                                  "<h3>Category: Tools </h3>\r\n"
+                                  " \r\n"
+                                  "<dt><a name=\"bezel\"></a>bezel\r\n"
+                                  " \r\n"
+                                  "<dd>A sloped edge.\r\n"
+                                  " \r\n"
+                                  "<br>Date: 1 Feb 2026\r\n"
+                                  " \r\n"
+                                  "</dl>\r\n"
+                                  " \r\n"
+                                  "<hr>\r\n"
+                                  "This file created by Dexil v1.1\r\n"
+                                  "</body>\r\n"
+                                  "</html>\r\n";
+    EXPECT_EQ(test::TempFolder::read(page), byCategory);
 }
 
 TEST_F(CliTest, WithoutASettingsFileTheDefaultsApply)
 {
     EXPECT_EQ(run({"publish", "--db", db, "--out", page}), ExitSuccess);
-    EXPECT_EQ(test::TempFolder::read(page), expectedPage({"Title", "lightgray", "black", false}));
+    // The default title and colours (black text on lightgray), and bold terms.
+    const QByteArray expected = "<html>\r\n"
+                                "<head>\r\n"
+                                "<title> Title </title>\r\n"
+                                "</head>\r\n"
+                                " \r\n"
+                                "<body bgcolor='#d3d3d3' text='#000000'>\r\n"
+                                "<h3 align=center>Title </h3>\r\n"
+                                " \r\n"
+                                "<p>Last update: 22 Dec 2026\r\n"
+                                " \r\n"
+                                "<h4>Table of Contents</h4>\r\n"
+                                "<p>\r\n"
+                                "<a href=\"#apple\">apple</a> | \r\n"
+                                "<a href=\"#bezel\">bezel</a>\r\n"
+                                "<p>\r\n"
+                                "<hr>\r\n"
+                                "<dl>\r\n"
+                                "<dt><a name=\"apple\"></a><b>apple</b><img src='new.gif'>\r\n"
+                                " \r\n"
+                                "<dd>A round fruit.\r\n"
+                                " \r\n"
+                                "<br>Date: 5 Jan 2026\r\n"
+                                " \r\n"
+                                "<dt><a name=\"bezel\"></a><b>bezel</b>\r\n"
+                                " \r\n"
+                                "<dd>A sloped edge.\r\n"
+                                " \r\n"
+                                "<br>Date: 1 Feb 2026\r\n"
+                                " \r\n"
+                                "</dl>\r\n"
+                                " \r\n"
+                                "<hr>\r\n"
+                                "This file created by Dexil v1.1\r\n"
+                                "</body>\r\n"
+                                "</html>\r\n";
+    EXPECT_EQ(test::TempFolder::read(page), expected);
 }
 
 TEST_F(CliTest, FailuresExitWithOneAndAClearMessage)

@@ -70,8 +70,8 @@ int runImport(const QStringList& arguments)
         result = importDefinitionFile(list, database, noteSet, clock, 90, onCommit);
     } else {
         TextFile file = readTextFile(list);
-        if (!file.error.isEmpty())
-            return fail(file.error);
+        if (file.failure)
+            return fail(file.failure->text());
         EncodedLines lines(std::move(file.bytes));
         GlossarySink sink(database, noteSet, clock, 90, batchMs.toLongLong());
         sink.setCommitObserver(onCommit);
@@ -139,7 +139,7 @@ int runSettings(const QStringList& arguments)
     const crash::SettingsImage images[] = {crash::settingsA(), crash::settingsB()};
     for (qint64 save = 0;; ++save) {
         const crash::SettingsImage& image = images[save % 2];
-        if (!Save_Settings(image.settings, Geometry(image), image.currentFile, ini))
+        if (!Save_Settings(image.settings, Geometry(image), image.currentFile, ini).done())
             return fail(QStringLiteral("Save_Settings failed at save %1").arg(save));
         report(QByteArray::number(save));
     }

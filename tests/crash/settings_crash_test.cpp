@@ -24,7 +24,7 @@ const QString IniName = QStringLiteral("dexil.ini");
 bool save(const SettingsImage& image, const QString& file)
 {
     const test::FakeWindowGeometry window(image.left, image.top, image.height, image.width);
-    return Save_Settings(image.settings, window, image.currentFile, file);
+    return Save_Settings(image.settings, window, image.currentFile, file).done();
 }
 
 // What Load_Settings makes of the file, as an image to compare.

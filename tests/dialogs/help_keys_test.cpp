@@ -378,7 +378,7 @@ bool claimCovers(const Claim& claim, const Statement& statement, const QString& 
 std::vector<Statement> helpStatements()
 {
     const HelpFileResult read = readHelpFile(helpFile());
-    EXPECT_TRUE(read.ok()) << read.errorText.toStdString();
+    EXPECT_TRUE(read.ok()) << read.failure->text().toStdString();
     return statementsOf(read.document.html);
 }
 

@@ -65,7 +65,7 @@ TEST(FileLines, AreTheFilesLinesWhateverTheBlocksItIsReadIn)
         for (const qsizetype block : {1, 2, 3, 4, 5, 7, 16, 1 << 20}) {
             SCOPED_TRACE(std::string(c.name) + ", blocks of " + std::to_string(block));
             FileLines lines(path, block);
-            EXPECT_EQ(lines.error(), "");
+            EXPECT_FALSE(lines.failure()) << lines.failure()->text().toStdString();
             EXPECT_EQ(allLines(lines), c.lines);
         }
     }
@@ -93,12 +93,13 @@ TEST(FileLines, RefuseAFileWithoutTextOrWithALineTooLongBeforeAnyLine)
         SCOPED_TRACE(c.path.toStdString());
         // Lines of at most 16 bytes, read in blocks of 4.
         FileLines lines(c.path, 4, 16);
-        EXPECT_EQ(lines.error(), c.error);
+        ASSERT_TRUE(lines.failure());
+        EXPECT_EQ(lines.failure()->text(), c.error);
         QString line;
         EXPECT_FALSE(lines.next(line));
     }
     FileLines longest(folder.write("at-most.htm", "0123456789ABCDEF\r\nx"), 4, 16);
-    EXPECT_EQ(longest.error(), "");
+    EXPECT_FALSE(longest.failure()) << longest.failure()->text().toStdString();
     EXPECT_EQ(allLines(longest), (QStringList{"0123456789ABCDEF", "x"}));
 }
 

@@ -126,7 +126,7 @@ TEST_F(GlossaryImportTest, AStoreThatFailsForGoodStopsTheImportAndSaysWhy)
     const ImportResult result = import(list);
     EXPECT_EQ(result.stored, 0);
     EXPECT_TRUE(result.skipped.empty());
-    EXPECT_FALSE(result.storeFailure.isEmpty());
+    EXPECT_TRUE(result.storeFailure);
     EXPECT_TRUE(result.message().startsWith("Imported 0 records.\nThe import stopped: "))
         << result.message().toStdString();
     EXPECT_EQ(sql("SELECT count(*) FROM TPNote"), "1");
@@ -244,7 +244,8 @@ TEST_F(GlossaryImportTest, ABatchDroppedWhenTheImportStopsIsNamedAndNotCounted)
 
     ImportResult result;
     result.undone = sink.undone();
-    result.storeFailure = QStringLiteral("the glossary was closed");
+    result.storeFailure =
+        DexilError(ErrorNumber::ObjectClosed, QStringLiteral("the glossary was closed"), QString());
     EXPECT_EQ(result.message(), "Imported 0 records.\n"
                                 "Not imported, 2 records:\n"
                                 "\"a\" to \"b\" (2 records): stored, then undone when the "
@@ -267,8 +268,10 @@ TEST_F(GlossaryImportTest, AFileThatCannotBeReadOrIsEmptyStoresNothingAndSaysWhy
     };
     for (const auto& c : cases) {
         const ImportResult result = importDefinitionFile(c.file, database, noteSet, clock, 30);
-        EXPECT_TRUE(result.fileError.startsWith(c.message)) << result.fileError.toStdString();
-        EXPECT_EQ(result.message(), result.fileError);
+        ASSERT_TRUE(result.fileError) << c.message;
+        EXPECT_TRUE(result.fileError->text().startsWith(c.message))
+            << result.fileError->text().toStdString();
+        EXPECT_EQ(result.message(), result.fileError->text());
         EXPECT_EQ(result.stored, 0);
     }
     EXPECT_EQ(sql("SELECT count(*) FROM TPNote"), "1");

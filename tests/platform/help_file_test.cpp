@@ -36,7 +36,7 @@ TEST(HelpFile, ReadsTheTopicsOfAFileWithTheirIdsTitlesAndKeywords)
                      "<a href=\"http://example.org/#x\">out</a> <span id=\"extra\"></span></p>"
                      "</body></html>\n");
     const HelpFileResult read = readHelpFile(path);
-    ASSERT_TRUE(read.ok()) << read.errorText.toStdString();
+    ASSERT_TRUE(read.ok()) << read.failure->text().toStdString();
     const QList<HelpTopic> expected{
         {"dates", "Typing dates", {"dates", "expiry date", "entry date"}},
         {"print", "Printing & the print file", {"printing"}},
@@ -80,14 +80,14 @@ TEST(HelpFile, SaysWhyAFileCannotBeRead)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.description);
         const HelpFileResult read = readHelpFile(c.path);
-        EXPECT_FALSE(read.ok());
+        ASSERT_FALSE(read.ok());
         EXPECT_TRUE(read.document.topics.isEmpty());
         const QString start = QStringLiteral("The help file %1 could not be read: ").arg(c.path);
-        EXPECT_TRUE(read.errorText.startsWith(start)) << read.errorText.toStdString();
-        EXPECT_TRUE(read.errorText.contains(QLatin1String(c.reason)))
-            << read.errorText.toStdString();
-        EXPECT_GT(read.errorText.size(), start.size() + 1) << "a reason is given";
-        EXPECT_TRUE(read.errorText.endsWith(u'.'));
+        EXPECT_TRUE(read.failure->text().startsWith(start)) << read.failure->text().toStdString();
+        EXPECT_TRUE(read.failure->text().contains(QLatin1String(c.reason)))
+            << read.failure->text().toStdString();
+        EXPECT_GT(read.failure->text().size(), start.size() + 1) << "a reason is given";
+        EXPECT_TRUE(read.failure->text().endsWith(u'.'));
     }
 }
 
@@ -135,7 +135,7 @@ TEST(HelpFile, NamesWhatIsWrongWithTopicsAndLinks)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.description);
         const HelpFileResult read = parseHelpText(c.html);
-        ASSERT_TRUE(read.ok()) << read.errorText.toStdString();
+        ASSERT_TRUE(read.ok()) << read.failure->text().toStdString();
         EXPECT_EQ(helpFileProblems(read.document), c.problems);
     }
 }
@@ -160,7 +160,7 @@ TEST(HelpFile, PlainTextLeavesOutTagsAndDecodesReferences)
 TEST(TheProgramsHelpFile, ReadsWithoutProblems)
 {
     const HelpFileResult read = readHelpFile(realHelpFile());
-    ASSERT_TRUE(read.ok()) << read.errorText.toStdString();
+    ASSERT_TRUE(read.ok()) << read.failure->text().toStdString();
     const QStringList problems = helpFileProblems(read.document);
     EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
     EXPECT_FALSE(read.document.internalLinks.isEmpty());
@@ -175,7 +175,7 @@ TEST(TheProgramsHelpFile, ReadsWithoutProblems)
 TEST(TheProgramsHelpFile, LinksEveryTopicFromTheContents)
 {
     const HelpFileResult read = readHelpFile(realHelpFile());
-    ASSERT_TRUE(read.ok()) << read.errorText.toStdString();
+    ASSERT_TRUE(read.ok()) << read.failure->text().toStdString();
     ASSERT_FALSE(read.document.topics.isEmpty());
     EXPECT_EQ(read.document.topics.first().id, "contents");
     for (const HelpTopic& topic : read.document.topics.mid(1)) {
@@ -187,7 +187,7 @@ TEST(TheProgramsHelpFile, LinksEveryTopicFromTheContents)
 TEST(TheProgramsHelpFile, DescribesTheProgramsKeysFilesAndCommands)
 {
     const HelpFileResult read = readHelpFile(realHelpFile());
-    ASSERT_TRUE(read.ok()) << read.errorText.toStdString();
+    ASSERT_TRUE(read.ok()) << read.failure->text().toStdString();
     const QString text = plainTextOf(read.document.html);
     const char* const mentioned[] = {
         "Alt+R",

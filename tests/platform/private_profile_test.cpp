@@ -358,9 +358,9 @@ TEST(ProfileWrites, FailWithoutChangesWhereNoFileCanBeWritten)
     for (const QString& file : places) {
         SCOPED_TRACE(file.toStdString());
         EXPECT_FALSE(writeProfileString("S", "k", "v", file));
-        QString errorText;
-        EXPECT_FALSE(IniDocument().save(file, &errorText));
-        EXPECT_FALSE(errorText.isEmpty());
+        const std::optional<DexilError> failure = IniDocument().save(file);
+        ASSERT_TRUE(failure);
+        EXPECT_FALSE(failure->text().isEmpty());
     }
     EXPECT_EQ(TempFolder::read(folder.file("afile")), blocker);
     EXPECT_FALSE(QFile::exists(folder.file("missing")));
@@ -406,18 +406,20 @@ TEST(IniDocuments, TakeManyChangesAndSaveThemOnce)
 {
     TempFolder folder;
     const QString file = folder.write("dexil.ini", "; mine\r\n[B]\r\ny=1\r\n");
-    std::optional<IniDocument> document = IniDocument::load(file);
-    ASSERT_TRUE(document);
-    EXPECT_TRUE(document->setString("A", "one", " 1"));
-    EXPECT_TRUE(document->setString("B", "two", "2"));
-    EXPECT_TRUE(document->setString("A", "three", "3"));
-    EXPECT_TRUE(document->setString("b", "Y", "-4"));
+    IniRead read = IniDocument::load(file);
+    ASSERT_FALSE(read.failure);
+    IniDocument& document = read.document;
+    EXPECT_TRUE(document.setString("A", "one", " 1"));
+    EXPECT_TRUE(document.setString("B", "two", "2"));
+    EXPECT_TRUE(document.setString("A", "three", "3"));
+    EXPECT_TRUE(document.setString("b", "Y", "-4"));
     EXPECT_EQ(TempFolder::read(file), "; mine\r\n[B]\r\ny=1\r\n") << "nothing written before save";
-    EXPECT_EQ(document->readInt("a", "ONE", 0), 1);
-    EXPECT_EQ(document->readInt("B", "y", 9), 0);
-    EXPECT_EQ(document->readString("A", "three", "", 1), "3");
+    EXPECT_EQ(document.readInt("a", "ONE", 0), 1);
+    EXPECT_EQ(document.readInt("B", "y", 9), 0);
+    EXPECT_EQ(document.readString("A", "three", "", 1), "3");
 
-    ASSERT_TRUE(document->save(file));
+    const std::optional<DexilError> failure = document.save(file);
+    ASSERT_FALSE(failure) << failure->text().toStdString();
     EXPECT_EQ(TempFolder::read(file),
               "; mine\r\n[B]\r\nY=-4\r\ntwo=2\r\n[A]\r\none= 1\r\nthree=3\r\n");
     EXPECT_EQ(entries(folder.path()), QStringList{"dexil.ini"});
@@ -444,18 +446,19 @@ TEST(IniDocuments, AreReadUpToOneMegabyteAndLeftAloneAboveIt)
         text += '\n';
         const QString file = folder.write("dexil.ini", text);
 
-        QString errorText;
-        const std::optional<IniDocument> document = IniDocument::load(file, &errorText);
-        EXPECT_EQ(document.has_value(), c.read);
+        const IniRead read = IniDocument::load(file);
+        EXPECT_EQ(!read.failure, c.read);
         EXPECT_EQ(readProfileInt("S", "k", 7, file), c.read ? 1 : 7);
         EXPECT_EQ(writeProfileString("S", "k", "2", file), c.read);
         if (c.read) {
-            EXPECT_EQ(errorText, "");
+            EXPECT_FALSE(read.failure);
             EXPECT_EQ(TempFolder::read(file), "[S]\nk=2\n" + text.mid(8));
         } else {
-            EXPECT_EQ(errorText, QStringLiteral("Cannot read %1: it is larger than 1 MB, too large "
-                                                "for a settings file")
-                                     .arg(file));
+            ASSERT_TRUE(read.failure);
+            EXPECT_EQ(read.failure->text(),
+                      QStringLiteral("Cannot read %1: it is larger than 1 MB, "
+                                     "too large for a settings file")
+                          .arg(file));
             EXPECT_EQ(TempFolder::read(file), text);
         }
     }
@@ -465,12 +468,12 @@ TEST(IniDocuments, AreNotLoadedFromAFileThatExistsButCannotBeRead)
 {
     TempFolder folder;
     QDir(folder.path()).mkdir("a-folder");
-    QString errorText;
-    EXPECT_FALSE(IniDocument::load(folder.file("a-folder"), &errorText));
-    EXPECT_FALSE(errorText.isEmpty());
-    const std::optional<IniDocument> absent = IniDocument::load(folder.file("absent.ini"));
-    ASSERT_TRUE(absent);
-    EXPECT_TRUE(absent->toBytes().isEmpty());
+    const IniRead folderRead = IniDocument::load(folder.file("a-folder"));
+    ASSERT_TRUE(folderRead.failure);
+    EXPECT_FALSE(folderRead.failure->text().isEmpty());
+    const IniRead absent = IniDocument::load(folder.file("absent.ini"));
+    ASSERT_FALSE(absent.failure);
+    EXPECT_TRUE(absent.document.toBytes().isEmpty());
 }
 
 } // namespace

@@ -42,8 +42,8 @@ TEST_F(QtPrinterTest, LinesAndAPageBreakMakeATwoPagePdf)
     printer.setFontSize(8);
     printer.printLine(u"      Dexil v1.1                                     Page 2");
 
-    QString error;
-    ASSERT_TRUE(printer.endJob(&error)) << error.toStdString();
+    const std::optional<DexilError> failure = printer.endJob();
+    ASSERT_FALSE(failure) << failure->text().toStdString();
     const QByteArray pdf = test::TempFolder::read(folder.file("dexil.pdf"));
     EXPECT_TRUE(pdf.startsWith("%PDF-"));
     EXPECT_EQ(pdfPageCount(pdf), 2);
@@ -61,8 +61,7 @@ TEST_F(QtPrinterTest, AFullPageGoesOnOnTheNextOne)
         printer.printLine(QString::number(i));
     const int pages = printer.page();
     EXPECT_GE(pages, 3);
-    QString error;
-    ASSERT_TRUE(printer.endJob(&error));
+    ASSERT_FALSE(printer.endJob());
     EXPECT_EQ(pdfPageCount(test::TempFolder::read(folder.file("dexil.pdf"))), pages);
 }
 
@@ -79,9 +78,9 @@ TEST(QtPrinter, APdfThatCannotBeWrittenIsReportedWhenTheJobEnds)
 {
     QtPrinter printer(QStringLiteral("/nonexistent-folder/for/dexil"), QtPrinter::Output::PdfFile);
     printer.printLine(u"a line");
-    QString error;
-    EXPECT_FALSE(printer.endJob(&error));
-    EXPECT_TRUE(error.contains("dexil.pdf")) << error.toStdString();
+    const std::optional<DexilError> failure = printer.endJob();
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(failure->text().contains("dexil.pdf")) << failure->text().toStdString();
     EXPECT_EQ(printer.endedInFile(), "");
 }
 

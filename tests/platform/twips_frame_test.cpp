@@ -1,8 +1,6 @@
 #include "platform/widgets/twips.h"
 #include "platform/widgets/twips_frame.h"
 
-#include <QMoveEvent>
-#include <QResizeEvent>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -20,18 +18,6 @@ public:
     }
 
     TwipsFrame frame;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QWidget::resizeEvent(event);
-        frame.resized(event->size());
-    }
-    void moveEvent(QMoveEvent* event) override
-    {
-        QWidget::moveEvent(event);
-        frame.moved();
-    }
 };
 
 struct Twips {

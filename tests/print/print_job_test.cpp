@@ -35,10 +35,10 @@ public:
     }
     void newPage() override {}
     int page() const override { return 1; }
-    bool endJob(QString*) override
+    std::optional<DexilError> endJob() override
     {
         ++ended;
-        return true;
+        return std::nullopt;
     }
     void abortJob() override { ++aborted; }
 

@@ -19,13 +19,17 @@ TEST(NewGlossaryName, PlainNamesOfUpToEightCharactersAreAccepted)
     for (const char* name :
          {"gloss", "a", "12345678", "my-terms", "a_b", "v1.2", "Glöss", "two word",
           "\U0001D400\U0001D401\U0001D402\U0001D403\U0001D404\U0001D405\U0001D406\U0001D407"}) {
-        EXPECT_EQ(newGlossaryNameProblem(QString::fromUtf8(name)), QString()) << name;
+        const std::optional<DexilError> refused = newGlossaryNameProblem(QString::fromUtf8(name));
+        EXPECT_FALSE(refused) << name << ": " << refused->text().toStdString();
     }
 }
 
 TEST(NewGlossaryName, AnEmptyNameAsksForOne)
 {
-    EXPECT_EQ(newGlossaryNameProblem(QString()), "You need a filename, up to 30 characters first.");
+    const std::optional<DexilError> refused = newGlossaryNameProblem(QString());
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->number(), ErrorNumber::InvalidFileName);
+    EXPECT_EQ(refused->text(), "You need a filename, up to 30 characters first.");
 }
 
 TEST(NewGlossaryName, NamesThatAreNoPlainFileNameAreRefusedWithTheReason)
@@ -59,9 +63,11 @@ TEST(NewGlossaryName, NamesThatAreNoPlainFileNameAreRefusedWithTheReason)
         {QStringLiteral("ab\u202Edm"), "control characters"},
     };
     for (const auto& bad : refused) {
-        const QString problem = newGlossaryNameProblem(bad.name);
-        EXPECT_TRUE(problem.contains(QString::fromUtf8(bad.reason)))
-            << bad.name.toStdString() << ": " << problem.toStdString();
+        const std::optional<DexilError> problem = newGlossaryNameProblem(bad.name);
+        ASSERT_TRUE(problem) << bad.name.toStdString();
+        EXPECT_EQ(problem->number(), ErrorNumber::InvalidFileName) << bad.name.toStdString();
+        EXPECT_TRUE(problem->text().contains(QString::fromUtf8(bad.reason)))
+            << bad.name.toStdString() << ": " << problem->text().toStdString();
     }
 }
 

@@ -82,7 +82,7 @@ TEST(FmtDateOfAField, AnEmptyValueIsTheSilentEmptyValueError)
     QLocale::setDefault(QLocale::system());
 }
 
-TEST(CurrentKeyAndCloseDb, ReportTheShownTermAndCloseInOrder)
+TEST(CurrentKeyAndCloseDb, ReportTheShownTermAndCloseTheSetTableAndDatabase)
 {
     test::TempFolder folder;
     const QString path = folder.file("k.mdb");

@@ -172,10 +172,10 @@ public:
     }
     void newPage() override { ++page_; }
     int page() const override { return page_; }
-    bool endJob(QString*) override
+    std::optional<DexilError> endJob() override
     {
         ++ended_;
-        return true;
+        return std::nullopt;
     }
     void abortJob() override {}
 

@@ -198,16 +198,18 @@ TEST(LoadSettings, GivesTheReasonAFileIsNotRead)
         SCOPED_TRACE(c.name);
         Settings settings = unusualSettings();
         FakeWindowGeometry window;
-        QString problem;
-        Load_Settings(settings, window, folder.file(c.name), &problem);
+        const std::optional<DexilError> problem =
+            Load_Settings(settings, window, folder.file(c.name));
         expectTableDefaults(settings);
-        EXPECT_EQ(problem, QStringLiteral("Cannot read %1: %2").arg(folder.file(c.name), c.reason));
+        ASSERT_TRUE(problem);
+        EXPECT_EQ(problem->text(),
+                  QStringLiteral("Cannot read %1: %2").arg(folder.file(c.name), c.reason));
     }
     Settings settings;
     FakeWindowGeometry window;
-    QString problem = QStringLiteral("untouched");
-    Load_Settings(settings, window, folder.file("absent.ini"), &problem);
-    EXPECT_EQ(problem, "untouched") << "an absent file is no problem";
+    const std::optional<DexilError> problem =
+        Load_Settings(settings, window, folder.file("absent.ini"));
+    EXPECT_FALSE(problem) << "an absent file is no problem";
 }
 
 TEST(Settings, StartWithTheDefaultsOfTheKeyTable)
@@ -390,7 +392,7 @@ TEST(SaveSettings, FromNothingWritesThe23KeysInTheirOrder)
     Settings settings;
     FakeWindowGeometry window;
     Load_Settings(settings, window, file);
-    ASSERT_TRUE(Save_Settings(settings, window, settings.LastFilename, file));
+    ASSERT_TRUE(Save_Settings(settings, window, settings.LastFilename, file).done());
     EXPECT_EQ(TempFolder::read(file), kDefaultFile);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"dexil.ini"});
@@ -401,7 +403,7 @@ TEST(SaveSettings, WritesTheWindowTheFieldsAndTheCurrentFile)
     TempFolder folder;
     const QString file = folder.file("dexil.ini");
     const FakeWindowGeometry window(-15, 0, 4500, 9000);
-    ASSERT_TRUE(Save_Settings(unusualSettings(), window, "/home/me/glossary.mdb", file));
+    ASSERT_TRUE(Save_Settings(unusualSettings(), window, "/home/me/glossary.mdb", file).done());
     EXPECT_EQ(TempFolder::read(file), QString::fromUtf8("[Layout]\n"
                                                         "MainLeft=-15\n"
                                                         "MainTop= 0\n"
@@ -438,7 +440,7 @@ TEST(SaveSettings, WritesTheCutItemsPerPageAsANumber)
     Settings settings;
     FakeWindowGeometry window;
     Load_Settings(settings, window, file);
-    ASSERT_TRUE(Save_Settings(settings, window, "a.mdb", file));
+    ASSERT_TRUE(Save_Settings(settings, window, "a.mdb", file).done());
     const QByteArray saved = TempFolder::read(file);
     EXPECT_TRUE(saved.contains("\nItemsPerPage= 1234\n")) << saved.toStdString();
     EXPECT_FALSE(saved.contains("12345"));
@@ -460,7 +462,7 @@ TEST(SaveSettings, KeepsCommentsAndUnknownEntriesAndReplacesKeysWhereTheyStand)
                                                    "Extra = 5\r\n");
     Settings settings;
     const FakeWindowGeometry window(800, 800, 7000, 10000);
-    ASSERT_TRUE(Save_Settings(settings, window, "new.mdb", file));
+    ASSERT_TRUE(Save_Settings(settings, window, "new.mdb", file).done());
     EXPECT_EQ(TempFolder::read(file), "; Dexil settings\r\n"
                                       "[Misc]\r\n"
                                       "LastFilename=new.mdb\r\n"
@@ -510,7 +512,7 @@ TEST(SaveSettings, AndLoadAgainKeepALongLastFileWholeAndTheOtherWidths)
     const QString file = folder.file("dexil.ini");
     Settings saved;
     FakeWindowGeometry window;
-    ASSERT_TRUE(Save_Settings(saved, window, path, file));
+    ASSERT_TRUE(Save_Settings(saved, window, path, file).done());
     EXPECT_TRUE(TempFolder::read(file).contains("\nLastFilename=" + path.toUtf8() + "\n"));
 
     Settings loaded;
@@ -532,7 +534,7 @@ TEST(SaveSettings, AndLoadAgainGiveBackWhatWasSaved)
     const QString file = folder.file("dexil.ini");
     const Settings saved = unusualSettings();
     const FakeWindowGeometry savedWindow(-15, 30, 4500, 40000);
-    ASSERT_TRUE(Save_Settings(saved, savedWindow, "glossary.mdb", file));
+    ASSERT_TRUE(Save_Settings(saved, savedWindow, "glossary.mdb", file).done());
     const QByteArray firstSave = TempFolder::read(file);
 
     Settings loaded;
@@ -544,7 +546,7 @@ TEST(SaveSettings, AndLoadAgainGiveBackWhatWasSaved)
     EXPECT_EQ(loaded, expected);
     EXPECT_EQ(window.calls(), (QStringList{"left=0", "top=30", "height=4500", "width=40000"}));
 
-    ASSERT_TRUE(Save_Settings(loaded, window, loaded.LastFilename, file));
+    ASSERT_TRUE(Save_Settings(loaded, window, loaded.LastFilename, file).done());
     Settings again;
     FakeWindowGeometry windowAgain;
     Load_Settings(again, windowAgain, file);
@@ -573,7 +575,7 @@ TEST(SaveSettings, KeepsWindows1252LinesAndRewritesItsOwnKeysInUtf8)
     EXPECT_EQ(settings.BGColor.text(), QString::fromUtf8("gr\xC3\xBCn"));
     EXPECT_EQ(settings.LastFilename, QString::fromUtf8("W\xC3\xB6rter.mdb"));
 
-    ASSERT_TRUE(Save_Settings(settings, window, settings.LastFilename, file));
+    ASSERT_TRUE(Save_Settings(settings, window, settings.LastFilename, file).done());
     const QByteArray saved = TempFolder::read(file);
     EXPECT_TRUE(saved.startsWith("; Farben f\xFCr die Seite\r\n"
                                  "[Preferences]\r\n"
@@ -604,7 +606,7 @@ TEST(SettingsFile, WithCarriageReturnLineEndsIsReadLineByLineAndKeepsThem)
     EXPECT_EQ(settings.BGColor.text(), "navy");
     EXPECT_EQ(settings.PubType, "NUM");
 
-    ASSERT_TRUE(Save_Settings(settings, window, "new.mdb", file));
+    ASSERT_TRUE(Save_Settings(settings, window, "new.mdb", file).done());
     const QByteArray saved = TempFolder::read(file);
     EXPECT_TRUE(saved.startsWith("[Layout]\rMainLeft= 900\rMainTop= 800\r")) << saved.toStdString();
     EXPECT_TRUE(saved.contains("\r; old Macintosh file\r[Preferences]\rBGColor=navy\r"));
@@ -623,9 +625,10 @@ TEST(SaveSettings, ReportsAFileThatCannotBeWrittenAndChangesNothing)
                               folder.file("a-folder")};
     for (const QString& file : places) {
         SCOPED_TRACE(file.toStdString());
-        QString reason;
-        EXPECT_FALSE(Save_Settings(Settings{}, window, "a.mdb", file, &reason));
-        EXPECT_TRUE(reason.contains(file)) << reason.toStdString();
+        const SettingsSave saved = Save_Settings(Settings{}, window, "a.mdb", file);
+        EXPECT_FALSE(saved.done());
+        ASSERT_TRUE(saved.failure);
+        EXPECT_TRUE(saved.failure->text().contains(file)) << saved.failure->text().toStdString();
     }
     EXPECT_EQ(TempFolder::read(folder.file("afile")), "in the way\n");
     EXPECT_FALSE(QFile::exists(folder.file("missing")));
@@ -645,11 +648,13 @@ TEST(SaveSettings, ReportsAReadOnlyFolderAndKeepsTheOldFile)
         out.write(kDefaultFile);
     }
     ASSERT_TRUE(QFile::setPermissions(folder.file("ro"), QFile::ReadOwner | QFile::ExeOwner));
-    const bool saved =
+    const SettingsSave saved =
         Save_Settings(unusualSettings(), FakeWindowGeometry(1, 2, 3, 4), "b.mdb", file);
     QFile::setPermissions(folder.file("ro"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    EXPECT_FALSE(saved);
+    EXPECT_FALSE(saved.done());
+    ASSERT_TRUE(saved.failure) << "the failure is reported";
+    EXPECT_TRUE(saved.failure->text().contains(file)) << saved.failure->text().toStdString();
     EXPECT_EQ(TempFolder::read(file), kDefaultFile);
 }
 
@@ -660,15 +665,17 @@ TEST(SaveSettings, LeavesOutATextWithALineBreakAndSaysSo)
     Settings settings;
     settings.PubType = QStringLiteral("NUM\n[Misc]\nLastFilename=evil.mdb");
     const FakeWindowGeometry window(800, 800, 7000, 10000);
-    QString reason;
-    EXPECT_FALSE(Save_Settings(settings, window, "new\r\nLastFilename=evil.mdb", file, &reason));
-    EXPECT_EQ(reason, "") << "the file itself was saved";
+    const SettingsSave saved =
+        Save_Settings(settings, window, "new\r\nLastFilename=evil.mdb", file);
+    EXPECT_FALSE(saved.done());
+    EXPECT_TRUE(saved.keysLeftOut);
+    EXPECT_FALSE(saved.failure) << "the file itself was saved";
 
-    const QByteArray saved = TempFolder::read(file);
-    EXPECT_FALSE(saved.contains("evil")) << saved.toStdString();
-    EXPECT_FALSE(saved.contains("PubType"));
-    EXPECT_TRUE(saved.contains("\nLastFilename=old.mdb\n"));
-    EXPECT_TRUE(saved.contains("\nBoldTerms= 1\n")) << "the other keys are saved";
+    const QByteArray written = TempFolder::read(file);
+    EXPECT_FALSE(written.contains("evil")) << written.toStdString();
+    EXPECT_FALSE(written.contains("PubType"));
+    EXPECT_TRUE(written.contains("\nLastFilename=old.mdb\n"));
+    EXPECT_TRUE(written.contains("\nBoldTerms= 1\n")) << "the other keys are saved";
 }
 
 } // namespace

@@ -39,15 +39,13 @@ public:
     }
     int page() const override { return page_; }
 
-    bool endJob(QString* errorText) override
+    std::optional<DexilError> endJob() override
     {
         page_ = 1;
-        if (!endError_.isEmpty()) {
-            *errorText = endError_;
-            return false;
-        }
+        if (!endError_.isEmpty())
+            return DexilError(ErrorNumber::DiskError, endError_, QStringLiteral("Dexil.Print"));
         ++endedJobs_;
-        return true;
+        return std::nullopt;
     }
     void abortJob() override
     {

@@ -95,7 +95,7 @@ void HelpWindow::load(const QString& path)
     loadedSize_ = info.size();
     loaded_ = read.ok();
     if (!read.ok()) {
-        showMessage(read.errorText);
+        showMessage(read.failure->text());
         fillKeywords({});
         return;
     }

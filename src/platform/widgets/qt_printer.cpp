@@ -149,7 +149,7 @@ void QtPrinter::newPage()
     y_ = 0;
 }
 
-bool QtPrinter::endJob(QString* errorText)
+std::optional<DexilError> QtPrinter::endJob()
 {
     bool ended = errorText_.isEmpty();
     if (painter_ && painter_->isActive() && !painter_->end())
@@ -178,14 +178,18 @@ bool QtPrinter::endJob(QString* errorText)
         if (ended)
             endedInFile_ = pdfPath();
     }
+    std::optional<DexilError> failure;
     if (!ended) {
-        *errorText = errorText_.isEmpty() ? QStringLiteral("The document could not be printed.")
-                                          : errorText_;
+        failure =
+            DexilError(ErrorNumber::DiskError,
+                       errorText_.isEmpty() ? QStringLiteral("The document could not be printed.")
+                                            : errorText_,
+                       QStringLiteral("Dexil.Print"));
         if (!partPath_.isEmpty())
             QFile::remove(partPath_);
     }
     reset();
-    return ended;
+    return failure;
 }
 
 void QtPrinter::abortJob()

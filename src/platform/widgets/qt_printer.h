@@ -50,7 +50,7 @@ public:
     void printLine(QStringView line) override;
     void newPage() override;
     int page() const override { return page_; }
-    bool endJob(QString* errorText) override;
+    std::optional<DexilError> endJob() override;
     void abortJob() override;
     QString endedInFile() const override { return endedInFile_; }
 

@@ -3,6 +3,7 @@
 #include "twips.h"
 
 #include <QEvent>
+#include <QResizeEvent>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -13,23 +14,37 @@ namespace dexil {
 
 namespace {
 
-// Runs a check once a window has been shown: by then a window system that
-// draws the frame itself has added it, without a move or resize event.
-class ShowWatch final : public QObject {
+// Passes a window's resizes and moves on to its frame, and runs a check once
+// the window has been shown: by then a window system that draws the frame
+// itself has added it, without a move or resize event.
+class WindowWatch final : public QObject {
 public:
-    ShowWatch(QWidget& window, std::function<void()> shown) : shown_(std::move(shown))
+    WindowWatch(QWidget& window, TwipsFrame& frame, std::function<void()> shown)
+        : frame_(frame), shown_(std::move(shown))
     {
         window.installEventFilter(this);
     }
 
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Show)
+        switch (event->type()) {
+        case QEvent::Show:
             QTimer::singleShot(0, this, shown_);
+            break;
+        case QEvent::Resize:
+            frame_.resized(static_cast<QResizeEvent*>(event)->size());
+            break;
+        case QEvent::Move:
+            frame_.moved();
+            break;
+        default:
+            break;
+        }
         return false;
     }
 
 private:
+    TwipsFrame& frame_;
     std::function<void()> shown_;
 };
 
@@ -37,7 +52,7 @@ private:
 
 TwipsFrame::TwipsFrame(QWidget& window, int left, int top, int width, int height)
     : window_(window), left_(left), top_(top), width_(width), height_(height),
-      showWatch_(std::make_unique<ShowWatch>(window, [this] { followFrame(); }))
+      windowWatch_(std::make_unique<WindowWatch>(window, *this, [this] { followFrame(); }))
 {
 }
 

@@ -19,7 +19,7 @@ namespace dexil {
 // turns out other than the one the client size was worked out with, the
 // kept outer size is applied again: the outer size on screen is always the
 // kept one, the frame included. The frame watches the window being shown
-// for that itself; moves and resizes the window passes on.
+// for that itself, and follows the window's moves and resizes.
 class TwipsFrame {
 public:
     TwipsFrame(QWidget& window, int left, int top, int width, int height);
@@ -38,7 +38,7 @@ public:
 
     // Puts the window at the kept place and size.
     void apply();
-    // Called from the window's resize and move events.
+    // The window's resize and move events, as the frame sees them.
     void resized(QSize clientSize);
     void moved();
 
@@ -67,8 +67,9 @@ private:
     // Sizes asked for since the window system last confirmed one; a resize
     // event of an earlier request can still arrive after a later one.
     std::vector<QSize> pending_;
-    // Looks at the frame again once the window has been shown.
-    std::unique_ptr<QObject> showWatch_;
+    // Follows the window's moves and resizes, and looks at the frame again
+    // once the window has been shown.
+    std::unique_ptr<QObject> windowWatch_;
 };
 
 } // namespace dexil
