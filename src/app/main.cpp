@@ -7,6 +7,7 @@
 #include "platform/widgets/qt_help_service.h"
 #include "platform/widgets/qt_message_service.h"
 #include "platform/widgets/qt_printer.h"
+#include "platform/widgets/window_look.h"
 #include "session/session.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@ int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral(DEXIL_PROGRAM_NAME));
+    dexil::useWindowLook(application);
 
     const dexil::ProgramFolder folder = dexil::programFolder(
         {QString::fromLatin1(dexil::TemplateDatabase), QStringLiteral("dexil.hlp")});
