@@ -63,6 +63,7 @@ TEST_F(CliTest, PublishWritesThePageOfTheSettingsAndOfTheOptionsGiven)
     // The colours and the plain terms of the settings; the expired record left out.
     const QByteArray expected = "<html>\r\n"
                                 "<head>\r\n"
+                                "<meta charset=\"utf-8\">\r\n"
                                 "<title> Title </title>\r\n"
                                 "</head>\r\n"
                                 " \r\n"

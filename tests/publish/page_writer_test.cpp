@@ -30,6 +30,7 @@ QByteArray page(std::initializer_list<const char*> lines)
 const QByteArray Header = page({
     "<html>",
     "<head>",
+    "<meta charset=\"utf-8\">",
     "<title> My Glossary </title>",
     "</head>",
     " ",
@@ -162,6 +163,7 @@ TEST_F(PageWriterTest, APageByCategoryGroupsTheEntriesUnderHeadings)
         page({
             "<html>",
             "<head>",
+            "<meta charset=\"utf-8\">",
             "<title>  </title>",
             "</head>",
             " ",
