@@ -1,8 +1,8 @@
 #include "sqlite_connection.h"
 
 #include "fields.h"
-#include "platform/shown_path.h"
 #include "platform/dexil_error.h"
+#include "platform/shown_path.h"
 
 #include <QCollator>
 #include <QFile>
@@ -49,6 +49,29 @@ int collateGlossary(void* collator, int length1, const void* text1, int length2,
     static thread_local QVarLengthArray<QChar, 256> second;
     const auto* c = static_cast<const QCollator*>(collator);
     return c->compare(decodeInto(first, text1, length1), decodeInto(second, text2, length2));
+}
+
+// Reads the start of the file through SQLite's own handle of it (see
+// cutShort); false when it cannot be read.
+bool readHeader(sqlite3* db, unsigned char* header, int size, sqlite3_int64* fileSize)
+{
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods)
+        return false;
+    return file->pMethods->xRead(file, header, size, 0) == SQLITE_OK &&
+           file->pMethods->xFileSize(file, fileSize) == SQLITE_OK;
+}
+
+// An Access database (Jet 3 and 4, or ACE) names its engine in bytes 4 to 19.
+bool isAccessDatabase(sqlite3* db)
+{
+    unsigned char header[20];
+    sqlite3_int64 size = 0;
+    if (!readHeader(db, header, sizeof header, &size))
+        return false;
+    return std::memcmp(header + 4, "Standard Jet DB", 16) == 0 ||
+           std::memcmp(header + 4, "Standard ACE DB", 16) == 0;
 }
 
 quint32 bigEndian(const unsigned char* bytes, int size)
@@ -343,6 +366,14 @@ void SqliteConnection::checkIsGlossary()
                                  .arg(shownPath(path_)),
                              Source);
         }
+        if (isAccessDatabase(db_)) {
+            throw DexilError(ErrorNumber::NotAGlossary,
+                             QStringLiteral("The file \"%1\" is a Microsoft Access (Jet) "
+                                            "database. Dexil keeps glossaries in SQLite files and "
+                                            "cannot open an Access database yet.")
+                                 .arg(shownPath(path_)),
+                             Source);
+        }
         throw DexilError(
             ErrorNumber::NotAGlossary,
             QStringLiteral("The file \"%1\" is not a glossary database.").arg(shownPath(path_)),
@@ -419,14 +450,9 @@ bool SqliteConnection::cutShort() const
     // Read through SQLite's own handle of the file: opening the file a
     // second time and closing that would drop every lock this process holds
     // on it, and another program could then take the file for unused.
-    sqlite3_file* file = nullptr;
-    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
-        !file->pMethods)
-        return false;
     unsigned char header[100];
     sqlite3_int64 size = 0;
-    if (file->pMethods->xRead(file, header, sizeof header, 0) != SQLITE_OK ||
-        file->pMethods->xFileSize(file, &size) != SQLITE_OK)
+    if (!readHeader(db_, header, sizeof header, &size))
         return false;
     if (std::memcmp(header, "SQLite format 3", 16) != 0)
         return false;
