@@ -1,6 +1,7 @@
 #include "sqlite_connection.h"
 
 #include "fields.h"
+#include "glossary_order.h"
 #include "platform/dexil_error.h"
 #include "platform/shown_path.h"
 
@@ -186,8 +187,7 @@ SqliteConnection::SqliteConnection(const QString& path, int busyTimeoutMs) : pat
     }
     setBusyTimeout(busyTimeoutMs);
 
-    collator_ = std::make_unique<QCollator>(QLocale());
-    collator_->setCaseSensitivity(Qt::CaseInsensitive);
+    collator_ = std::make_unique<QCollator>(glossaryCollator());
     sqlite3_create_collation_v2(db_, GlossaryCollation, SQLITE_UTF8, collator_.get(),
                                 collateGlossary, nullptr);
     try {
