@@ -1,9 +1,10 @@
 #include "page_file.h"
 
+#include "new_badge.h"
+#include "platform/dexil_error.h"
 #include "platform/file_kind.h"
 #include "platform/save_file.h"
 #include "platform/shown_path.h"
-#include "platform/dexil_error.h"
 
 namespace dexil {
 
@@ -75,6 +76,10 @@ std::optional<DexilError> publishPage(const QString& path, const Database& datab
     }
     if (!file.commit(&errorText))
         return DexilError(ErrorNumber::DiskError, errorText, source);
+    // The page is whole and in place, and reads without its badge (a term
+    // marked new then shows a missing picture): a badge that cannot be
+    // written does not turn the publish into a failure.
+    placeNewBadge(path);
     return std::nullopt;
 }
 

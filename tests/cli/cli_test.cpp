@@ -1,6 +1,7 @@
 #include "cli_fixture.h"
 #include "fake_clock.h"
 #include "glossary_fixture.h"
+#include "publish/new_badge.h"
 #include "publish/page_file.h"
 #include "records/dates.h"
 #include "session/session.h"
@@ -46,6 +47,23 @@ protected:
     QString db = folder.file("terms.mdb");
     QString page = folder.file("terms.htm");
 };
+
+// A page with a term marked new gets the program's new.gif beside it when
+// nothing has that name; the user's own picture is kept.
+TEST_F(CliTest, PublishWritesThePictureOfNewTermsOnlyWhereThereIsNone)
+{
+    ASSERT_TRUE(QDir(folder.path()).mkpath("site"));
+    const QString sitePage = folder.file("site/terms.htm");
+    const QString picture = folder.file("site/new.gif");
+    EXPECT_EQ(run({"publish", "--db", db, "--out", sitePage}), ExitSuccess);
+    EXPECT_TRUE(test::TempFolder::read(sitePage).contains("apple</b><img src='new.gif'>"));
+    EXPECT_EQ(test::TempFolder::read(picture), newBadgeGif().toByteArray());
+
+    folder.write("site/new.gif", "GIF89a of the user's own");
+    EXPECT_EQ(run({"publish", "--db", db, "--out", sitePage}), ExitSuccess);
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(test::TempFolder::read(picture), "GIF89a of the user's own");
+}
 
 TEST_F(CliTest, CountPrintsTheNumberOfRecords)
 {
