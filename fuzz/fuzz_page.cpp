@@ -212,7 +212,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     QString::fromLatin1(expected.mid(std::max<qsizetype>(at - 8, 0), 24).toHex())));
     }
     FUZZ_CHECK(!page.contains('\0'));
-    FUZZ_CHECK(page.startsWith("<html>\r\n") && page.endsWith("</html>\r\n"));
+    FUZZ_CHECK(page.startsWith("<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n") &&
+               page.endsWith("</html>\r\n"));
     if (!anyLineBreak) {
         // Without line breaks in the stored texts every line ends with CR LF.
         for (qsizetype i = 0; i < page.size(); ++i) {

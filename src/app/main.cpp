@@ -8,6 +8,7 @@
 #include "platform/widgets/qt_help_service.h"
 #include "platform/widgets/qt_message_service.h"
 #include "platform/widgets/qt_printer.h"
+#include "platform/widgets/window_look.h"
 #include "session/session.h"
 
 #include <QApplication>
@@ -38,6 +39,7 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral(DEXIL_PROGRAM_NAME));
     QApplication::setWindowIcon(dexil::programIcon());
+    dexil::useWindowLook(application);
 
     const dexil::ProgramLayout layout = dexil::thisProgramLayout();
     const dexil::ProgramFolder folder = dexil::programFolder(layout);

@@ -27,12 +27,14 @@
 #include "settings/settings_file.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -42,6 +44,7 @@
 #include <QShortcutEvent>
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 
 namespace dexil {
@@ -65,6 +68,25 @@ template <typename W, typename Make> void showOne(QPointer<W>& window, Make make
     window->show();
     window->raise();
     window->activateWindow();
+}
+
+// The help topic on a window of the program, by the window's name; the
+// contents for any other.
+QString helpTopicOf(const QWidget* window)
+{
+    static const std::map<QString, QString> topics = {
+        {QStringLiteral("frmTPNote"), QStringLiteral("main-window")},
+        {QStringLiteral("frmPrefs"), QStringLiteral("preferences")},
+        {QStringLiteral("frmPublish"), QStringLiteral("publishing")},
+        {QStringLiteral("frmTPReports"), QStringLiteral("printing")},
+        {QStringLiteral("frmCreate"), QStringLiteral("new-glossary")},
+        {QStringLiteral("frmSearch"), QStringLiteral("moving")},
+        {QStringLiteral("frmAbout"), QStringLiteral("about")},
+        {QStringLiteral("frmMsg"), QStringLiteral("messages")},
+        {QStringLiteral("helpWindow"), QStringLiteral("help-menu")},
+    };
+    const auto found = window ? topics.find(window->objectName()) : topics.end();
+    return found == topics.end() ? QStringLiteral("contents") : found->second;
 }
 
 } // namespace
@@ -236,6 +258,27 @@ void frmTPNote::createMenus()
     mnuContents = add(mnuHelp, "mnuContents", "&Contents");
     mnuSearch = add(mnuHelp, "mnuSearch", "&Search");
     mnuAbout = add(mnuHelp, "mnuAbout", "&About");
+
+    // The standard keys beside the designed access keys. Ctrl+F is kept
+    // free for a Find.
+    mnuOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    mnuExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    auto* printKey = new QAction(this);
+    printKey->setObjectName(QStringLiteral("keyPrint"));
+    printKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    addAction(printKey);
+    connect(printKey, &QAction::triggered, this, [this] {
+        if (cmdPrint->isEnabled())
+            cmdPrint_Click();
+    });
+    // F1 in any of the program's windows shows the help on that window.
+    auto* helpKey = new QAction(this);
+    helpKey->setObjectName(QStringLiteral("keyHelp"));
+    helpKey->setShortcut(QKeySequence(Qt::Key_F1));
+    helpKey->setShortcutContext(Qt::ApplicationShortcut);
+    addAction(helpKey);
+    connect(helpKey, &QAction::triggered, this,
+            [this] { app_.help().showTopic(helpTopicOf(QApplication::activeWindow())); });
 
     // The import is reached through dexil-cli; its entry stays out of reach.
     mnuImportDL->setVisible(false);

@@ -45,7 +45,7 @@ class frmTPNote final : public QMainWindow, public RecordWindow, public WindowGe
     Q_OBJECT
 
 public:
-    static constexpr const char* OpenFilter = "Access (*.mdb)|*.mdb|*.dbf|*.dbf|All|*.*";
+    static constexpr const char* OpenFilter = "Glossary (*.mdb)|*.mdb|*.dbf|*.dbf|All|*.*";
     static constexpr const char* ImportFilter = "HTML (*.htm)|*.htm|Text (*.txt)|*.txt|All|*.*";
 
     explicit frmTPNote(Session& app);

@@ -6,7 +6,7 @@ namespace dexil {
 
 // The Open dialog. The filter comes in the pipe form the windows write their
 // filters in, "Description|pattern|Description|pattern...", for example
-// "Access (*.mdb)|*.mdb|*.dbf|*.dbf|All|*.*"; a pattern may hold several
+// "Glossary (*.mdb)|*.mdb|*.dbf|*.dbf|All|*.*"; a pattern may hold several
 // patterns separated by ';'.
 class FileDialog {
 public:

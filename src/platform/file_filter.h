@@ -5,8 +5,8 @@
 
 namespace dexil {
 
-// Turns a pipe filter ("Access (*.mdb)|*.mdb|*.dbf|*.dbf|All|*.*") into Qt
-// name filters ("Access (*.mdb)", "*.dbf (*.dbf)", "All (*)"):
+// Turns a pipe filter ("Glossary (*.mdb)|*.mdb|*.dbf|*.dbf|All|*.*") into Qt
+// name filters ("Glossary (*.mdb)", "*.dbf (*.dbf)", "All (*)"):
 // - each description and pattern pair becomes "description (patterns)";
 //   a description that already ends with its own patterns in brackets is
 //   kept, with the patterns converted;

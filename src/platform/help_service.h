@@ -1,8 +1,10 @@
 #pragma once
 
+class QString;
+
 namespace dexil {
 
-// The program's help: its contents, and a search by keyword.
+// The program's help: its contents, a topic, and a search by keyword.
 class HelpService {
 public:
     virtual ~HelpService() = default;
@@ -12,6 +14,10 @@ public:
 
     // Shows the help file with its keyword list, ready for typing a keyword.
     virtual void showSearch() = 0;
+
+    // Shows the help file at the topic of that id (its beginning when the
+    // file has no such topic).
+    virtual void showTopic(const QString& topicId) = 0;
 };
 
 } // namespace dexil

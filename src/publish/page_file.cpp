@@ -1,5 +1,6 @@
 #include "page_file.h"
 
+#include "new_badge.h"
 #include "platform/dexil_error.h"
 #include "platform/file_kind.h"
 #include "platform/save_file.h"
@@ -81,7 +82,13 @@ std::optional<DexilError> publishPage(const QString& path, const Database& datab
         file.cancel();
         return error;
     }
-    return file.commit();
+    if (const std::optional<DexilError> failure = file.commit())
+        return failure;
+    // The page is whole and in place, and reads without its badge (a term
+    // marked new then shows a missing picture): a badge that cannot be
+    // written does not turn the publish into a failure.
+    placeNewBadge(path);
+    return std::nullopt;
 }
 
 } // namespace dexil

@@ -100,6 +100,7 @@ void PageWriter::Write_Header()
     const QString text = Get_HTMLColorHex(options_.textColour);
     line(u"<html>");
     line(u"<head>");
+    line(u"<meta charset=\"utf-8\">");
     line(QStringLiteral("<title> ") + options_.title + QStringLiteral(" </title>"));
     line(u"</head>");
     line(u" ");

@@ -62,19 +62,29 @@ QString damagedText(const QString& path)
         .arg(shownPath(path));
 }
 
-bool cutShort(sqlite3* db)
+namespace {
+
+// Reads the start of the file through SQLite's own handle of it: opening the
+// file a second time and closing that would drop every lock this process
+// holds on it, and another program could then take the file for unused.
+// False when it cannot be read.
+bool readHeader(sqlite3* db, unsigned char* header, int size, sqlite3_int64* fileSize)
 {
-    // Read through SQLite's own handle of the file: opening the file a
-    // second time and closing that would drop every lock this process holds
-    // on it, and another program could then take the file for unused.
     sqlite3_file* file = nullptr;
     if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
         !file->pMethods)
         return false;
+    return file->pMethods->xRead(file, header, size, 0) == SQLITE_OK &&
+           file->pMethods->xFileSize(file, fileSize) == SQLITE_OK;
+}
+
+} // namespace
+
+bool cutShort(sqlite3* db)
+{
     unsigned char header[100];
     sqlite3_int64 size = 0;
-    if (file->pMethods->xRead(file, header, sizeof header, 0) != SQLITE_OK ||
-        file->pMethods->xFileSize(file, &size) != SQLITE_OK)
+    if (!readHeader(db, header, sizeof header, &size))
         return false;
     if (std::memcmp(header, "SQLite format 3", 16) != 0)
         return false;
@@ -84,6 +94,17 @@ bool cutShort(sqlite3* db)
     const quint64 pageCount = bigEndian(header + 28, 4);
     const bool pageCountValid = bigEndian(header + 92, 4) == bigEndian(header + 24, 4);
     return pageCountValid && pageCount > 0 && quint64(size) < pageSize * pageCount;
+}
+
+bool isAccessDatabase(sqlite3* db)
+{
+    // An Access database (Jet 3 and 4, or ACE) names its engine in bytes 4 to 19.
+    unsigned char header[20];
+    sqlite3_int64 size = 0;
+    if (!readHeader(db, header, sizeof header, &size))
+        return false;
+    return std::memcmp(header + 4, "Standard Jet DB", 16) == 0 ||
+           std::memcmp(header + 4, "Standard ACE DB", 16) == 0;
 }
 
 } // namespace dexil::detail

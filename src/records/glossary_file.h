@@ -34,4 +34,8 @@ QString damagedText(const QString& path);
 // SQLite header promises, as a copy cut short is.
 bool cutShort(sqlite3* db);
 
+// Whether the file of the open database is a Microsoft Access (Jet or ACE)
+// database.
+bool isAccessDatabase(sqlite3* db);
+
 } // namespace dexil::detail

@@ -7,7 +7,13 @@ namespace dexil {
 
 QCollator glossaryCollator()
 {
-    QCollator collator{QLocale()};
+    // Under the C or POSIX locale Qt compares code points, which puts
+    // accented letters after "z". Those locales name no language, so they
+    // get the Unicode root collation: English has no tailoring of its own,
+    // so its order is the root one.
+    const QLocale user;
+    const QLocale locale = user.language() == QLocale::C ? QLocale(QLocale::English) : user;
+    QCollator collator{locale};
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     return collator;
 }

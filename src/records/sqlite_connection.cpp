@@ -2,6 +2,7 @@
 
 #include "fields.h"
 #include "glossary_file.h"
+#include "glossary_order.h"
 #include "platform/dexil_error.h"
 #include "platform/shown_path.h"
 
@@ -146,8 +147,7 @@ SqliteConnection::SqliteConnection(const QString& path, int busyTimeoutMs) : pat
     }
     setBusyTimeout(busyTimeoutMs);
 
-    collator_ = std::make_unique<QCollator>(QLocale());
-    collator_->setCaseSensitivity(Qt::CaseInsensitive);
+    collator_ = std::make_unique<QCollator>(glossaryCollator());
     sqlite3_create_collation_v2(db_, GlossaryCollation, SQLITE_UTF8, collator_.get(),
                                 collateGlossary, nullptr);
     try {
@@ -313,6 +313,14 @@ void SqliteConnection::checkIsGlossary()
             throw DexilError(ErrorNumber::NotAGlossary,
                              QStringLiteral("The file \"%1\" is damaged: it is shorter than the "
                                             "database it holds (a truncated copy?).")
+                                 .arg(shownPath(path_)),
+                             Source);
+        }
+        if (isAccessDatabase(db_)) {
+            throw DexilError(ErrorNumber::NotAGlossary,
+                             QStringLiteral("The file \"%1\" is a Microsoft Access (Jet) "
+                                            "database. Dexil keeps glossaries in SQLite files and "
+                                            "cannot open an Access database yet.")
                                  .arg(shownPath(path_)),
                              Source);
         }

@@ -53,7 +53,7 @@ TEST_F(StartUpTest, AMissingLastFileAsksAndCancellingReportsTheFailedOpen)
     lastFilename("gone.mdb");
     ASSERT_TRUE(start());
     ASSERT_EQ(files.calls().size(), 1u);
-    EXPECT_EQ(files.calls()[0].filter, "Access (*.mdb)|*.mdb|*.dbf|*.dbf|All|*.*");
+    EXPECT_EQ(files.calls()[0].filter, "Glossary (*.mdb)|*.mdb|*.dbf|*.dbf|All|*.*");
     ASSERT_EQ(messages.messages().size(), 1u);
     EXPECT_TRUE(messages.messages()[0].text.startsWith("Error: 3024 "));
     EXPECT_TRUE(messages.messages()[0].text.contains("gone.mdb"));

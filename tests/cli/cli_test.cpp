@@ -2,6 +2,7 @@
 #include "dexil_version.h"
 #include "fake_clock.h"
 #include "glossary_fixture.h"
+#include "publish/new_badge.h"
 #include "publish/page_file.h"
 #include "records/dates.h"
 #include "session/session.h"
@@ -49,6 +50,23 @@ protected:
     QString page = folder.file("terms.htm");
 };
 
+// A page with a term marked new gets the program's new.gif beside it when
+// nothing has that name; the user's own picture is kept.
+TEST_F(CliTest, PublishWritesThePictureOfNewTermsOnlyWhereThereIsNone)
+{
+    ASSERT_TRUE(QDir(folder.path()).mkpath("site"));
+    const QString sitePage = folder.file("site/terms.htm");
+    const QString picture = folder.file("site/new.gif");
+    EXPECT_EQ(run({"publish", "--db", db, "--out", sitePage}), ExitSuccess);
+    EXPECT_TRUE(test::TempFolder::read(sitePage).contains("apple</b><img src='new.gif'>"));
+    EXPECT_EQ(test::TempFolder::read(picture), newBadgeGif().toByteArray());
+
+    folder.write("site/new.gif", "GIF89a of the user's own");
+    EXPECT_EQ(run({"publish", "--db", db, "--out", sitePage}), ExitSuccess);
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(test::TempFolder::read(picture), "GIF89a of the user's own");
+}
+
 TEST_F(CliTest, CountPrintsTheNumberOfRecords)
 {
     EXPECT_EQ(run({"count", "--db", db}), ExitSuccess);
@@ -65,6 +83,7 @@ TEST_F(CliTest, PublishWritesThePageOfTheSettingsAndOfTheOptionsGiven)
     // The colours and the plain terms of the settings; the expired record left out.
     const QByteArray expected = "<html>\r\n"
                                 "<head>\r\n"
+                                "<meta charset=\"utf-8\">\r\n"
                                 "<title> Title </title>\r\n"
                                 "</head>\r\n"
                                 " \r\n"
@@ -106,6 +125,7 @@ TEST_F(CliTest, PublishWritesThePageOfTheSettingsAndOfTheOptionsGiven)
     // The options given over the settings' colours, and a heading before each category.
     const QByteArray byCategory = "<html>\r\n"
                                   "<head>\r\n"
+                                  "<meta charset=\"utf-8\">\r\n"
                                   "<title> My terms </title>\r\n"
                                   "</head>\r\n"
                                   " \r\n"
@@ -154,6 +174,7 @@ TEST_F(CliTest, WithoutASettingsFileTheDefaultsApply)
     // The default title and colours (black text on lightgray), and bold terms.
     const QByteArray expected = "<html>\r\n"
                                 "<head>\r\n"
+                                "<meta charset=\"utf-8\">\r\n"
                                 "<title> Title </title>\r\n"
                                 "</head>\r\n"
                                 " \r\n"

@@ -143,6 +143,9 @@ void ctrlClickSelectsOneMore(KeysTest& test, QWidget& place);
 void enterShowsTheKeywordsTopic(KeysTest& test, QWidget& place);
 void arrowKeysMoveInTheKeywords(KeysTest& test, QWidget& place);
 void fileMenuLetterChoosesAnEntry(KeysTest& test, QWidget& place);
+void ctrlOAsksForAGlossary(KeysTest& test, QWidget& place);
+void ctrlPPrintsTheRecord(KeysTest& test, QWidget& place);
+void ctrlQAsksBeforeItExits(KeysTest& test, QWidget& place);
 
 using P = Place;
 
@@ -305,6 +308,9 @@ const Claim claims[] = {
      nullptr,
      {},
      newLinesInTheTextBoxes},
+    {"keys", "open another glossary", "Ctrl+O", P::Main, nullptr, {}, ctrlOAsksForAGlossary},
+    {"keys", "Print the record shown", "Ctrl+P", P::Main, nullptr, {}, ctrlPPrintsTheRecord},
+    {"keys", "Exit, after asking", "Ctrl+Q", P::Main, nullptr, {}, ctrlQAsksBeforeItExits},
     {"keys", "The next or previous box or button", "Tab", P::Main, "txtSDesc", {"focus:txtCat"}},
     {"keys",
      "The next or previous box or button",
@@ -439,6 +445,11 @@ TEST(HelpKeys, TheStatementsAndKeysOfTheHelpAreFound)
 // A main window over fakes, from which the window a key is tried in is opened.
 class KeysTest : public DialogTest {
 public:
+    FakeFileDialog& openDialogs() { return files; }
+    FakeMessageService& shownMessages() { return messages; }
+    FakePrinter& usedPrinter() { return printer; }
+    bool programEnded() const { return ended; }
+
     // Opens the window the claim is about and returns it.
     QWidget* openPlace(Place place)
     {
@@ -802,6 +813,34 @@ void fileMenuLetterChoosesAnEntry(KeysTest& test, QWidget& place)
         return reports && reports->isVisible();
     }));
     EXPECT_TRUE(test.pressed.empty());
+}
+
+void ctrlOAsksForAGlossary(KeysTest& test, QWidget& place)
+{
+    test.openDialogs().queueCancel();
+    const KeyPress key = keyPress(QStringLiteral("Ctrl+O"));
+    QTest::keyClick(QApplication::focusWidget(), key.key, key.modifiers);
+    ASSERT_EQ(test.openDialogs().calls().size(), 1u) << "the Open dialog";
+    EXPECT_TRUE(place.isVisible());
+}
+
+void ctrlPPrintsTheRecord(KeysTest& test, QWidget&)
+{
+    const KeyPress key = keyPress(QStringLiteral("Ctrl+P"));
+    QTest::keyClick(QApplication::focusWidget(), key.key, key.modifiers);
+    EXPECT_EQ(test.usedPrinter().endedJobs(), 1);
+}
+
+void ctrlQAsksBeforeItExits(KeysTest& test, QWidget&)
+{
+    const KeyPress key = keyPress(QStringLiteral("Ctrl+Q"));
+    QTest::keyClick(QApplication::focusWidget(), key.key, key.modifiers);
+    ASSERT_FALSE(test.shownMessages().messages().empty());
+    EXPECT_EQ(test.shownMessages().messages().back().text, "Do you really want to exit?");
+    EXPECT_FALSE(test.programEnded()) << "answered No";
+    test.shownMessages().queueAnswer(Answer::Yes);
+    QTest::keyClick(QApplication::focusWidget(), key.key, key.modifiers);
+    EXPECT_TRUE(test.programEnded());
 }
 
 } // namespace

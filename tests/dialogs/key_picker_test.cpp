@@ -1,5 +1,6 @@
 #include "dialog_fixture.h"
 #include "dialogs/key_picker.h"
+#include "print/reports_window.h"
 #include "qt_printers.h"
 
 #include <QLabel>
@@ -215,6 +216,33 @@ TEST_F(KeyPickerTest, CancelClosesAndChangesNothing)
     EXPECT_TRUE(closed());
     EXPECT_EQ(shownTerm(), "cherry");
     EXPECT_EQ(app.NoteSet.text(u"ShortDesc"), "cherry");
+}
+
+// Under the C locale the picker and the reports list sort by the Unicode
+// root collation, letter case ignored: "\u00C4ngstr\u00F6m" beside "Angle",
+// not after "Zoo".
+TEST_F(KeyPickerTest, UnderTheCLocaleThePickerAndTheReportsListSortAsTheRootCollation)
+{
+    makeGlossary(folder.file("terms.mdb"),
+                 std::vector<QString>{"Zoo", "\u00C4ngstr\u00F6m", "apple", "Angle", "\u00E9clair",
+                                      "Eagle"});
+    lastFilename("terms.mdb");
+    QLocale::setDefault(QLocale::c());
+    ASSERT_TRUE(start());
+    const QStringList expected = {"Angle", "\u00C4ngstr\u00F6m", "apple",
+                                  "Eagle", "\u00E9clair",        "Zoo"};
+    open();
+    EXPECT_EQ(listed(), expected);
+    picker->close();
+    ASSERT_TRUE(closed());
+
+    auto* reports = openFromMenu<frmTPReports>("mnuReports");
+    ASSERT_NE(reports, nullptr);
+    auto* list = in<QListWidget>(reports, "lstKeys");
+    QStringList shown;
+    for (int i = 0; i < list->count(); ++i)
+        shown << list->item(i)->text();
+    EXPECT_EQ(shown, expected);
 }
 
 } // namespace

@@ -15,8 +15,8 @@ TEST(QtNameFilters, TurnsPipeFiltersIntoQtFilters)
 {
     const FilterCase cases[] = {
         {"the glossary filter",
-         "Access (*.mdb)|*.mdb|*.dbf|*.dbf|All|*.*",
-         {"Access (*.mdb)", "*.dbf (*.dbf)", "All (*)"}},
+         "Glossary (*.mdb)|*.mdb|*.dbf|*.dbf|All|*.*",
+         {"Glossary (*.mdb)", "*.dbf (*.dbf)", "All (*)"}},
         {"the import filter",
          "HTML (*.htm)|*.htm|Text (*.txt)|*.txt|All|*.*",
          {"HTML (*.htm)", "Text (*.txt)", "All (*)"}},

@@ -56,7 +56,7 @@ TEST(QtFileDialog, OpensAnExistingFileWithTheConvertedFilters)
     QString chosen;
     const SeenDialog seen = whileDialogIsOpen(
         [&] {
-            chosen = dialogs.getOpenFileName("Open", "Access (*.mdb)|*.mdb|*.dbf|*.dbf|All|*.*",
+            chosen = dialogs.getOpenFileName("Open", "Glossary (*.mdb)|*.mdb|*.dbf|*.dbf|All|*.*",
                                              folder.path());
         },
         [&](QFileDialog& dialog) {
@@ -65,7 +65,7 @@ TEST(QtFileDialog, OpensAnExistingFileWithTheConvertedFilters)
         });
     EXPECT_EQ(chosen, QFileInfo(glossary).absoluteFilePath());
     EXPECT_EQ(seen.title, "Open");
-    EXPECT_EQ(seen.nameFilters, QStringList({"Access (*.mdb)", "*.dbf (*.dbf)", "All (*)"}));
+    EXPECT_EQ(seen.nameFilters, QStringList({"Glossary (*.mdb)", "*.dbf (*.dbf)", "All (*)"}));
     EXPECT_EQ(seen.folder, QDir(folder.path()).absolutePath());
     EXPECT_EQ(seen.parent, &window);
     EXPECT_EQ(seen.fileMode, QFileDialog::ExistingFile);

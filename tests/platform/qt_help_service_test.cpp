@@ -5,11 +5,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QWidget>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -210,6 +212,98 @@ TEST_F(QtHelpServiceTest, ContentsAfterASearchGoBackToTheBeginning)
     EXPECT_EQ(browser()->verticalScrollBar()->value(), 0);
     EXPECT_EQ(topLine(), "Dexil Help");
     EXPECT_FALSE(keyword()->isVisible());
+}
+
+TEST_F(QtHelpServiceTest, ATopicIsShownWithoutTheSearchPane)
+{
+    help_.showSearch();
+    help_.showTopic("exit");
+    EXPECT_EQ(topLine(), "Leaving Dexil");
+    EXPECT_FALSE(keyword()->isVisible());
+    help_.showTopic("no-such-topic");
+    EXPECT_TRUE(helpWindow()->isVisible());
+}
+
+// Back and Forward, by their buttons and by Alt+Left and Alt+Right, retrace
+// the places shown: the beginning, the topics asked for, chosen in the
+// search or reached by a link.
+TEST_F(QtHelpServiceTest, BackAndForwardRetraceThePlacesShown)
+{
+    help_.showContents();
+    auto* back = part<QPushButton>("helpBack");
+    auto* forward = part<QPushButton>("helpForward");
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(forward, nullptr);
+    EXPECT_EQ(back->text(), "Back");
+    EXPECT_EQ(forward->text(), "Forward");
+    EXPECT_FALSE(back->isEnabled());
+    EXPECT_FALSE(forward->isEnabled());
+
+    help_.showTopic("printing");
+    help_.showSearch();
+    QTest::keyClicks(keyword(), "quit");
+    QTest::keyClick(keyword(), Qt::Key_Return);
+    ASSERT_EQ(topLine(), "Leaving Dexil");
+    // A link within the file, followed from the keyboard: Tab to the first
+    // link of the page, Enter to follow it.
+    help_.showContents();
+    browser()->setFocus();
+    QTest::keyClick(browser(), Qt::Key_Tab);
+    QTest::keyClick(browser(), Qt::Key_Return);
+    ASSERT_EQ(topLine(), "Typing dates");
+    ASSERT_TRUE(QTest::qWaitForWindowActive(helpWindow()));
+
+    const struct {
+        const char* how;
+        std::function<void()> press;
+        const char* topLine;
+    } steps[] = {
+        {"Back", [&] { QTest::mouseClick(back, Qt::LeftButton); }, "Dexil Help"},
+        {"Alt+Left", [&] { QTest::keyClick(browser(), Qt::Key_Left, Qt::AltModifier); },
+         "Leaving Dexil"},
+        {"Back", [&] { QTest::mouseClick(back, Qt::LeftButton); }, "Printing records"},
+        {"Back", [&] { QTest::mouseClick(back, Qt::LeftButton); }, "Dexil Help"},
+        {"Forward", [&] { QTest::mouseClick(forward, Qt::LeftButton); }, "Printing records"},
+        {"Alt+Right", [&] { QTest::keyClick(browser(), Qt::Key_Right, Qt::AltModifier); },
+         "Leaving Dexil"},
+        {"Alt+Right", [&] { QTest::keyClick(browser(), Qt::Key_Right, Qt::AltModifier); },
+         "Dexil Help"},
+        {"Alt+Right", [&] { QTest::keyClick(browser(), Qt::Key_Right, Qt::AltModifier); },
+         "Typing dates"},
+    };
+    for (const auto& step : steps) {
+        step.press();
+        EXPECT_EQ(topLine(), QString::fromLatin1(step.topLine)) << step.how;
+    }
+    EXPECT_TRUE(back->isEnabled());
+    EXPECT_FALSE(forward->isEnabled()) << "at the last place";
+
+    // A new place after Back drops the places ahead.
+    QTest::mouseClick(back, Qt::LeftButton);
+    help_.showTopic("messages");
+    EXPECT_FALSE(forward->isEnabled());
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_EQ(topLine(), QString("Dexil Help"));
+    EXPECT_TRUE(forward->isEnabled());
+}
+
+// However large it was left, the help window is shown within the available
+// area of its screen.
+TEST_F(QtHelpServiceTest, TheWindowFitsTheScreen)
+{
+    help_.showContents();
+    QWidget* window = helpWindow();
+    ASSERT_NE(window, nullptr);
+    const QRect available = window->screen()->availableGeometry();
+    window->hide();
+    window->setGeometry(available.left() + 50, available.top() + 40, available.width() * 2,
+                        available.height() * 3 / 2);
+    ASSERT_FALSE(available.contains(window->frameGeometry()));
+    help_.showSearch();
+    EXPECT_TRUE(available.contains(window->frameGeometry()))
+        << window->frameGeometry().width() << "x" << window->frameGeometry().height();
+    help_.showContents();
+    EXPECT_TRUE(available.contains(window->frameGeometry()));
 }
 
 TEST_F(QtHelpServiceTest, AMissingHelpFileIsReportedInTheWindow)

@@ -30,6 +30,7 @@ QByteArray page(std::initializer_list<const char*> lines)
 const QByteArray Header = page({
     "<html>",
     "<head>",
+    "<meta charset=\"utf-8\">",
     "<title> My Glossary </title>",
     "</head>",
     " ",
@@ -162,6 +163,7 @@ TEST_F(PageWriterTest, APageByCategoryGroupsTheEntriesUnderHeadings)
         page({
             "<html>",
             "<head>",
+            "<meta charset=\"utf-8\">",
             "<title>  </title>",
             "</head>",
             " ",
@@ -375,6 +377,50 @@ TEST(ConvToc, ReplacesStopsCommasBlanksAndQuotesOneForOne)
         Conv_TOC(term);
         EXPECT_EQ(term, anchor);
     }
+}
+
+// Under the C locale a page by category orders its headings, and the terms
+// under each, by the Unicode root collation, letter case ignored.
+TEST_F(PageWriterTest, UnderTheCLocaleAPageByCategorySortsAsTheRootCollation)
+{
+    QLocale::setDefault(QLocale::c());
+    const QString sortedPath = folder.file("c.mdb");
+    const auto entry = [](const char* term, const char* category) {
+        return RawRecord{QString::fromUtf8(term),
+                         "x",
+                         {},
+                         QString::fromUtf8(category),
+                         "",
+                         0,
+                         0,
+                         "2026-01-05",
+                         "2027-01-05"};
+    };
+    test::makeGlossary(sortedPath, std::vector<RawRecord>{
+                                       entry("Zoo", "Words"),
+                                       entry("\u00C4ngstr\u00F6m", "Words"),
+                                       entry("Angle", "Words"),
+                                       entry("star", "\u00C9toiles"),
+                                       entry("stripe", "Zebras"),
+                                       entry("and so on", "Etc"),
+                                   });
+    Database sortedDb = Database::open(sortedPath);
+    RecordSet sortedSet = sortedDb.openRecordSet(QStringLiteral("TPNote"));
+    context.recCount = sortedSet.recordCount();
+    PageOptions byCategory = byTerm;
+    byCategory.byCategory = true;
+    const QString sortedPage = folder.file("c.htm");
+    ASSERT_FALSE(publishPage(sortedPage, sortedDb, sortedSet, byCategory, context));
+    const QString page = QString::fromUtf8(test::TempFolder::read(sortedPage));
+
+    std::vector<qsizetype> at;
+    for (const char* text :
+         {"<h3>Category: Etc", "<h3>Category: \u00C9toiles", "<h3>Category: Words",
+          "<dt><a name=\"Angle\">", "<dt><a name=\"\u00C4ngstr\u00F6m\">", "<dt><a name=\"Zoo\">",
+          "<h3>Category: Zebras"})
+        at.push_back(page.indexOf(QString::fromUtf8(text)));
+    EXPECT_EQ(std::count(at.begin(), at.end(), -1), 0) << page.toStdString();
+    EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << page.toStdString();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/widgets/qt_message_service.h"
 #include "publish/colour_list.h"
 #include "publish/colour_names.h"
+#include "publish/new_badge.h"
 #include "publish/page_file.h"
 #include "publish/publish_dialog.h"
 #include "records/record_model.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QImage>
 #include <QMessageBox>
 #include <QPointer>
 #include <QRadioButton>
@@ -330,6 +332,41 @@ TEST_F(PublishDialogTest, OkWritesTheChosenPageShowsDoneAndCloses)
     EXPECT_TRUE(page.contains("<body bgcolor='#008080' text='#FFFFFF'>"));
     EXPECT_TRUE(page.contains("<h3>Category: Apple trees </h3>")) << "sorted by category";
     EXPECT_EQ(app.settings.BGColor.text(), "lightgray") << "the settings stay as they were";
+}
+
+// The page shows new.gif after every term marked new. Publishing puts the
+// program's own picture beside the page when nothing of that name is there,
+// and never replaces what is.
+TEST_F(PublishDialogTest, ThePictureOfNewTermsIsWrittenWhenMissingAndKeptWhenPresent)
+{
+    startWithFruit();
+    ASSERT_TRUE(QDir(folder.path()).mkpath("site"));
+    const QString picture = folder.file("site/new.gif");
+    const auto publishInto = [this](const QString& pageName) {
+        openPublish();
+        name(pageName);
+        press("cmdOK");
+        EXPECT_EQ(messageTexts().back(), "Done writing HTML file.");
+        EXPECT_TRUE(closed());
+    };
+
+    publishInto(folder.file("site/terms.htm"));
+    EXPECT_TRUE(TempFolder::read(folder.file("site/terms.htm"))
+                    .contains("<dt><a name=\"banana\"></a><b>banana</b><img src='new.gif'>"));
+    const QByteArray written = TempFolder::read(picture);
+    EXPECT_EQ(written, newBadgeGif().toByteArray());
+    const QImage badge = QImage::fromData(written, "GIF");
+    EXPECT_EQ(badge.size(), QSize(30, 12));
+
+    // The user's own picture, and a name that is a link leading nowhere, stay.
+    folder.write("site/new.gif", "the user's own picture");
+    publishInto(folder.file("site/terms.htm"));
+    EXPECT_EQ(TempFolder::read(picture), "the user's own picture");
+    ASSERT_TRUE(QFile::remove(picture));
+    ASSERT_TRUE(QFile::link(folder.file("nowhere.gif"), picture));
+    publishInto(folder.file("site/terms.htm"));
+    EXPECT_TRUE(QFileInfo(picture).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(folder.file("nowhere.gif")));
 }
 
 TEST_F(PublishDialogTest, PublishingTwiceIntoOneFileReplacesTheFirstPage)

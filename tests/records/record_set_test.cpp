@@ -1,6 +1,7 @@
 #include "glossary_fixture.h"
 #include "qt_printers.h"
 #include "records/dates.h"
+#include "records/glossary_order.h"
 #include "records/record_store.h"
 #include "temp_folder.h"
 
@@ -127,6 +128,28 @@ TEST_F(RecordSetTest, WalkingALargeSetBothWaysReadsEveryRecordOnce)
     for (int i = 0; i < 700; ++i)
         set.moveNext();
     EXPECT_EQ(term(), terms[700]);
+}
+
+// Under the C (or POSIX) locale terms sort by the Unicode root collation,
+// letter case ignored, not by code points: an accented letter sorts beside
+// its base letter, not after "z".
+TEST_F(RecordSetTest, UnderTheCLocaleSortedSetsAndListsFollowTheRootCollation)
+{
+    struct CLocale {
+        CLocale() { QLocale::setDefault(QLocale::c()); }
+        ~CLocale() { QLocale::setDefault(QLocale::system()); }
+    } underC;
+    const std::vector<QString> stored = {
+        "Zoo", "\u00C4ngstr\u00F6m", "apple", "Angle", "\u00E9clair", "Eagle", "banana", "ZEBRA"};
+    const std::vector<QString> expected = {"Angle", "\u00C4ngstr\u00F6m", "apple", "banana",
+                                           "Eagle", "\u00E9clair",        "ZEBRA", "Zoo"};
+    open(stored);
+    RecordSet sorted = db.openRecordSet(QStringLiteral("TPNote"), SortOrder::parse(u"ShortDesc"));
+    EXPECT_EQ(walk(sorted), expected);
+
+    QStringList list(stored.begin(), stored.end());
+    sortGlossaryTexts(list);
+    EXPECT_EQ(std::vector<QString>(list.begin(), list.end()), expected);
 }
 
 TEST_F(RecordSetTest, AnEditIsWrittenByCommitAndKeepsOtherColumns)

@@ -527,6 +527,20 @@ std::string caseName(const ::testing::TestParamInfo<BadDatabase>& info)
     return info.param.name;
 }
 
+namespace {
+
+// The first 20 bytes of an Access database: a version word, then its
+// engine's name padded with a zero byte.
+QByteArray accessHeader(const char* engine)
+{
+    QByteArray header("\x00\x01\x00\x00", 4);
+    header += QByteArray(engine);
+    header.resize(20, '\0');
+    return header;
+}
+
+} // namespace
+
 const std::vector<BadDatabase>& badDatabases()
 {
     using Condition = BadDatabase::Condition;
@@ -545,6 +559,24 @@ const std::vector<BadDatabase>& badDatabases()
              return f + "/random.mdb";
          },
          ErrorNumber::NotAGlossary, "is not a glossary database"},
+        // An Access database of the old program: its header names its
+        // engine, and Dexil says it reads only its own SQLite files.
+        {"AccessJetDatabase",
+         [](const QString& f) {
+             writeFile(f + "/access.mdb",
+                       accessHeader("Standard Jet DB") + randomBytes(4096 - 20, 11));
+             return f + "/access.mdb";
+         },
+         ErrorNumber::NotAGlossary,
+         "is a Microsoft Access (Jet) database. Dexil keeps glossaries in SQLite files and "
+         "cannot open an Access database yet."},
+        {"AccessAceDatabase",
+         [](const QString& f) {
+             writeFile(f + "/ace.accdb.mdb",
+                       accessHeader("Standard ACE DB") + randomBytes(4096 - 20, 12));
+             return f + "/ace.accdb.mdb";
+         },
+         ErrorNumber::NotAGlossary, "cannot open an Access database yet"},
         {"TruncatedCopy",
          [](const QString& f) {
              const QByteArray whole = readFile(wholeGlossary(f + "/whole.tmp"));

@@ -2,6 +2,8 @@
 
 #include "platform/help_index.h"
 
+#include <QAction>
+#include <QDesktopServices>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -9,10 +11,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTextBrowser>
+#include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace dexil {
 
@@ -27,7 +32,8 @@ constexpr int kSearchPaneWidth = 220;
 HelpWindow::HelpWindow(QWidget* parent)
     : QWidget(parent, Qt::Window), splitter_(new QSplitter), text_(new QTextBrowser),
       searchPane_(new QWidget), keyword_(new QLineEdit), keywords_(new QListWidget),
-      show_(new QPushButton(tr("&Show")))
+      show_(new QPushButton(tr("&Show"))), back_(new QPushButton(tr("Back"))),
+      forward_(new QPushButton(tr("Forward")))
 {
     setObjectName(QStringLiteral("helpWindow"));
     text_->setObjectName(QStringLiteral("helpText"));
@@ -36,7 +42,23 @@ HelpWindow::HelpWindow(QWidget* parent)
     keywords_->setObjectName(QStringLiteral("helpKeywords"));
     show_->setObjectName(QStringLiteral("helpShow"));
 
-    text_->setOpenExternalLinks(true);
+    back_->setObjectName(QStringLiteral("helpBack"));
+    forward_->setObjectName(QStringLiteral("helpForward"));
+    // The keys act at once, not after a button's animated press.
+    const auto key = [this](QKeyCombination combination, void (HelpWindow::*go)()) {
+        auto* action = new QAction(this);
+        action->setShortcut(QKeySequence(combination));
+        addAction(action);
+        connect(action, &QAction::triggered, this, go);
+    };
+    key(Qt::ALT | Qt::Key_Left, &HelpWindow::goBack);
+    key(Qt::ALT | Qt::Key_Right, &HelpWindow::goForward);
+    back_->setToolTip(tr("Back (Alt+Left)"));
+    forward_->setToolTip(tr("Forward (Alt+Right)"));
+
+    // Links within the file go through the window's own history; others
+    // open outside.
+    text_->setOpenLinks(false);
 
     auto* prompt = new QLabel(tr("&Type the first letters of a keyword:"));
     prompt->setWordWrap(true);
@@ -56,6 +78,8 @@ HelpWindow::HelpWindow(QWidget* parent)
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(contents);
     buttons->addWidget(search);
+    buttons->addWidget(back_);
+    buttons->addWidget(forward_);
     buttons->addStretch(1);
 
     splitter_->addWidget(searchPane_);
@@ -80,6 +104,10 @@ HelpWindow::HelpWindow(QWidget* parent)
             [this](QListWidgetItem* current) { show_->setEnabled(current != nullptr); });
     connect(show_, &QPushButton::clicked, this, &HelpWindow::showChosenKeyword);
     show_->setEnabled(false);
+    connect(back_, &QPushButton::clicked, this, &HelpWindow::goBack);
+    connect(forward_, &QPushButton::clicked, this, &HelpWindow::goForward);
+    connect(text_, &QTextBrowser::anchorClicked, this, &HelpWindow::followLink);
+    updateHistoryButtons();
 }
 
 void HelpWindow::load(const QString& path)
@@ -94,6 +122,11 @@ void HelpWindow::load(const QString& path)
     loadedModified_ = info.lastModified();
     loadedSize_ = info.size();
     loaded_ = read.ok();
+    // Another text: the places of the old one lead nowhere.
+    place_.clear();
+    backward_.clear();
+    forwardPlaces_.clear();
+    updateHistoryButtons();
     if (!read.ok()) {
         showMessage(read.failure->text());
         fillKeywords({});
@@ -106,8 +139,14 @@ void HelpWindow::load(const QString& path)
 void HelpWindow::showContentsPage()
 {
     searchPane_->hide();
-    text_->verticalScrollBar()->setValue(0);
-    text_->horizontalScrollBar()->setValue(0);
+    showTopic(QString());
+    text_->setFocus();
+}
+
+void HelpWindow::showTopicPage(const QString& topicId)
+{
+    searchPane_->hide();
+    showTopic(topicId);
     text_->setFocus();
 }
 
@@ -125,7 +164,77 @@ void HelpWindow::showSearchPane()
 
 void HelpWindow::showTopic(const QString& topicId)
 {
-    text_->scrollToAnchor(topicId);
+    if (topicId != place_) {
+        backward_.append(place_);
+        forwardPlaces_.clear();
+        place_ = topicId;
+    }
+    showPlace(place_);
+    updateHistoryButtons();
+}
+
+void HelpWindow::goBack()
+{
+    if (backward_.isEmpty())
+        return;
+    forwardPlaces_.append(place_);
+    place_ = backward_.takeLast();
+    showPlace(place_);
+    updateHistoryButtons();
+}
+
+void HelpWindow::goForward()
+{
+    if (forwardPlaces_.isEmpty())
+        return;
+    backward_.append(place_);
+    place_ = forwardPlaces_.takeLast();
+    showPlace(place_);
+    updateHistoryButtons();
+}
+
+void HelpWindow::showPlace(const QString& place)
+{
+    if (place.isEmpty()) {
+        text_->verticalScrollBar()->setValue(0);
+        text_->horizontalScrollBar()->setValue(0);
+    } else {
+        text_->scrollToAnchor(place);
+    }
+}
+
+void HelpWindow::updateHistoryButtons()
+{
+    back_->setEnabled(!backward_.isEmpty());
+    forward_->setEnabled(!forwardPlaces_.isEmpty());
+}
+
+void HelpWindow::followLink(const QUrl& link)
+{
+    if (link.isRelative() && link.path().isEmpty() && link.hasFragment())
+        showTopic(link.fragment());
+    else
+        QDesktopServices::openUrl(link);
+}
+
+void HelpWindow::fitScreen()
+{
+    const QScreen* shownOn = screen();
+    if (!shownOn)
+        return;
+    const QRect available = shownOn->availableGeometry();
+    const QSize frame = frameGeometry().size() - size();
+    const QSize room = (available.size() - frame).expandedTo(QSize(1, 1));
+    setMinimumSize(minimumSize().boundedTo(room));
+    if (width() > room.width() || height() > room.height())
+        resize(size().boundedTo(room));
+    const QRect outer = frameGeometry();
+    const int left =
+        std::max(available.left(), std::min(outer.left(), available.right() + 1 - outer.width()));
+    const int top =
+        std::max(available.top(), std::min(outer.top(), available.bottom() + 1 - outer.height()));
+    if (left != outer.left() || top != outer.top())
+        move(left, top);
 }
 
 bool HelpWindow::eventFilter(QObject* watched, QEvent* event)

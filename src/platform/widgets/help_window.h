@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class QLineEdit;
@@ -12,11 +13,14 @@ class QListWidgetItem;
 class QPushButton;
 class QSplitter;
 class QTextBrowser;
+class QUrl;
 
 namespace dexil {
 
 // The help window: the help file in a browser, and beside it a search pane
-// with the keyword list. It does not block the window it belongs to.
+// with the keyword list. It does not block the window it belongs to. Back
+// and Forward (Alt+Left, Alt+Right) retrace the places shown: the
+// beginning, the topics chosen and the links followed.
 class HelpWindow final : public QWidget {
     Q_OBJECT
 
@@ -34,8 +38,19 @@ public:
     // The search pane, with the keyword field ready for typing.
     void showSearchPane();
 
-    // Scrolls the browser to the topic of that id.
+    // The topic of that id, without the search pane.
+    void showTopicPage(const QString& topicId);
+
+    // Scrolls the browser to the topic of that id ("": the beginning).
     void showTopic(const QString& topicId);
+
+    // The place shown before the current one, and the one left by Back.
+    void goBack();
+    void goForward();
+
+    // Shrinks the window, and moves it, as far as needed for its frame to
+    // lie within the available area of its screen.
+    void fitScreen();
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -45,6 +60,10 @@ private:
     void moveInKeywords(int step);
     void showChosenKeyword();
     void showKeyword(QListWidgetItem* item);
+    void followLink(const QUrl& link);
+    // Shows a place: "" is the beginning, any other the topic of that id.
+    void showPlace(const QString& place);
+    void updateHistoryButtons();
 
     QSplitter* splitter_;
     QTextBrowser* text_;
@@ -52,6 +71,14 @@ private:
     QLineEdit* keyword_;
     QListWidget* keywords_;
     QPushButton* show_;
+    QPushButton* back_;
+    QPushButton* forward_;
+
+    // The places shown: the current one, and those Back and Forward lead to
+    // (the nearest last).
+    QString place_;
+    QStringList backward_;
+    QStringList forwardPlaces_;
 
     QString loadedPath_;
     QDateTime loadedModified_;

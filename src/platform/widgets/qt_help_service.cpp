@@ -33,6 +33,14 @@ void QtHelpService::showSearch()
     present(help);
 }
 
+void QtHelpService::showTopic(const QString& topicId)
+{
+    HelpWindow& help = window();
+    help.load(helpFilePath_ ? helpFilePath_() : QString());
+    help.showTopicPage(topicId);
+    present(help);
+}
+
 HelpWindow& QtHelpService::window()
 {
     if (!window_) {
@@ -42,8 +50,9 @@ HelpWindow& QtHelpService::window()
     return *window_;
 }
 
-void QtHelpService::present(QWidget& window)
+void QtHelpService::present(HelpWindow& window)
 {
+    window.fitScreen();
     if (window.isMinimized())
         window.showNormal();
     else

@@ -26,10 +26,11 @@ public:
 
     void showContents() override;
     void showSearch() override;
+    void showTopic(const QString& topicId) override;
 
 private:
     HelpWindow& window();
-    static void present(QWidget& window);
+    static void present(HelpWindow& window);
 
     QPointer<QWidget> parent_;
     std::function<QString()> helpFilePath_;
