@@ -68,13 +68,13 @@ QStringList entries(const QString& folder)
                                   QDir::Name);
 }
 
-// cmake --install of this build, stripped, into `prefix`.
+// cmake --install of this build into `prefix` (stripped by default).
 ::testing::AssertionResult install(const QString& prefix)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(QStringLiteral(DEXIL_CMAKE_COMMAND),
-                  {"--install", DEXIL_BUILD_DIR, "--prefix", prefix, "--strip"});
+                  {"--install", DEXIL_BUILD_DIR, "--prefix", prefix});
     if (!process.waitForFinished(120000) || process.exitCode() != 0)
         return ::testing::AssertionFailure() << process.readAll().toStdString();
     return ::testing::AssertionSuccess();
