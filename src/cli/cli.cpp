@@ -81,6 +81,13 @@ std::map<QString, CommandSpec> commands()
           {valueOption("name", "NAME", "the new database's name, without .mdb")}}},
         {QStringLiteral("count"),
          {countCommand, "count --db FILE", "Prints the number of records.", {db}}},
+        {QStringLiteral("check"),
+         {checkCommand,
+          "check --db FILE [--list]",
+          "Prints how many records a page would publish and how many it would leave out, by "
+          "reason, without writing one.",
+          {db, QCommandLineOption(QStringLiteral("list"),
+                                  QStringLiteral("list the terms left out under each reason"))}}},
     };
 }
 

@@ -50,4 +50,9 @@ int newCommand(Command& c);
 // count --db FILE: "N records".
 int countCommand(Command& c);
 
+// check --db FILE [--list]: the summary publish gives of what a page would
+// hold and leave out, by reason, without writing one; --list adds the terms
+// left out under each reason.
+int checkCommand(Command& c);
+
 } // namespace dexil

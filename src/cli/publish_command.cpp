@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/text_cut.h"
 #include "publish/page_file.h"
+#include "publish/publish_report.h"
 #include "records/dates.h"
 #include "records/record_store.h"
 #include "session/session.h"
@@ -56,6 +57,14 @@ int publishCommand(Command& c)
                 return fail(c.err, QStringLiteral("The page could not be written to the standard "
                                                   "output: %1.")
                                        .arg(*error));
+        }
+        // What the page holds and what it left out, by the page's own moment.
+        try {
+            writeMessage(c.err, formatPublishReport(countPublishing(database, context.now)));
+        } catch (const DexilError& error) {
+            return fail(c.err, QStringLiteral("The page was written, but what was left out could "
+                                              "not be counted: ") +
+                                   error.text());
         }
     } catch (const DexilError& error) {
         return fail(c.err, error.text());

@@ -1,6 +1,7 @@
 #include "page_writer.h"
 
 #include "colour_names.h"
+#include "publish_report.h"
 #include "records/dates.h"
 #include "records/glossary_order.h"
 #include "records/record_model.h"
@@ -71,11 +72,7 @@ void Conv_TOC(QString& t)
 
 bool isPublished(const RecordSet& set, const QDateTime& now)
 {
-    const QVariant dontPublish = readable(set, Field::PubFlag);
-    if (dontPublish.isNull() || dontPublish.toBool())
-        return false;
-    const std::optional<WallClock> expires = readableDate(set, Field::ExpireDate);
-    return expires && *expires > WallClock::of(now);
+    return classifyRecord(set, WallClock::of(now)) == PublishVerdict::Published;
 }
 
 // Headings compare as the sort does, so "Fruit" and "fruit" share one.

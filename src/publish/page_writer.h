@@ -48,7 +48,7 @@ struct PageContext {
 
 // Whether the current record is published: not marked "don't publish" and
 // expiring after `now`. An empty (or unreadable) flag or expiry date is not
-// published.
+// published. The rule is classifyRecord's (publish_report.h), which also says why not.
 bool isPublished(const RecordSet& set, const QDateTime& now);
 
 // The four writers of a page over the glossary's record set. A run by

@@ -8,6 +8,7 @@
 #include "platform/widgets/character_limit.h"
 #include "platform/widgets/designed_controls.h"
 #include "platform/widgets/select_on_entry.h"
+#include "publish_report.h"
 #include "records/record_model.h"
 #include "records/shown_record.h"
 #include "session/session.h"
@@ -229,7 +230,7 @@ void frmPublish::cmdOK_Click()
     // record set that is still out of place.
     const std::optional<DexilError> notBack = shown.restore();
     if (!failure)
-        tell(QStringLiteral("Done writing HTML file."));
+        tell(QStringLiteral("Done writing HTML file.\n\n") + leftOutSummary(context.now));
     else
         tell(NotWritten + failure->text());
     if (notBack)
@@ -239,6 +240,16 @@ void frmPublish::cmdOK_Click()
     // be corrected and the run tried again.
     if (!failure)
         accept();
+}
+
+QString frmPublish::leftOutSummary(const QDateTime& now) const
+{
+    // Counted over the glossary once the page is in place, by the page's own rule and moment.
+    try {
+        return formatPublishReport(countPublishing(app_.CurrentDB, now));
+    } catch (const DexilError& error) {
+        return QStringLiteral("What was left out could not be counted: ") + error.text();
+    }
 }
 
 void frmPublish::cmdCancel_Click()

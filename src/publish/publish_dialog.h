@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QDialog>
 #include <QString>
 #include <functional>
@@ -56,6 +57,8 @@ private:
     // The output file: the name as typed, a relative one taken from the
     // current directory.
     QString outputPath() const;
+    // How many records the page holds and why the others were left out.
+    QString leftOutSummary(const QDateTime& now) const;
     void tell(const QString& text);
     void report(const DexilError& error);
 

@@ -47,15 +47,24 @@ protected:
     std::vector<int> open_;
 };
 
+// What publish says on the error output after the page of this glossary.
+const char* const PublishSummary = "dexil-cli: Records published: 2 of 2\n"
+                                   "dexil-cli: Left out: 0\n"
+                                   "dexil-cli:   marked don't publish: 0\n"
+                                   "dexil-cli:   expired: 0\n"
+                                   "dexil-cli:   never reviewed (no don't-publish flag): 0\n"
+                                   "dexil-cli:   no expiry date: 0\n";
+
 struct OutputCase {
     const char* name;
     QStringList arguments; // before --db and --out
+    const char* err;       // what goes to the error output
 };
 
 const OutputCase OutputCases[] = {
-    {"publish", {"publish", "--title", "Über & <more>", "--by-category"}},
-    {"print", {"print"}},
-    {"print terms", {"print", "--term", "bezel", "--term", "apple"}},
+    {"publish", {"publish", "--title", "Über & <more>", "--by-category"}, PublishSummary},
+    {"print", {"print"}, ""},
+    {"print terms", {"print", "--term", "bezel", "--term", "apple"}, ""},
 };
 
 TEST_F(CliStreamsTest, OutDashWritesTheBytesOfTheFileToTheStandardOutput)
@@ -69,7 +78,7 @@ TEST_F(CliStreamsTest, OutDashWritesTheBytesOfTheFileToTheStandardOutput)
         EXPECT_EQ(run(c.arguments + QStringList{"--db", db, "--out", "-"}, {STDIN_FILENO, fd}),
                   ExitSuccess)
             << c.name << ": " << err.toStdString();
-        EXPECT_EQ(err, "") << c.name;
+        EXPECT_EQ(err, c.err) << c.name;
         EXPECT_EQ(out, "") << c.name;
         const QByteArray bytes = test::TempFolder::read(standardOutput);
         EXPECT_FALSE(bytes.isEmpty()) << c.name;
@@ -110,7 +119,7 @@ TEST_F(CliStreamsTest, TheProgramsStandardStreamsCarryThePageTheListAndThePrintF
     toOutput.start(cliProgram(), {"publish", "--db", db, "--out", "-"});
     ASSERT_TRUE(toOutput.waitForFinished(30000));
     EXPECT_EQ(toOutput.exitCode(), ExitSuccess);
-    EXPECT_EQ(toOutput.readAllStandardError(), "");
+    EXPECT_EQ(toOutput.readAllStandardError(), PublishSummary) << "the summary, not in the page";
     EXPECT_EQ(toOutput.readAllStandardOutput(), test::TempFolder::read(folder.file("page.htm")));
 
     QProcess import;

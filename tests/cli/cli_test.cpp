@@ -18,6 +18,14 @@ using dexil::test::RawRecord;
 
 namespace {
 
+// What publish says on the error output for the glossary of these tests.
+const QString PublishSummary = "dexil-cli: Records published: 2 of 3\n"
+                               "dexil-cli: Left out: 1\n"
+                               "dexil-cli:   marked don't publish: 0\n"
+                               "dexil-cli:   expired: 1\n"
+                               "dexil-cli:   never reviewed (no don't-publish flag): 0\n"
+                               "dexil-cli:   no expiry date: 0\n";
+
 class CliTest : public test::CliFixture {
 protected:
     CliTest()
@@ -79,7 +87,7 @@ TEST_F(CliTest, PublishWritesThePageOfTheSettingsAndOfTheOptionsGiven)
     const QString settings = folder.write("dexil.ini", "[Preferences]\nBGColor=teal\n"
                                                        "TextColor=white\nBoldTerms=0\n");
     EXPECT_EQ(run({"publish", "--db", db, "--out", page, "--settings", settings}), ExitSuccess);
-    EXPECT_EQ(err, "");
+    EXPECT_EQ(err, PublishSummary);
     // The colours and the plain terms of the settings; the expired record left out.
     const QByteArray expected = "<html>\r\n"
                                 "<head>\r\n"
@@ -328,7 +336,7 @@ TEST_F(CliTest, AGivenSettingsFileThatCannotBeReadStopsTheCommand)
     }
     // Without --settings, a missing dexil.ini is no error: the defaults apply.
     EXPECT_EQ(run({"publish", "--db", db, "--out", page}), ExitSuccess);
-    EXPECT_EQ(err, "");
+    EXPECT_EQ(err, PublishSummary);
 }
 
 TEST_F(CliTest, TheTitleIsCutAsThePublishDialogsTitleBoxCutsIt)
@@ -413,7 +421,7 @@ TEST_F(CliTest, TheSettingsAreGivenOrOfTheCurrentFolderOrOfTheProgramFolder)
         if (c.given)
             arguments << "--settings" << given;
         EXPECT_EQ(run(arguments), ExitSuccess) << what << err.toStdString();
-        EXPECT_EQ(err, "") << what;
+        EXPECT_EQ(err, PublishSummary) << what;
         EXPECT_TRUE(test::TempFolder::read(page).contains(QByteArray("bgcolor='") + c.colour))
             << what;
         EXPECT_EQ(asked, c.asked) << what;
@@ -423,7 +431,7 @@ TEST_F(CliTest, TheSettingsAreGivenOrOfTheCurrentFolderOrOfTheProgramFolder)
     QFile::remove(folder.file("dexil.ini"));
     programFolderPath.clear();
     EXPECT_EQ(run({"publish", "--db", db, "--out", page}), ExitSuccess);
-    EXPECT_EQ(err, "");
+    EXPECT_EQ(err, PublishSummary);
 }
 
 } // namespace

@@ -57,7 +57,11 @@ TEST_F(ProgramFolderFilesTest, ThePrintFileTheNewGlossaryAndThePageAreMadeInTheP
              goElsewhere();
              press(dialog, "cmdOK");
          },
-         "Done writing HTML file.", "terms.htm"},
+         // The record holds a term only: no don't-publish flag.
+         "Done writing HTML file.\n\nRecords published: 0 of 1\nLeft out: 1\n"
+         "  marked don't publish: 0\n  expired: 0\n"
+         "  never reviewed (no don't-publish flag): 1\n  no expiry date: 0",
+         "terms.htm"},
     };
     glossary(QStringLiteral("dx-tpl.mdb"), {"from the template"});
     startWith({"abacus"});

@@ -209,6 +209,8 @@ TEST(TheProgramsHelpFile, DescribesTheProgramsKeysFilesAndCommands)
         "dexil-cli import --db FILE --in FILE",
         "dexil-cli new --name NAME",
         "dexil-cli count --db FILE",
+        "dexil-cli check --db FILE [--list]",
+        "never reviewed (no don't-publish flag)",
         "Do you really want to exit?",
         "Do you really want to delete this record?",
     };

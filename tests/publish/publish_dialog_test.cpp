@@ -40,6 +40,16 @@ const std::vector<RawRecord> Fruit = {
     {"zucchini", "Green.", {}, "Vegetable", "", 0, 0, "2026-04-01", "2027-01-05"},
 };
 
+// The done message for the fruit glossary: every record is on the page.
+const QString FruitDone = QStringLiteral("Done writing HTML file.\n"
+                                         "\n"
+                                         "Records published: 4 of 4\n"
+                                         "Left out: 0\n"
+                                         "  marked don't publish: 0\n"
+                                         "  expired: 0\n"
+                                         "  never reviewed (no don't-publish flag): 0\n"
+                                         "  no expiry date: 0");
+
 class PublishDialogTest : public MainWindowTest {
 protected:
     // Opens the fruit glossary and the main window on its first record.
@@ -301,7 +311,7 @@ TEST_F(PublishDialogTest, AnAcceptedNameIsWrittenUnderTheWholeNameAsTyped)
         openPublish();
         name(QString::fromLatin1(accepted));
         press("cmdOK");
-        EXPECT_EQ(messageTexts(), std::vector<QString>{"Done writing HTML file."});
+        EXPECT_EQ(messageTexts(), std::vector<QString>{FruitDone});
         EXPECT_TRUE(closed()) << accepted;
         const QByteArray page = TempFolder::read(folder.file(accepted));
         EXPECT_TRUE(page.startsWith("<html>\r\n")) << accepted;
@@ -325,7 +335,7 @@ TEST_F(PublishDialogTest, OkWritesTheChosenPageShowsDoneAndCloses)
     in<QRadioButton>("optCat")->setChecked(true);
     press("cmdOK");
 
-    EXPECT_EQ(messageTexts(), std::vector<QString>{"Done writing HTML file."});
+    EXPECT_EQ(messageTexts(), std::vector<QString>{FruitDone});
     EXPECT_TRUE(closed());
     const QByteArray page = TempFolder::read(folder.file("glossary.htm"));
     EXPECT_EQ(page, expectedPage({"My Words", "teal", "white", true}, 1));
@@ -602,7 +612,7 @@ TEST_F(PublishDialogTest, ARunThatFailsMidwayKeepsTheOldPageAndPutsTheSetBack)
     execSql(folder.file("terms.mdb"), "ALTER TABLE Gone RENAME TO TPNote");
     messages = FakeMessageService();
     press("cmdOK");
-    EXPECT_EQ(messageTexts(), std::vector<QString>{"Done writing HTML file."});
+    EXPECT_EQ(messageTexts(), std::vector<QString>{FruitDone});
     EXPECT_EQ(currentTerm(), "banana");
 }
 
@@ -628,13 +638,41 @@ TEST_F(PublishDialogTest, CancelAndEscWriteNothing)
     }
 }
 
+TEST_F(PublishDialogTest, TheDoneMessageSaysWhatWasLeftOutAndWhy)
+{
+    const auto row = [](const char* term, QVariant pubFlag, QVariant expireDate) {
+        return RawRecord{
+            term, "x", {}, "Cat", "", std::move(pubFlag), 0, "2026-01-05", std::move(expireDate)};
+    };
+    restartWith(QStringLiteral("mixed.mdb"), {
+                                                 row("kept", 0, "2027-01-05"),
+                                                 row("hidden", 1, "2027-01-05"),
+                                                 row("old", 0, "2026-12-22"),
+                                                 row("imported", {}, "2027-01-05"),
+                                                 row("imported too", {}, {}),
+                                                 row("undated", 0, {}),
+                                             });
+    openPublish();
+    press("cmdOK");
+    EXPECT_EQ(messageTexts(), std::vector<QString>{"Done writing HTML file.\n"
+                                                   "\n"
+                                                   "Records published: 1 of 6\n"
+                                                   "Left out: 5\n"
+                                                   "  marked don't publish: 1\n"
+                                                   "  expired: 1\n"
+                                                   "  never reviewed (no don't-publish flag): 2\n"
+                                                   "  no expiry date: 1"});
+    EXPECT_TRUE(closed());
+    EXPECT_EQ(currentTerm(), "kept") << "the count moves no record of the main window";
+}
+
 TEST_F(PublishDialogTest, EnterInATextBoxPressesOk)
 {
     startWithFruit();
     openPublish();
     name(QStringLiteral("entered.htm"));
     QTest::keyClick(in<QLineEdit>("txtTitle"), Qt::Key_Return);
-    EXPECT_EQ(messageTexts(), std::vector<QString>{"Done writing HTML file."});
+    EXPECT_EQ(messageTexts(), std::vector<QString>{FruitDone});
     EXPECT_TRUE(QFile::exists(folder.file("entered.htm")));
     EXPECT_TRUE(closed());
 }

@@ -79,10 +79,17 @@ TEST(OddGlossaryCli, CountPublishAndPrintTakeWhatCanBeReadAndChangeNothing)
             {"print", "--db", path, "--out", "odd.prt"},
         },
         folder.path());
-    for (const CliRun& run : runs) {
+    for (const CliRun& run : runs)
         EXPECT_EQ(run.exitCode, ExitSuccess) << run.err.toStdString();
-        EXPECT_EQ(run.err, "");
-    }
+    EXPECT_EQ(runs[0].err, "");
+    // The unreadable don't-publish flag and the empty one both count as none.
+    EXPECT_EQ(runs[1].err, "dexil-cli: Records published: 1 of 3\n"
+                           "dexil-cli: Left out: 2\n"
+                           "dexil-cli:   marked don't publish: 0\n"
+                           "dexil-cli:   expired: 0\n"
+                           "dexil-cli:   never reviewed (no don't-publish flag): 2\n"
+                           "dexil-cli:   no expiry date: 0\n");
+    EXPECT_EQ(runs[2].err, "");
     EXPECT_EQ(runs[0].out, "3 records\n");
 
     const QByteArray page = TempFolder::read(folder.file("odd.htm"));

@@ -184,7 +184,14 @@ TEST_F(OddGlossaryWindowTest, PublishingAndPrintingTakeWhatCanBeReadAndChangeNot
     const std::size_t seen = messageTexts().size();
 
     publishWithTheDialog(QStringLiteral("odd.htm"));
-    EXPECT_EQ(messagesSince(seen), std::vector<QString>{"Done writing HTML file."});
+    EXPECT_EQ(messagesSince(seen),
+              std::vector<QString>{"Done writing HTML file.\n\n"
+                                   "Records published: 1 of 3\n"
+                                   "Left out: 2\n"
+                                   "  marked don't publish: 0\n"
+                                   "  expired: 0\n"
+                                   "  never reviewed (no don't-publish flag): 2\n"
+                                   "  no expiry date: 0"});
     const QByteArray page = TempFolder::read(folder.file("odd.htm"));
     EXPECT_TRUE(page.contains("<a href=\"#plain\">plain</a>\r\n")) << page.toStdString();
     EXPECT_TRUE(page.contains("<dd>An ordinary definition.\r\n"));

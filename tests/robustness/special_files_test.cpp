@@ -302,7 +302,10 @@ TEST_P(SpecialSettingsCliTest, IsReportedAndTheCommandRunsWithTheDefaults)
     EXPECT_TRUE(run.err.startsWith("dexil-cli: The settings were not read; the defaults are used."))
         << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QLatin1String(c.input.reasonPart))) << run.err.toStdString();
-    EXPECT_EQ(run.err.count(u'\n'), 1) << run.err.toStdString();
+    // The report is one line; the page's summary of what it left out follows.
+    const QStringList lines = run.err.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 7) << run.err.toStdString();
+    EXPECT_TRUE(lines[1].startsWith("dexil-cli: Records published: ")) << run.err.toStdString();
     EXPECT_TRUE(TempFolder::read(out.file("page.htm")).contains(DefaultColours));
     EXPECT_EQ(FileSnapshot::of(folder.file("dexil.ini")), before);
 }
