@@ -71,7 +71,8 @@ TEST_F(CliTest, PublishWritesThePictureOfNewTermsOnlyWhereThereIsNone)
 
     folder.write("site/new.gif", "GIF89a of the user's own");
     EXPECT_EQ(run({"publish", "--db", db, "--out", sitePage}), ExitSuccess);
-    EXPECT_EQ(err, "");
+    // Only the publishing summary: keeping the user's picture is no failure.
+    EXPECT_TRUE(err.startsWith("dexil-cli: Records published:")) << err.toStdString();
     EXPECT_EQ(test::TempFolder::read(picture), "GIF89a of the user's own");
 }
 

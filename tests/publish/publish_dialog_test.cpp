@@ -356,7 +356,7 @@ TEST_F(PublishDialogTest, ThePictureOfNewTermsIsWrittenWhenMissingAndKeptWhenPre
         openPublish();
         name(pageName);
         press("cmdOK");
-        EXPECT_EQ(messageTexts().back(), "Done writing HTML file.");
+        EXPECT_EQ(messageTexts().back(), FruitDone);
         EXPECT_TRUE(closed());
     };
 
