@@ -1,9 +1,9 @@
 #include "page_file.h"
 
+#include "platform/dexil_error.h"
 #include "platform/file_kind.h"
 #include "platform/save_file.h"
 #include "platform/shown_path.h"
-#include "platform/dexil_error.h"
 
 namespace dexil {
 
@@ -20,12 +20,22 @@ bool PageFile::open(QString* errorText)
 
 void PageFile::writeLine(QStringView line)
 {
-    if (!file_.writeLine(line)) {
-        throw DexilError(ErrorNumber::DiskError,
-                         QStringLiteral("Writing the page \"%1\" failed: %2.")
-                             .arg(shownPath(file_.path()), file_.errorString()),
-                         QStringLiteral("Dexil.Publish"));
-    }
+    if (!file_.writeLine(line))
+        failWrite();
+}
+
+void PageFile::writeUtf8Line(QByteArrayView line)
+{
+    if (!file_.writeUtf8Line(line))
+        failWrite();
+}
+
+void PageFile::failWrite()
+{
+    throw DexilError(ErrorNumber::DiskError,
+                     QStringLiteral("Writing the page \"%1\" failed: %2.")
+                         .arg(shownPath(file_.path()), file_.errorString()),
+                     QStringLiteral("Dexil.Publish"));
 }
 
 bool PageFile::commit(QString* errorText)

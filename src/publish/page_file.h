@@ -1,8 +1,8 @@
 #pragma once
 
 #include "page_writer.h"
-#include "platform/line_file.h"
 #include "platform/dexil_error.h"
+#include "platform/line_file.h"
 
 #include <QString>
 #include <optional>
@@ -19,12 +19,14 @@ public:
     bool open(QString* errorText);
     // Appends the line and CR LF as UTF-8; a failed write throws a DexilError.
     void writeLine(QStringView line) override;
+    void writeUtf8Line(QByteArrayView line) override;
     // Replaces the old page with the new one; false with the reason.
     bool commit(QString* errorText);
     // Drops what was written; the old page stays.
     void cancel();
 
 private:
+    [[noreturn]] void failWrite();
     LineFile file_;
 };
 

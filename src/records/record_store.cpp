@@ -2,9 +2,11 @@
 
 #include "field_values.h"
 #include "row_window.h"
+#include "sorted_keys.h"
 #include "sqlite_connection.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 
@@ -149,8 +151,18 @@ struct RecordSet::Impl {
     qint64 size() const { return qint64(keys.size()); }
     bool current() const { return !onDeleted && position >= 0 && position < size(); }
 
+    bool keysLoaded = false;
+
     void loadKeys()
     {
+        keysLoaded = true;
+        const std::vector<Field>& fields = order.fields();
+        if (!order.isNatural() && std::none_of(fields.begin(), fields.end(), isLong)) {
+            keys = detail::sortedKeys(db(), fields);
+            keysAscending = false;
+            position = keys.empty() ? -1 : 0;
+            return;
+        }
         const std::string& rowNumber = db().rowNumber();
         std::string sql = "SELECT " + rowNumber + " FROM TPNote";
         if (!order.isNatural()) {
@@ -179,6 +191,71 @@ struct RecordSet::Impl {
     }
 
     void dropEdit() { mode = EditMode::None; }
+
+    // The walk's query: the row number, then the fields; `byKey` reads one
+    // record by its key, otherwise every record from a key on, in key order.
+    sqlite3_stmt* walkStatement(const std::vector<Field>& fields, bool byKey)
+    {
+        const std::string& rowNumber = db().rowNumber();
+        std::string sql = "SELECT " + rowNumber;
+        for (Field field : fields)
+            sql += ", " + fieldName(field).toStdString();
+        sql +=
+            " FROM TPNote WHERE " + rowNumber + (byKey ? " = ?1" : " >= ?1 ORDER BY " + rowNumber);
+        return db().statement(sql);
+    }
+
+    void walk(qint64 limit, const std::vector<Field>& fields,
+              const std::function<void(const StoredRecord&)>& visit)
+    {
+        db();
+        dropEdit();
+        const qint64 count = std::clamp<qint64>(limit, 0, size());
+        if (count == 0) {
+            if (!keys.empty())
+                position = 0;
+            onDeleted = false;
+            direction = 1;
+            return;
+        }
+        ReadTransaction snapshot = ReadTransaction::on(connection);
+        StoredRecord record;
+        record.columns_.fill(-1);
+        for (size_t i = 0; i < fields.size(); ++i)
+            record.columns_[fieldIndex(fields[i])] = int(i) + 1;
+        onDeleted = false;
+        direction = 1;
+        // Keys in ascending order are read by one query in the table's own
+        // order; others one by one.
+        sqlite3_stmt* stmt = walkStatement(fields, !keysAscending);
+        StatementGuard guard(stmt);
+        record.stmt_ = stmt;
+        if (keysAscending)
+            sqlite3_bind_int64(stmt, 1, keys[0]);
+        bool haveRow = false;
+        int rc = SQLITE_DONE;
+        for (qint64 at = 0; at < count; ++at) {
+            position = at;
+            const qint64 key = keys[at];
+            if (!keysAscending) {
+                sqlite3_reset(stmt);
+                sqlite3_bind_int64(stmt, 1, key);
+                haveRow = false;
+            }
+            while (!haveRow || sqlite3_column_int64(stmt, 0) < key) {
+                rc = sqlite3_step(stmt);
+                if (rc != SQLITE_ROW)
+                    break;
+                haveRow = true;
+            }
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+                db().fail(rc, SetSource);
+            if (rc != SQLITE_ROW || sqlite3_column_int64(stmt, 0) != key)
+                throwDeletedElsewhere();
+            visit(record);
+        }
+        position = count;
+    }
 
     void beforeMove()
     {
@@ -466,11 +543,41 @@ Table Database::openTable(const QString& name) const
     return Table(connection_);
 }
 
-RecordSet Database::openRecordSet(const QString& name, const SortOrder& order) const
+RecordSet Database::openRecordSet(const QString& name, const SortOrder& order, Keys keys) const
 {
     openConnection(connection_);
     checkTableName(name);
-    return RecordSet(connection_, order);
+    return RecordSet(connection_, order, keys == Keys::AtOpen);
+}
+
+ReadTransaction::ReadTransaction(const Database& database)
+    : ReadTransaction(ReadTransaction::on(database.connection_))
+{
+}
+
+ReadTransaction ReadTransaction::on(const std::shared_ptr<detail::SqliteConnection>& connection)
+{
+    ReadTransaction snapshot;
+    SqliteConnection& db = openConnection(connection);
+    if (!db.inTransaction()) {
+        db.exec("BEGIN");
+        snapshot.connection_ = connection;
+    }
+    return snapshot;
+}
+
+ReadTransaction::ReadTransaction(ReadTransaction&& other) noexcept
+    : connection_(std::move(other.connection_))
+{
+    other.connection_.reset();
+}
+
+ReadTransaction::~ReadTransaction()
+{
+    // Nothing was written in it: ending it cannot lose anything, and a
+    // failure to end it leaves it to be ended by the next statement.
+    if (connection_ && connection_->isOpen() && connection_->inTransaction())
+        sqlite3_exec(connection_->handle(), "COMMIT", nullptr, nullptr, nullptr);
 }
 
 void Database::beginTransaction()
@@ -519,19 +626,23 @@ RecordSet::~RecordSet() = default;
 RecordSet::RecordSet(RecordSet&&) noexcept = default;
 RecordSet& RecordSet::operator=(RecordSet&&) noexcept = default;
 
-RecordSet::RecordSet(std::shared_ptr<detail::SqliteConnection> connection, const SortOrder& order)
+RecordSet::RecordSet(std::shared_ptr<detail::SqliteConnection> connection, const SortOrder& order,
+                     bool keysNow)
     : impl_(std::make_unique<Impl>())
 {
     impl_->connection = std::move(connection);
     impl_->order = order;
     impl_->sortForDerived = order;
-    impl_->loadKeys();
+    if (keysNow)
+        impl_->loadKeys();
 }
 
 RecordSet::Impl& RecordSet::impl() const
 {
     if (!impl_)
         throwNotSet();
+    if (!impl_->keysLoaded)
+        impl_->loadKeys();
     return *impl_;
 }
 
@@ -651,6 +762,116 @@ void RecordSet::findFirst(QStringView fieldText, const QString& value)
 bool RecordSet::noMatch() const
 {
     return impl().noMatch;
+}
+
+void RecordSet::walk(qint64 limit, const std::vector<Field>& fields,
+                     const std::function<void(const StoredRecord&)>& visit)
+{
+    impl().walk(limit, fields, visit);
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+// Whether the bytes are ASCII without a NUL, which reads back unchanged; a
+// word at a time, as definitions run to hundreds of bytes.
+bool isPlainAscii(const unsigned char* text, unsigned length)
+{
+    constexpr quint64 Ones = 0x0101010101010101u;
+    constexpr quint64 Highs = 0x8080808080808080u;
+    unsigned i = 0;
+    for (; i + 8 <= length; i += 8) {
+        quint64 word;
+        std::memcpy(&word, text + i, 8);
+        // A high bit set, or a zero byte.
+        if ((word | ((word - Ones) & ~word)) & Highs)
+            return false;
+    }
+    for (; i < length; ++i) {
+        if (text[i] == 0 || text[i] >= 0x80)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+int StoredRecord::column(Field field) const
+{
+    const int at = columns_[fieldIndex(field)];
+    if (at < 0) {
+        throw DexilError(ErrorNumber::Other,
+                         QStringLiteral("The field %1 was not read.").arg(fieldName(field)),
+                         SetSource);
+    }
+    return at;
+}
+
+QVariant StoredRecord::value(Field field) const
+{
+    return typedValue(field, columnValue(stmt_, column(field)));
+}
+
+std::optional<WallClock> StoredRecord::date(Field field) const
+{
+    const int at = column(field);
+    switch (sqlite3_column_type(stmt_, at)) {
+    case SQLITE_NULL:
+        return std::nullopt;
+    case SQLITE_TEXT: {
+        // Most records share a few dates: a text read just before is not
+        // parsed again.
+        const QByteArrayView text(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, at)),
+                                  sqlite3_column_bytes(stmt_, at));
+        LastDate& last = lastDates_[fieldIndex(field)];
+        if (last.date && text == QByteArrayView(last.text))
+            return last.date;
+        if (auto date = parseStoredDate(QLatin1StringView(text))) {
+            last.text = text.toByteArray();
+            last.date = date;
+            return date;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return detail::storedWallClock(field, columnValue(stmt_, at));
+}
+
+std::optional<bool> StoredRecord::flag(Field field) const
+{
+    const int at = column(field);
+    if (sqlite3_column_type(stmt_, at) == SQLITE_INTEGER)
+        return sqlite3_column_int64(stmt_, at) != 0;
+    const QVariant typed = value(field);
+    if (typed.isNull())
+        return std::nullopt;
+    return typed.toBool();
+}
+
+void StoredRecord::appendText(std::string& out, Field field) const
+{
+    const int at = column(field);
+    if (sqlite3_column_type(stmt_, at) == SQLITE_TEXT) {
+        const auto* text = sqlite3_column_text(stmt_, at);
+        const unsigned length = unsigned(sqlite3_column_bytes(stmt_, at));
+        if (isPlainAscii(text, length)) {
+            out.append(reinterpret_cast<const char*>(text), length);
+            return;
+        }
+    }
+    const QVariant typed = value(field);
+    if (!typed.isNull())
+        out.append(typed.toString().toStdString());
+}
+
+bool StoredRecord::sameText(Field field, QByteArrayView utf8) const
+{
+    const int at = column(field);
+    if (sqlite3_column_type(stmt_, at) != SQLITE_TEXT)
+        return false;
+    return QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, at)),
+                          sqlite3_column_bytes(stmt_, at)) == utf8;
 }
 
 qint64 RecordSet::recordCount() const

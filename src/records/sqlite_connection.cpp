@@ -1,8 +1,8 @@
 #include "sqlite_connection.h"
 
 #include "fields.h"
-#include "platform/shown_path.h"
 #include "platform/dexil_error.h"
+#include "platform/shown_path.h"
 
 #include <QCollator>
 #include <QFile>
@@ -180,6 +180,12 @@ SqliteConnection::SqliteConnection(const QString& path, int busyTimeoutMs) : pat
         close();
         throw;
     }
+}
+
+int SqliteConnection::compareTexts(const char* text1, int length1, const char* text2,
+                                   int length2) const
+{
+    return collateGlossary(collator_.get(), length1, text1, length2, text2);
 }
 
 SqliteConnection::~SqliteConnection()

@@ -35,6 +35,7 @@ public:
     SqliteConnection& operator=(const SqliteConnection&) = delete;
 
     bool isOpen() const { return db_ != nullptr; }
+    sqlite3* handle() const { return db_; }
     void close();
     const QString& path() const { return path_; }
 
@@ -68,6 +69,9 @@ public:
     // The name of the row number in SQL ("rowid", "_rowid_" or "oid"):
     // the first one that no column of TPNote hides.
     const std::string& rowNumber() const { return rowNumber_; }
+
+    // Compares two UTF-8 texts as the store's sorted sets do (GlossaryCollation).
+    int compareTexts(const char* text1, int length1, const char* text2, int length2) const;
 
     // The file's format version as read at open, so that a later release can
     // bring an older file up to date.
