@@ -580,6 +580,22 @@ ReadTransaction::~ReadTransaction()
         sqlite3_exec(connection_->handle(), "COMMIT", nullptr, nullptr, nullptr);
 }
 
+qint64 Database::recordCount() const
+{
+    SqliteConnection& db = openConnection(connection_);
+    // The count reads every page of the smallest index once: a small cache
+    // takes those pages in turn instead of growing to its full size.
+    db.exec("PRAGMA cache_size=-2048");
+    sqlite3_stmt* stmt = db.statement("SELECT count(*) FROM TPNote");
+    StatementGuard guard(stmt);
+    const int rc = sqlite3_step(stmt);
+    const qint64 count = sqlite3_column_int64(stmt, 0);
+    db.exec(detail::CacheSizePragma);
+    if (rc != SQLITE_ROW)
+        db.fail(rc, DbSource);
+    return count;
+}
+
 void Database::beginTransaction()
 {
     openConnection(connection_).exec("BEGIN IMMEDIATE");

@@ -52,6 +52,9 @@ public:
     RecordSet openRecordSet(const QString& name, const SortOrder& order = {},
                             Keys keys = Keys::AtOpen) const;
 
+    // The number of records in "TPNote", counted by SQLite without reading them.
+    qint64 recordCount() const;
+
     // Groups many writes into one transaction (one sync to disk instead of one each).
     void beginTransaction();
     void commitTransaction();

@@ -175,7 +175,7 @@ SqliteConnection::SqliteConnection(const QString& path, int busyTimeoutMs) : pat
         exec("PRAGMA synchronous=FULL");
         // A page cache of a fixed 64 MB: walking a large glossary twice (a
         // page's contents, then its entries) reads most pages from memory.
-        exec("PRAGMA cache_size=-65536");
+        exec(CacheSizePragma);
     } catch (...) {
         close();
         throw;

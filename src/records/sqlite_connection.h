@@ -113,6 +113,9 @@ private:
     sqlite3_stmt* stmt_;
 };
 
+// The page cache of an open glossary: a fixed 64 MB.
+inline constexpr const char* CacheSizePragma = "PRAGMA cache_size=-65536";
+
 // The collation of sorted record sets: letter case ignored, the user's locale followed.
 inline constexpr const char* GlossaryCollation = "GLOSSARY";
 

@@ -712,4 +712,14 @@ TEST_F(RecordSetTest, ASetOpenedForLaterTakesItsKeysAtItsFirstUse)
     EXPECT_EQ(walk(later), (std::vector<QString>{"a", "b", "c"}));
 }
 
+TEST_F(RecordSetTest, TheDatabaseCountsItsRecordsAsStoredNow)
+{
+    open({QStringLiteral("a"), QStringLiteral("b")});
+    EXPECT_EQ(db.recordCount(), 2);
+    execSql(path, QStringLiteral("INSERT INTO TPNote (ShortDesc) VALUES ('c')"));
+    EXPECT_EQ(db.recordCount(), 3);
+    EXPECT_EQ(set.recordCount(), 2) << "a set keeps the keys it took";
+    EXPECT_EQ(errorOf([] { Database().recordCount(); }), ErrorNumber::ObjectNotSet);
+}
+
 } // namespace
