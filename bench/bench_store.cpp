@@ -1,8 +1,10 @@
 // Speed of the record store on a generated glossary of a million records:
-// opening with the first record and the count, moves, and finding a term.
+// opening with the first record and the count, moves, finding a term, and
+// saving a new or an edited record as the main window does.
 #include "bench_glossary.h"
 #include "records/record_store.h"
 
+#include <QFile>
 #include <benchmark/benchmark.h>
 #include <random>
 
@@ -104,5 +106,64 @@ void FindFirstTermAndShow(benchmark::State& state)
     }
 }
 BENCHMARK(FindFirstTermAndShow)->Unit(benchmark::kMicrosecond);
+
+// A copy of the glossary to write to, so the shared one stays as generated.
+struct WritableGlossary {
+    WritableGlossary()
+    {
+        QFile::remove(path);
+        QFile::copy(glossary(), path);
+        db = Database::open(path);
+        table = db.openTable(QStringLiteral("TPNote"));
+        set = table.openRecordSet();
+    }
+    ~WritableGlossary()
+    {
+        set.close();
+        db.close();
+        QFile::remove(path);
+    }
+    QString path = glossary() + QStringLiteral(".save.mdb");
+    Database db;
+    Table table;
+    RecordSet set;
+};
+
+// Save of a new record: stored with a full sync, its key added to the set,
+// then found again by its term and shown.
+void SaveNewRecordAndShow(benchmark::State& state)
+{
+    WritableGlossary glossary;
+    RecordSet& set = glossary.set;
+    int i = 0;
+    for (auto _ : state) {
+        const QString newTerm = QStringLiteral("new term %1").arg(i++);
+        set.startNew();
+        set.setValue(Field::ShortDesc, newTerm);
+        set.setValue(Field::Note830, QStringLiteral("A new definition."));
+        set.setValue(Field::EntryDate, QDateTime::currentDateTime());
+        set.commit();
+        set.findFirst(u"ShortDesc", newTerm);
+        readRecord(set);
+        benchmark::DoNotOptimize(set.recordCount());
+    }
+}
+BENCHMARK(SaveNewRecordAndShow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Save of an edit of the shown record.
+void SaveEditAndShow(benchmark::State& state)
+{
+    WritableGlossary glossary;
+    RecordSet& set = glossary.set;
+    set.moveFirst();
+    int i = 0;
+    for (auto _ : state) {
+        set.startEdit();
+        set.setValue(Field::Note830, QStringLiteral("Edited %1 times.").arg(++i));
+        set.commit();
+        readRecord(set);
+    }
+}
+BENCHMARK(SaveEditAndShow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace

@@ -480,8 +480,18 @@ struct RecordSet::Impl {
         // A rowid freed by another program may come back; never list it twice.
         if (positionOf(rowid) >= 0)
             return;
-        if (keysAscending && !keys.empty() && rowid < keys.back())
+        if (keysAscending && !keys.empty() && rowid < keys.back()) {
+            // A set in the table's order takes the key in its place, as a
+            // fresh set would list it.
+            if (order.isNatural()) {
+                const auto at = std::lower_bound(keys.begin(), keys.end(), rowid);
+                if (position >= at - keys.begin())
+                    ++position;
+                keys.insert(at, rowid);
+                return;
+            }
             keysAscending = false;
+        }
         keys.push_back(rowid);
         positionsValid = false;
     }
