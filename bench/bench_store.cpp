@@ -3,6 +3,7 @@
 // saving a new or an edited record as the main window does.
 #include "bench_glossary.h"
 #include "records/record_store.h"
+#include "records/term_list.h"
 
 #include <QFile>
 #include <benchmark/benchmark.h>
@@ -165,5 +166,18 @@ void SaveEditAndShow(benchmark::State& state)
     }
 }
 BENCHMARK(SaveEditAndShow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The sorted term list the reports window and the key picker show.
+void SortedTermList(benchmark::State& state)
+{
+    RecordSet& set = shared().set;
+    set.moveFirst();
+    for (auto _ : state) {
+        const TermList list = sortedTerms(set);
+        if (list.failure || list.terms.size() != RecordCount)
+            state.SkipWithError("terms missing");
+    }
+}
+BENCHMARK(SortedTermList)->Unit(benchmark::kMillisecond);
 
 } // namespace

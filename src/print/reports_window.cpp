@@ -13,10 +13,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMoveEvent>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QStringListModel>
 #include <algorithm>
 #include <optional>
 
@@ -29,8 +30,8 @@ constexpr int DesignedHeight = 4545;
 
 } // namespace
 
-frmTPReports::frmTPReports(Session& app, RecordPrinter& printer,
-                           std::function<void()> saveSettings, QWidget* parent)
+frmTPReports::frmTPReports(Session& app, RecordPrinter& printer, std::function<void()> saveSettings,
+                           QWidget* parent)
     : QWidget(parent, Qt::Window), app_(app), printer_(printer),
       saveSettings_(std::move(saveSettings)), frame_(*this, 0, 0, DesignedWidth, DesignedHeight)
 {
@@ -50,7 +51,11 @@ void frmTPReports::createControls()
         widget->setObjectName(QString::fromLatin1(name));
         widget->setGeometry(twipsRect(*this, left, top, width, height));
     };
-    lstKeys = new QListWidget(this);
+    lstKeys = new QListView(this);
+    keys_ = new QStringListModel(lstKeys);
+    lstKeys->setModel(keys_);
+    lstKeys->setUniformItemSizes(true);
+    lstKeys->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lstKeys->setSelectionMode(QAbstractItemView::ExtendedSelection);
     place(lstKeys, "lstKeys", 150, 150, 4890, 2400);
 
@@ -107,10 +112,10 @@ void frmTPReports::Form_Load()
 void frmTPReports::Form_Activate()
 {
     lblPrinted->clear();
-    if (lstKeys->count() > 0)
+    if (keys_->rowCount() > 0)
         return;
     const TermList list = sortedTerms(app_.NoteSet);
-    lstKeys->addItems(list.terms);
+    keys_->setStringList(list.terms);
     if (list.failure)
         Show_Error(app_.messages(), *list.failure, QString());
 }
@@ -186,10 +191,11 @@ void frmTPReports::cmdPrint_Click()
     {
         ShownRecordGuard shown(set);
         result = job.run([&] {
-            for (int i = 0; i < lstKeys->count(); ++i) {
-                QListWidgetItem* entry = lstKeys->item(i);
-                if (entry->isSelected())
-                    job.printTerm(entry->text());
+            const QItemSelectionModel* selection = lstKeys->selectionModel();
+            const QStringList& terms = keys_->stringList();
+            for (int i = 0; i < terms.size(); ++i) {
+                if (selection->isRowSelected(i))
+                    job.printTerm(terms[i]);
                 showCount(QStringLiteral("Processing %1").arg(i));
             }
         });

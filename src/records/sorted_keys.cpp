@@ -1,5 +1,6 @@
 #include "sorted_keys.h"
 
+#include "run_merge.h"
 #include "sqlite_connection.h"
 
 #include <QByteArray>
@@ -140,38 +141,6 @@ void rankDistinct(const SqliteConnection& db, Column& column)
         if (i > 0 && compare(byOrder[i - 1], byOrder[i]) != 0)
             ++rank;
         column.rank[size_t(byOrder[i])] = rank;
-    }
-}
-
-// Sorts by merging the runs already in order: a glossary's records are
-// often stored close to their sorted order (an alphabetical list imported,
-// a few records added since), and an ordered run then costs one comparison
-// a record, where a plain sort costs about twenty.
-template <class Less> void mergeRuns(std::vector<quint32>& items, Less less)
-{
-    std::vector<size_t> bounds{0};
-    for (size_t i = 1; i < items.size(); ++i) {
-        if (less(items[i], items[i - 1]))
-            bounds.push_back(i);
-    }
-    bounds.push_back(items.size());
-    std::vector<quint32> merged(items.size());
-    while (bounds.size() > 2) {
-        std::vector<size_t> next{0};
-        size_t r = 0;
-        for (; r + 2 < bounds.size(); r += 2) {
-            std::merge(items.begin() + bounds[r], items.begin() + bounds[r + 1],
-                       items.begin() + bounds[r + 1], items.begin() + bounds[r + 2],
-                       merged.begin() + bounds[r], less);
-            next.push_back(bounds[r + 2]);
-        }
-        if (r + 1 < bounds.size()) {
-            std::copy(items.begin() + bounds[r], items.begin() + bounds[r + 1],
-                      merged.begin() + bounds[r]);
-            next.push_back(bounds[r + 1]);
-        }
-        items.swap(merged);
-        bounds.swap(next);
     }
 }
 
