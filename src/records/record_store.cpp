@@ -192,6 +192,73 @@ struct RecordSet::Impl {
 
     void dropEdit() { mode = EditMode::None; }
 
+    // Writes a new record of the given fields; `utf8`, when given, holds
+    // the texts already in UTF-8.
+    void insertNew(const Values& values, const std::bitset<FieldCount>& written,
+                   const std::array<QByteArray, FieldCount>* utf8)
+    {
+        SqliteConnection& db = this->db();
+        std::vector<int> columns;
+        for (int i = 0; i < FieldCount; ++i) {
+            if (written.test(i))
+                columns.push_back(i);
+        }
+        // An import stores the same fields record after record: its INSERT
+        // is built once for each set of written fields.
+        std::string& sql = insertSql[written.to_ulong()];
+        if (sql.empty()) {
+            if (columns.empty()) {
+                sql = "INSERT INTO TPNote DEFAULT VALUES";
+            } else {
+                std::string names, marks;
+                for (int i : columns) {
+                    names += (names.empty() ? "" : ", ") + fieldName(AllFields[i]).toStdString();
+                    marks += marks.empty() ? "?" : ", ?";
+                }
+                sql = "INSERT INTO TPNote (" + names + ") VALUES (" + marks + ")";
+            }
+        }
+        sqlite3_stmt* stmt = db.writeStatement(sql);
+        std::array<QByteArray, FieldCount> texts; // outlives the bindings
+        StatementGuard guard(stmt);
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (utf8 && values[columns[i]].typeId() == QMetaType::QString) {
+                const QByteArray& text = (*utf8)[columns[i]];
+                sqlite3_bind_text(stmt, int(i + 1), text.constData(), int(text.size()),
+                                  SQLITE_STATIC);
+            } else {
+                bindValue(stmt, int(i + 1), values[columns[i]], texts[i]);
+            }
+        }
+        const bool inTransaction = db.inTransaction();
+        const qint64 lastBefore = db.lastInsertRowid();
+        const int rc = sqlite3_step(stmt);
+        db.noteWrite();
+        if (rc != SQLITE_DONE) {
+            // A trigger that fails with RAISE(FAIL) after the row went in
+            // leaves it stored; a record that failed is not stored.
+            const bool leftBehind = db.changes() > 0 && db.lastInsertRowid() != lastBefore &&
+                                    db.inTransaction() == inTransaction;
+            try {
+                failWrite(rc, inTransaction);
+            } catch (const DexilError&) {
+                if (leftBehind)
+                    removeRow(db.lastInsertRowid());
+                throw;
+            }
+        }
+        checkNotRolledBack(inTransaction);
+        // An ON CONFLICT IGNORE rule or a trigger's RAISE(IGNORE) drops the
+        // record without an error.
+        if (db.changes() == 0) {
+            throw DexilError(ErrorNumber::RuleViolated,
+                             QStringLiteral("A rule of the glossary table ignored the new "
+                                            "record, so it was not stored."),
+                             SetSource);
+        }
+        appendKey(db.lastInsertRowid());
+    }
+
     // The walk's query: the row number, then the fields; `byKey` reads one
     // record by its key, otherwise every record from a key on, in key order.
     sqlite3_stmt* walkStatement(const std::vector<Field>& fields, bool byKey)
@@ -606,6 +673,11 @@ qint64 Database::recordCount() const
     return count;
 }
 
+void Database::useSmallPageCache(bool small)
+{
+    openConnection(connection_).exec(small ? "PRAGMA cache_size=-8192" : detail::CacheSizePragma);
+}
+
 void Database::beginTransaction()
 {
     openConnection(connection_).exec("BEGIN IMMEDIATE");
@@ -969,53 +1041,7 @@ void RecordSet::commit()
             columns.push_back(i);
     }
     if (d.mode == EditMode::Adding) {
-        // An import stores the same fields record after record: its INSERT
-        // is built once for each set of written fields.
-        std::string& sql = d.insertSql[d.dirty.to_ulong()];
-        if (sql.empty()) {
-            if (columns.empty()) {
-                sql = "INSERT INTO TPNote DEFAULT VALUES";
-            } else {
-                std::string names, marks;
-                for (int i : columns) {
-                    names += (names.empty() ? "" : ", ") + fieldName(AllFields[i]).toStdString();
-                    marks += marks.empty() ? "?" : ", ?";
-                }
-                sql = "INSERT INTO TPNote (" + names + ") VALUES (" + marks + ")";
-            }
-        }
-        sqlite3_stmt* stmt = db.writeStatement(sql);
-        std::array<QByteArray, FieldCount> texts; // outlives the bindings
-        StatementGuard guard(stmt);
-        for (size_t i = 0; i < columns.size(); ++i)
-            bindValue(stmt, int(i + 1), d.buffer[columns[i]], texts[i]);
-        const bool inTransaction = db.inTransaction();
-        const qint64 lastBefore = db.lastInsertRowid();
-        const int rc = sqlite3_step(stmt);
-        db.noteWrite();
-        if (rc != SQLITE_DONE) {
-            // A trigger that fails with RAISE(FAIL) after the row went in
-            // leaves it stored; a record that failed is not stored.
-            const bool leftBehind = db.changes() > 0 && db.lastInsertRowid() != lastBefore &&
-                                    db.inTransaction() == inTransaction;
-            try {
-                d.failWrite(rc, inTransaction);
-            } catch (const DexilError&) {
-                if (leftBehind)
-                    d.removeRow(db.lastInsertRowid());
-                throw;
-            }
-        }
-        d.checkNotRolledBack(inTransaction);
-        // An ON CONFLICT IGNORE rule or a trigger's RAISE(IGNORE) drops the
-        // record without an error.
-        if (db.changes() == 0) {
-            throw DexilError(ErrorNumber::RuleViolated,
-                             QStringLiteral("A rule of the glossary table ignored the new "
-                                            "record, so it was not stored."),
-                             SetSource);
-        }
-        d.appendKey(db.lastInsertRowid());
+        d.insertNew(d.buffer, d.dirty, nullptr);
     } else {
         if (!columns.empty()) {
             const std::string& rowNumber = db.rowNumber();
@@ -1048,6 +1074,31 @@ void RecordSet::commit()
         }
     }
     d.mode = EditMode::None;
+}
+
+void RecordSet::addNew(const NewRecord& record)
+{
+    Impl& d = impl();
+    d.db();
+    d.dropEdit();
+    d.insertNew(record.values_, record.dirty_, &record.utf8_);
+}
+
+void NewRecord::set(Field field, const QVariant& value)
+{
+    QVariant stored = storageValue(field, value);
+    const int at = fieldIndex(field);
+    utf8_[at] = stored.typeId() == QMetaType::QString ? stored.toString().toUtf8() : QByteArray();
+    values_[at] = std::move(stored);
+    dirty_.set(at);
+}
+
+void NewRecord::take(Field field, const NewRecord& other)
+{
+    const int at = fieldIndex(field);
+    values_[at] = other.values_[at];
+    utf8_[at] = other.utf8_[at];
+    dirty_[at] = other.dirty_[at];
 }
 
 void RecordSet::cancel()

@@ -26,6 +26,23 @@ class SqliteConnection;
 class Table;
 class RecordSet;
 
+// The fields of a record to add, converted as RecordSet::setValue converts
+// them (a term too long fails here, with the same error), for
+// RecordSet::addNew. It needs no open glossary, so an import prepares its
+// records on the thread that reads the file.
+class NewRecord {
+public:
+    void set(Field field, const QVariant& value);
+    // The field as `other` holds it.
+    void take(Field field, const NewRecord& other);
+
+private:
+    friend class RecordSet;
+    std::bitset<FieldCount> dirty_;
+    std::array<QVariant, FieldCount> values_;
+    std::array<QByteArray, FieldCount> utf8_; // the texts, as they are written
+};
+
 // An open glossary database file (the program's CurrentDB). Opened for
 // reading and writing, shared with other programs. A default-constructed
 // Database is closed; every operation on it fails with ObjectNotSet.
@@ -54,6 +71,11 @@ public:
 
     // The number of records in "TPNote", counted by SQLite without reading them.
     qint64 recordCount() const;
+
+    // The page cache for a long run of writes (an import): a few megabytes,
+    // as new records need few pages again, instead of the 64 MB that
+    // reading a large glossary twice wants. Off puts the large one back.
+    void useSmallPageCache(bool small);
 
     // Groups many writes into one transaction (one sync to disk instead of one each).
     void beginTransaction();
@@ -186,6 +208,8 @@ public:
     bool moveToBookmark(qint64 mark);
 
     void startNew();
+    // As startNew, the record's fields set and commit, at once.
+    void addNew(const NewRecord& record);
     void startEdit();
     // Writes the pending new record (appended to the set; the position goes
     // back to the record current before startNew) or the edited record.

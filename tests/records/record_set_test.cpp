@@ -722,4 +722,28 @@ TEST_F(RecordSetTest, TheDatabaseCountsItsRecordsAsStoredNow)
     EXPECT_EQ(errorOf([] { Database().recordCount(); }), ErrorNumber::ObjectNotSet);
 }
 
+TEST_F(RecordSetTest, ANewRecordMadeReadyElsewhereIsStoredAsStartNewAndCommitStoreIt)
+{
+    open({QStringLiteral("first")});
+    NewRecord record;
+    record.set(Field::ShortDesc, QString::fromUtf8("caf\xC3\xA9 'x'"));
+    record.set(Field::Note830, QString::fromUtf8("with\0cut", 8));
+    record.set(Field::NewFlag, true);
+    NewRecord dates;
+    dates.set(Field::EntryDate, QStringLiteral("2026-01-05 10:00:00"));
+    record.take(Field::EntryDate, dates);
+    record.take(Field::ExpireDate, dates); // not set there: stays empty
+    set.addNew(record);
+    EXPECT_EQ(set.recordCount(), 2);
+    EXPECT_EQ(querySql(path, "SELECT ShortDesc || '|' || Note830 || '|' || NewFlag || '|' || "
+                             "EntryDate || '|' || ifnull(ExpireDate, 'null') FROM TPNote "
+                             "WHERE rowid = 2"),
+              QString::fromUtf8("caf\xC3\xA9 'x'|with|1|2026-01-05 10:00:00|null"));
+    EXPECT_EQ(walk(set), (std::vector<QString>{"first", QString::fromUtf8("caf\xC3\xA9 'x'")}));
+
+    NewRecord tooLong;
+    EXPECT_EQ(errorOf([&] { tooLong.set(Field::ShortDesc, QString(51, u'x')); }),
+              ErrorNumber::TermTooLong);
+}
+
 } // namespace
