@@ -130,6 +130,9 @@ PageWriter::PageWriter(const Database& database, RecordSet& noteSet, PageOptions
 
 void PageWriter::writePage()
 {
+    // The contents and the entries are read in one read transaction, so
+    // both list the same records.
+    const ReadTransaction snapshot(database_);
     Write_Header();
     Write_TOC();
     Write_Detail();

@@ -627,8 +627,10 @@ RecordSet Database::openRecordSet(const QString& name, const SortOrder& order, K
     return RecordSet(connection_, order, keys == Keys::AtOpen);
 }
 
+// On a closed database it holds nothing: what reads it says why it cannot.
 ReadTransaction::ReadTransaction(const Database& database)
-    : ReadTransaction(ReadTransaction::on(database.connection_))
+    : ReadTransaction(database.isOpen() ? ReadTransaction::on(database.connection_)
+                                        : ReadTransaction())
 {
 }
 

@@ -96,8 +96,8 @@ private:
 
 // Holds one read transaction on the database while it lives, so that
 // several walks over the glossary see the same records and the file is
-// locked once, not once a query. Inside a transaction already open it
-// does nothing.
+// locked once, not once a query. Inside a transaction already open, or on
+// a closed database, it does nothing.
 class ReadTransaction {
 public:
     explicit ReadTransaction(const Database& database);
