@@ -45,6 +45,17 @@ void OpenWithFirstRecordAndCount(benchmark::State& state)
 }
 BENCHMARK(OpenWithFirstRecordAndCount)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
+// What dexil-cli count does: open, then count(*).
+void OpenAndCount(benchmark::State& state)
+{
+    const QString path = glossary();
+    for (auto _ : state) {
+        const Database db = Database::open(path);
+        benchmark::DoNotOptimize(db.recordCount());
+    }
+}
+BENCHMARK(OpenAndCount)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 struct OpenGlossary {
     Database db = Database::open(glossary());
     RecordSet set = db.openRecordSet(QStringLiteral("TPNote"));
