@@ -133,6 +133,10 @@ void PageWriter::writePage()
     // The contents and the entries are read in one read transaction, so
     // both list the same records.
     const ReadTransaction snapshot(database_);
+    // Each walk reads the pages in turn and none again soon: a small cache
+    // serves that, and the page's memory stays flat however large the
+    // glossary is.
+    const SmallPageCache cache(database_);
     Write_Header();
     Write_TOC();
     Write_Detail();

@@ -178,10 +178,13 @@ struct RecordSet::Impl {
             sql += rowNumber;
         }
         sqlite3_stmt* stmt = db().statement(sql);
+        // The keys are read in one pass over the smallest index.
+        db().useSmallCache(true);
         StatementGuard guard(stmt);
         int rc;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
             keys.push_back(sqlite3_column_int64(stmt, 0));
+        db().useSmallCache(false);
         if (rc != SQLITE_DONE)
             db().fail(rc, SetSource);
         if (order.isNatural() && !std::is_sorted(keys.begin(), keys.end()))
@@ -664,20 +667,39 @@ qint64 Database::recordCount() const
     SqliteConnection& db = openConnection(connection_);
     // The count reads every page of the smallest index once: a small cache
     // takes those pages in turn instead of growing to its full size.
-    db.exec("PRAGMA cache_size=-2048");
+    db.useSmallCache(true);
     sqlite3_stmt* stmt = db.statement("SELECT count(*) FROM TPNote");
     StatementGuard guard(stmt);
     const int rc = sqlite3_step(stmt);
     const qint64 count = sqlite3_column_int64(stmt, 0);
-    db.exec(detail::CacheSizePragma);
+    db.useSmallCache(false);
     if (rc != SQLITE_ROW)
         db.fail(rc, DbSource);
     return count;
 }
 
-void Database::useSmallPageCache(bool small)
+void Database::useSmallPageCache(bool small) const
 {
     openConnection(connection_).exec(small ? "PRAGMA cache_size=-8192" : detail::CacheSizePragma);
+}
+
+SmallPageCache::SmallPageCache(const Database& database) : database_(database)
+{
+    if (database_.isOpen()) {
+        database_.useSmallPageCache(true);
+        small_ = true;
+    }
+}
+
+SmallPageCache::~SmallPageCache()
+{
+    if (!small_ || !database_.isOpen())
+        return;
+    try {
+        database_.useSmallPageCache(false);
+    } catch (const DexilError&) {
+        // Only the cache's size is lost: the glossary works with either.
+    }
 }
 
 void Database::beginTransaction()

@@ -75,7 +75,7 @@ public:
     // The page cache for a long run of writes (an import): a few megabytes,
     // as new records need few pages again, instead of the 64 MB that
     // reading a large glossary twice wants. Off puts the large one back.
-    void useSmallPageCache(bool small);
+    void useSmallPageCache(bool small) const;
 
     // Groups many writes into one transaction (one sync to disk instead of one each).
     void beginTransaction();
@@ -111,6 +111,21 @@ private:
     static ReadTransaction on(const std::shared_ptr<detail::SqliteConnection>& connection);
     // Set only when this one began the transaction.
     std::shared_ptr<detail::SqliteConnection> connection_;
+};
+
+// Gives the database the small page cache while it lives (see
+// Database::useSmallPageCache), and the large one back after. On a closed
+// database it does nothing.
+class SmallPageCache {
+public:
+    explicit SmallPageCache(const Database& database);
+    ~SmallPageCache();
+    SmallPageCache(const SmallPageCache&) = delete;
+    SmallPageCache& operator=(const SmallPageCache&) = delete;
+
+private:
+    const Database& database_;
+    bool small_ = false;
 };
 
 // One record as a walk over a record set reads it, valid only inside the

@@ -11,6 +11,7 @@
 #include <QStringDecoder>
 #include <QStringList>
 #include <QVarLengthArray>
+#include <algorithm>
 #include <cstring>
 
 namespace dexil::detail {
@@ -180,6 +181,12 @@ SqliteConnection::SqliteConnection(const QString& path, int busyTimeoutMs) : pat
         close();
         throw;
     }
+}
+
+void SqliteConnection::useSmallCache(bool on)
+{
+    smallCacheRequests_ = std::max(0, smallCacheRequests_ + (on ? 1 : -1));
+    exec(smallCacheRequests_ > 0 ? "PRAGMA cache_size=-8192" : CacheSizePragma);
 }
 
 int SqliteConnection::compareTexts(const char* text1, int length1, const char* text2,

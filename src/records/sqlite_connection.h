@@ -70,6 +70,11 @@ public:
     // the first one that no column of TPNote hides.
     const std::string& rowNumber() const { return rowNumber_; }
 
+    // Asks for the small page cache (on) or ends one such request (off):
+    // the cache is small while any request is open. For reads and writes
+    // that take each page once, which a small cache serves as well.
+    void useSmallCache(bool on);
+
     // Compares two UTF-8 texts as the store's sorted sets do (GlossaryCollation).
     int compareTexts(const char* text1, int length1, const char* text2, int length2) const;
 
@@ -92,6 +97,7 @@ private:
     std::unique_ptr<QCollator> collator_;
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
     quint64 writeCount_ = 0;
+    int smallCacheRequests_ = 0;
     std::string rowNumber_ = "rowid";
     int schemaVersion_ = 0;
 };
