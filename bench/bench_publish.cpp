@@ -32,6 +32,8 @@ void Publish(benchmark::State& state)
 BENCHMARK(Publish)
     ->Args({100'000, 0})
     ->Args({100'000, 1})
+    ->Args({1'000'000, 0})
+    ->Args({1'000'000, 1})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 

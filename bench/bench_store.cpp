@@ -1,8 +1,11 @@
 // Speed of the record store on a generated glossary of a million records:
-// opening with the first record and the count, moves, and finding a term.
+// opening with the first record and the count, moves, finding a term, and
+// saving a new or an edited record as the main window does.
 #include "bench_glossary.h"
 #include "records/record_store.h"
+#include "records/term_list.h"
 
+#include <QFile>
 #include <benchmark/benchmark.h>
 #include <random>
 
@@ -41,6 +44,17 @@ void OpenWithFirstRecordAndCount(benchmark::State& state)
     }
 }
 BENCHMARK(OpenWithFirstRecordAndCount)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// What dexil-cli count does: open, then count(*).
+void OpenAndCount(benchmark::State& state)
+{
+    const QString path = glossary();
+    for (auto _ : state) {
+        const Database db = Database::open(path);
+        benchmark::DoNotOptimize(db.recordCount());
+    }
+}
+BENCHMARK(OpenAndCount)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 struct OpenGlossary {
     Database db = Database::open(glossary());
@@ -104,5 +118,77 @@ void FindFirstTermAndShow(benchmark::State& state)
     }
 }
 BENCHMARK(FindFirstTermAndShow)->Unit(benchmark::kMicrosecond);
+
+// A copy of the glossary to write to, so the shared one stays as generated.
+struct WritableGlossary {
+    WritableGlossary()
+    {
+        QFile::remove(path);
+        QFile::copy(glossary(), path);
+        db = Database::open(path);
+        table = db.openTable(QStringLiteral("TPNote"));
+        set = table.openRecordSet();
+    }
+    ~WritableGlossary()
+    {
+        set.close();
+        db.close();
+        QFile::remove(path);
+    }
+    QString path = glossary() + QStringLiteral(".save.mdb");
+    Database db;
+    Table table;
+    RecordSet set;
+};
+
+// Save of a new record: stored with a full sync, its key added to the set,
+// then found again by its term and shown.
+void SaveNewRecordAndShow(benchmark::State& state)
+{
+    WritableGlossary glossary;
+    RecordSet& set = glossary.set;
+    int i = 0;
+    for (auto _ : state) {
+        const QString newTerm = QStringLiteral("new term %1").arg(i++);
+        set.startNew();
+        set.setValue(Field::ShortDesc, newTerm);
+        set.setValue(Field::Note830, QStringLiteral("A new definition."));
+        set.setValue(Field::EntryDate, QDateTime::currentDateTime());
+        set.commit();
+        set.findFirst(u"ShortDesc", newTerm);
+        readRecord(set);
+        benchmark::DoNotOptimize(set.recordCount());
+    }
+}
+BENCHMARK(SaveNewRecordAndShow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Save of an edit of the shown record.
+void SaveEditAndShow(benchmark::State& state)
+{
+    WritableGlossary glossary;
+    RecordSet& set = glossary.set;
+    set.moveFirst();
+    int i = 0;
+    for (auto _ : state) {
+        set.startEdit();
+        set.setValue(Field::Note830, QStringLiteral("Edited %1 times.").arg(++i));
+        set.commit();
+        readRecord(set);
+    }
+}
+BENCHMARK(SaveEditAndShow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The sorted term list the reports window and the key picker show.
+void SortedTermList(benchmark::State& state)
+{
+    RecordSet& set = shared().set;
+    set.moveFirst();
+    for (auto _ : state) {
+        const TermList list = sortedTerms(set);
+        if (list.failure || list.terms.size() != RecordCount)
+            state.SkipWithError("terms missing");
+    }
+}
+BENCHMARK(SortedTermList)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -35,9 +35,7 @@ void moveNextWrapping(RecordSet& set)
 
 } // namespace
 
-RecordCommands::RecordCommands(Session& app, RecordWindow& window) : app_(app), window_(window)
-{
-}
+RecordCommands::RecordCommands(Session& app, RecordWindow& window) : app_(app), window_(window) {}
 
 void RecordCommands::report(const DexilError& error)
 {
@@ -208,7 +206,10 @@ void RecordCommands::save()
         Upd_RecCount();
         if (app_.RecCount > 0)
             window_.setDeleteAndPrintEnabled(true);
-        step([&] { app_.NoteSet = app_.NoteTable.openRecordSet(); });
+        // The new record's key was added to the set in the table's order,
+        // where a fresh set would list it: a million keys are not read again.
+        if (!app_.NoteSet.isOpen() || !app_.NoteSet.order().isNatural())
+            step([&] { app_.NoteSet = app_.NoteTable.openRecordSet(); });
         step([&] { app_.NoteSet.findFirst(u"ShortDesc", window_.boxText(RecordBox::SDesc)); });
         AddingNew = false;
     }

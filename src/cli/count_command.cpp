@@ -13,9 +13,8 @@ int countCommand(Command& c)
     if (db.isEmpty())
         return usageError(c.err, QStringLiteral("count needs --db FILE"));
     try {
-        Database database = Database::open(db);
-        const RecordSet noteSet = database.openRecordSet(QStringLiteral("TPNote"));
-        c.out << noteSet.recordCount() << " records" << Qt::endl;
+        const Database database = Database::open(db);
+        c.out << database.recordCount() << " records" << Qt::endl;
     } catch (const DexilError& error) {
         return fail(c.err, error.text());
     }

@@ -49,8 +49,9 @@ int publishCommand(Command& c)
                                        .arg(scratch->errorString()));
         }
         const QString path = toOutput ? scratch->filePath(QStringLiteral("page.htm")) : out;
+        PublishReport published;
         if (const std::optional<DexilError> error =
-                publishPage(path, database, noteSet, page, context))
+                publishPage(path, database, noteSet, page, context, &published))
             return fail(c.err, error->text());
         if (toOutput) {
             if (const std::optional<QString> error = copyFileToDescriptor(path, c.files.out))
@@ -58,14 +59,8 @@ int publishCommand(Command& c)
                                                   "output: %1.")
                                        .arg(*error));
         }
-        // What the page holds and what it left out, by the page's own moment.
-        try {
-            writeMessage(c.err, formatPublishReport(countPublishing(database, context.now)));
-        } catch (const DexilError& error) {
-            return fail(c.err, QStringLiteral("The page was written, but what was left out could "
-                                              "not be counted: ") +
-                                   error.text());
-        }
+        // What the page holds and what it left out.
+        writeMessage(c.err, formatPublishReport(published));
     } catch (const DexilError& error) {
         return fail(c.err, error.text());
     }

@@ -8,8 +8,10 @@
 
 #include <QEvent>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
+#include <QStringListModel>
+#include <algorithm>
 #include <optional>
 
 namespace dexil {
@@ -26,7 +28,12 @@ frmSearch::frmSearch(Session& app, std::function<void(const QString& key)> showR
 
     Label1 = designed(new QLabel(QStringLiteral("Select a key to &edit."), this), "Label1", 300,
                       150, 1740, 195);
-    lstKeys = designed(new QListWidget(this), "lstKeys", 2175, 150, 2715, 1980);
+    // A list view over a model of the terms, so a million of them open at once.
+    lstKeys = designed(new QListView(this), "lstKeys", 2175, 150, 2715, 1980);
+    keys_ = new QStringListModel(lstKeys);
+    lstKeys->setModel(keys_);
+    lstKeys->setUniformItemSizes(true);
+    lstKeys->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lstKeys->setSelectionMode(QAbstractItemView::SingleSelection);
     Label1->setBuddy(lstKeys);
     cmdOK = designed(new QPushButton(QStringLiteral("&OK"), this), "cmdOK", 3300, 2400, 750, 390);
@@ -38,7 +45,7 @@ frmSearch::frmSearch(Session& app, std::function<void(const QString& key)> showR
 
     connect(cmdOK, &QPushButton::clicked, this, &frmSearch::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmSearch::cmdCancel_Click);
-    connect(lstKeys, &QListWidget::itemDoubleClicked, this, &frmSearch::lstKeys_DblClick);
+    connect(lstKeys, &QListView::doubleClicked, this, &frmSearch::lstKeys_DblClick);
 
     frame_.apply();
 }
@@ -52,21 +59,20 @@ void frmSearch::tell(const QString& text)
 
 void frmSearch::Form_Activate()
 {
-    if (lstKeys->count() > 0)
+    if (keys_->rowCount() > 0)
         return;
     // An empty glossary, or none open, leaves the list empty: there is
     // nothing to pick, and nothing is wrong.
-    lstKeys->addItems(sortedTermsForList(app_.NoteSet, app_.messages()));
+    keys_->setStringList(sortedTermsForList(app_.NoteSet, app_.messages()));
 }
 
 void frmSearch::cmdOK_Click()
 {
     QString key;
-    for (int i = 0; i < lstKeys->count(); ++i) {
-        if (lstKeys->item(i)->isSelected()) {
-            key = lstKeys->item(i)->text();
-            break;
-        }
+    QModelIndexList selected = lstKeys->selectionModel()->selectedRows();
+    if (!selected.isEmpty()) {
+        std::sort(selected.begin(), selected.end());
+        key = selected.front().data().toString();
     }
     RecordSet& set = app_.NoteSet;
     bool found = false;

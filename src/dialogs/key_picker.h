@@ -6,8 +6,8 @@
 #include <functional>
 
 class QLabel;
-class QListWidget;
-class QListWidgetItem;
+class QListView;
+class QStringListModel;
 class QPushButton;
 
 namespace dexil {
@@ -46,7 +46,8 @@ private:
     TwipsFrame frame_;
 
     QLabel* Label1 = nullptr;
-    QListWidget* lstKeys = nullptr;
+    QListView* lstKeys = nullptr;
+    QStringListModel* keys_ = nullptr;
     QPushButton* cmdOK = nullptr;
     QPushButton* cmdCancel = nullptr;
 };

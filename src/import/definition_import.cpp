@@ -173,8 +173,29 @@ GlossarySink::~GlossarySink()
     }
 }
 
+ImportEntry GlossarySink::prepare(const QString& term, const QString& definition)
+{
+    ImportEntry entry;
+    entry.term = term;
+    try {
+        entry.record.set(Field::ShortDesc, term);
+        entry.record.set(Field::Note830, definition);
+        entry.record.set(Field::NewFlag, true);
+    } catch (const DexilError& error) {
+        entry.refusal = error;
+    }
+    return entry;
+}
+
 std::optional<QString> GlossarySink::store(const QString& term, const QString& definition)
 {
+    ImportEntry entry = prepare(term, definition);
+    return store(entry);
+}
+
+std::optional<QString> GlossarySink::store(ImportEntry& entry)
+{
+    const QString& term = entry.term;
     if (!inBatch_) {
         database_.beginTransaction();
         inBatch_ = true;
@@ -182,21 +203,19 @@ std::optional<QString> GlossarySink::store(const QString& term, const QString& d
         batchTimer_.start();
         // Read once a batch: reading the local time costs more than storing a record.
         const QDateTime now = clock_.now();
-        entryDate_ = storedDate(now);
-        expireDate_ = storedDate(now.addDays(defExpDays_));
+        dates_.set(Field::EntryDate, storedDate(now));
+        dates_.set(Field::ExpireDate, storedDate(now.addDays(defExpDays_)));
     }
     // A record that fails is refused before it is written (a term too
     // long) or by its own INSERT, which SQLite undoes alone: the records
     // around it in the batch stay, unless a rule of the table rolls the
     // whole batch back with it.
     try {
-        noteSet_.startNew();
-        noteSet_.setValue(Field::ShortDesc, term);
-        noteSet_.setValue(Field::Note830, definition);
-        noteSet_.setValue(Field::NewFlag, true);
-        noteSet_.setValue(Field::EntryDate, entryDate_);
-        noteSet_.setValue(Field::ExpireDate, expireDate_);
-        noteSet_.commit();
+        if (entry.refusal)
+            throw *entry.refusal;
+        entry.record.take(Field::EntryDate, dates_);
+        entry.record.take(Field::ExpireDate, dates_);
+        noteSet_.addNew(entry.record);
     } catch (const DexilError& error) {
         noteSet_.cancel();
         bool inTransaction = false;
@@ -275,7 +294,9 @@ public:
 
     std::optional<QString> store(const QString& term, const QString& definition) override
     {
-        batch_.emplace_back(term, definition);
+        // The records' fields are converted here, beside the reading, so
+        // the storing thread only writes them.
+        batch_.push_back(GlossarySink::prepare(term, definition));
         if (batch_.size() >= BatchSize)
             flush();
         return std::nullopt;
@@ -355,6 +376,25 @@ ImportResult importDefinitionFile(const QString& path, Database& database, Recor
         result.fileError = lines.failure();
         return result;
     }
+    // New records fill pages one after the other: a small cache holds
+    // what they need, and a million of them stay within a few megabytes.
+    try {
+        database.useSmallPageCache(true);
+    } catch (const DexilError&) {
+        // A glossary that cannot be asked fails again at its first record,
+        // and that failure is the one reported.
+    }
+    struct LargeCacheAgain {
+        Database& database;
+        ~LargeCacheAgain()
+        {
+            try {
+                database.useSmallPageCache(false);
+            } catch (const DexilError&) {
+                // A closed or failed glossary keeps no cache to size.
+            }
+        }
+    } largeCacheAgain{database};
     GlossarySink sink(database, noteSet, clock, defExpDays);
     sink.setCommitObserver(onCommit);
     ImportResult result;
@@ -366,8 +406,12 @@ ImportResult importDefinitionFile(const QString& path, Database& database, Recor
         try {
             EntryQueue::Batch batch;
             while (queue.pop(batch)) {
-                for (const auto& [term, definition] : batch)
-                    storeEntry(sink, term, definition, result);
+                for (ImportEntry& entry : batch) {
+                    if (std::optional<QString> refused = sink.store(entry))
+                        result.skipped.push_back({entry.term, *refused});
+                    else
+                        ++result.stored;
+                }
             }
             reader.join();
         } catch (const DexilError& error) {

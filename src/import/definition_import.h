@@ -1,5 +1,6 @@
 #pragma once
 
+#include "entry_queue.h"
 #include "text_lines.h"
 
 #include <QElapsedTimer>
@@ -96,6 +97,9 @@ public:
     GlossarySink& operator=(const GlossarySink&) = delete;
 
     std::optional<QString> store(const QString& term, const QString& definition) override;
+    // An entry made ready by prepare() (on any thread), stored as store() would.
+    static ImportEntry prepare(const QString& term, const QString& definition);
+    std::optional<QString> store(ImportEntry& entry);
     // Commits the open batch; a commit that fails is rolled back and thrown.
     void finish();
     // The records stored in committed batches.
@@ -119,8 +123,7 @@ private:
     QString batchLast_;
     std::vector<UndoneBatch> undone_;
     QElapsedTimer batchTimer_;
-    QVariant entryDate_;
-    QVariant expireDate_;
+    NewRecord dates_; // the entry and expiry dates of the open batch
     CommitObserver onCommit_;
 
     // Counts the open batch out as undone; `cause` is the refused term that

@@ -1,21 +1,34 @@
 #pragma once
 
+#include "platform/dexil_error.h"
+#include "records/record_store.h"
+
 #include <QString>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
 namespace dexil {
+
+// One entry of a definition list, made ready to be stored on the thread
+// that reads the list: its term, and its record with the fields converted
+// for writing, or the reason the record cannot be stored.
+struct ImportEntry {
+    QString term;
+    NewRecord record;
+    std::optional<DexilError> refusal;
+};
 
 // Hands entries read on one thread to the thread that stores them, a batch
 // at a time. The queue holds a few batches at most, so a reader that runs
 // ahead waits instead of holding the whole file's entries.
 class EntryQueue {
 public:
-    using Entry = std::pair<QString, QString>; // term, definition
+    using Entry = ImportEntry;
     using Batch = std::vector<Entry>;
 
     explicit EntryQueue(std::size_t maxBatches = 8) : maxBatches_(maxBatches) {}

@@ -55,6 +55,19 @@ bool LineFile::writeLine(QStringView line)
     return buffer_.size() < FlushSize || flush();
 }
 
+bool LineFile::writeUtf8Line(QByteArrayView line)
+{
+    const qsizetype used = buffer_.size();
+    buffer_.append(line.data(), line.size());
+    if (std::memchr(line.data(), 0, size_t(line.size()))) {
+        char* const start = buffer_.data() + used;
+        buffer_.resize(std::remove(start, buffer_.data() + buffer_.size(), '\0') -
+                       buffer_.constData());
+    }
+    buffer_.append("\r\n", 2);
+    return buffer_.size() < FlushSize || flush();
+}
+
 bool LineFile::flush()
 {
     if (buffer_.isEmpty())

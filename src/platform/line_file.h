@@ -24,6 +24,8 @@ public:
 
     bool open();
     bool writeLine(QStringView line);
+    // The same for a line already in UTF-8.
+    bool writeUtf8Line(QByteArrayView line);
     // Replaces the old file with the new one.
     bool commit();
     // Drops what was written; the old file stays.

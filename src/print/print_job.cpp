@@ -66,8 +66,11 @@ PrintResult PrintJob::printAll()
     return run([this] {
         if (!noteSet_.isOpen() || noteSet_.recordCount() == 0)
             return;
-        for (noteSet_.moveFirst(); !noteSet_.atEnd(); noteSet_.moveNext())
-            printRecord();
+        // In one pass and one read transaction, the fields straight from the store.
+        noteSet_.walk(noteSet_.recordCount(),
+                      {Field::ShortDesc, Field::Category, Field::Subcategory, Field::PubFlag,
+                       Field::Note830, Field::Log},
+                      [this](const StoredRecord& record) { printer_.Print_Record(record); });
     });
 }
 

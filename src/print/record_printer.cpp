@@ -93,7 +93,7 @@ void appendMasked(QString& line, const QString& value, qsizetype width)
 // Whether the record is marked "don't publish". A flag another program
 // stored as something other than yes or no reads as empty, as the page
 // reads it, so one odd record cannot stop a report.
-bool dontPublish(const RecordSet& noteSet)
+template <class Record> bool dontPublish(const Record& noteSet)
 {
     try {
         return noteSet.value(Field::PubFlag).toBool();
@@ -327,6 +327,16 @@ void RecordPrinter::readClock()
 }
 
 void RecordPrinter::Print_Record(const RecordSet& noteSet)
+{
+    printRecordOf(noteSet);
+}
+
+void RecordPrinter::Print_Record(const StoredRecord& record)
+{
+    printRecordOf(record);
+}
+
+template <class Record> void RecordPrinter::printRecordOf(const Record& noteSet)
 {
     if (Printer* target = jobTarget())
         target->setFontSize(fontSize());

@@ -11,6 +11,7 @@ class Clock;
 class Printer;
 class PrintFile;
 class RecordSet;
+class StoredRecord;
 struct Settings;
 
 // The plain-text report of glossary records, on paper or in the print file.
@@ -67,6 +68,8 @@ public:
     void Print_Header();
     // The block of the current record of noteSet, from its stored values.
     void Print_Record(const RecordSet& noteSet);
+    // The same for a record read by a walk over the set.
+    void Print_Record(const StoredRecord& record);
     // Prints the line (after a page break and a new header when the page
     // is full), counts it and empties it.
     void Print_Line(QString& line);
@@ -93,6 +96,7 @@ public:
 private:
     enum class Job { None, Printer, File, Refused };
 
+    template <class Record> void printRecordOf(const Record& noteSet);
     Printer* jobTarget();
     void setBold(bool bold);
     int fontSize() const;

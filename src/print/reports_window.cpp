@@ -12,8 +12,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
+#include <QStringListModel>
 #include <algorithm>
 #include <optional>
 
@@ -42,7 +43,11 @@ frmTPReports::~frmTPReports() = default;
 
 void frmTPReports::createControls()
 {
-    lstKeys = designed(new QListWidget(this), "lstKeys", 150, 150, 4890, 2400);
+    lstKeys = designed(new QListView(this), "lstKeys", 150, 150, 4890, 2400);
+    keys_ = new QStringListModel(lstKeys);
+    lstKeys->setModel(keys_);
+    lstKeys->setUniformItemSizes(true);
+    lstKeys->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lstKeys->setSelectionMode(QAbstractItemView::ExtendedSelection);
 
     // Hidden: they take no part in choosing the records, but keep their
@@ -95,9 +100,9 @@ void frmTPReports::Form_Load()
 void frmTPReports::Form_Activate()
 {
     lblPrinted->clear();
-    if (lstKeys->count() > 0)
+    if (keys_->rowCount() > 0)
         return;
-    lstKeys->addItems(sortedTermsForList(app_.NoteSet, app_.messages()));
+    keys_->setStringList(sortedTermsForList(app_.NoteSet, app_.messages()));
 }
 
 void frmTPReports::changeEvent(QEvent* event)
@@ -183,10 +188,11 @@ void frmTPReports::cmdPrint_Click()
 {
     const std::optional<PrintResult> result = printJob([this](PrintJob& job) {
         return job.run([&] {
-            for (int i = 0; i < lstKeys->count(); ++i) {
-                QListWidgetItem* entry = lstKeys->item(i);
-                if (entry->isSelected())
-                    job.printTerm(entry->text());
+            const QItemSelectionModel* selection = lstKeys->selectionModel();
+            const QStringList& terms = keys_->stringList();
+            for (int i = 0; i < terms.size(); ++i) {
+                if (selection->isRowSelected(i))
+                    job.printTerm(terms[i]);
                 showCount(QStringLiteral("Processing %1").arg(i));
             }
         });

@@ -9,7 +9,8 @@
 
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QListView;
+class QStringListModel;
 class QPushButton;
 
 namespace dexil {
@@ -80,7 +81,10 @@ private:
     std::function<void()> saveSettings_;
     TwipsFrame frame_;
 
-    QListWidget* lstKeys = nullptr;
+    // Every record's short term, sorted: a list view over a model of the
+    // terms, so a million of them open at once.
+    QListView* lstKeys = nullptr;
+    QStringListModel* keys_ = nullptr;
     QLabel* lblCat = nullptr;
     QLineEdit* txtCat = nullptr;
     QLabel* lblSubcat = nullptr;

@@ -28,12 +28,22 @@ std::optional<DexilError> PageFile::open()
 
 void PageFile::writeLine(QStringView line)
 {
-    if (!file_.writeLine(line)) {
-        throw DexilError(ErrorNumber::DiskError,
-                         QStringLiteral("Writing the page \"%1\" failed: %2.")
-                             .arg(shownPath(file_.path()), file_.errorString()),
-                         Source);
-    }
+    if (!file_.writeLine(line))
+        failWrite();
+}
+
+void PageFile::writeUtf8Line(QByteArrayView line)
+{
+    if (!file_.writeUtf8Line(line))
+        failWrite();
+}
+
+void PageFile::failWrite()
+{
+    throw DexilError(ErrorNumber::DiskError,
+                     QStringLiteral("Writing the page \"%1\" failed: %2.")
+                         .arg(shownPath(file_.path()), file_.errorString()),
+                     Source);
 }
 
 std::optional<DexilError> PageFile::commit()
@@ -69,7 +79,7 @@ std::optional<DexilError> pageTargetProblem(const QString& path, const Database&
 
 std::optional<DexilError> publishPage(const QString& path, const Database& database,
                                       RecordSet& noteSet, const PageOptions& options,
-                                      const PageContext& context)
+                                      const PageContext& context, PublishReport* report)
 {
     if (std::optional<DexilError> refused = pageTargetProblem(path, database))
         return refused;
@@ -77,7 +87,10 @@ std::optional<DexilError> publishPage(const QString& path, const Database& datab
     if (std::optional<DexilError> failure = file.open())
         return failure;
     try {
-        PageWriter(database, noteSet, options, context, file).writePage();
+        PageWriter writer(database, noteSet, options, context, file);
+        writer.writePage();
+        if (report)
+            *report = writer.report();
     } catch (const DexilError& error) {
         file.cancel();
         return error;

@@ -19,12 +19,14 @@ public:
     std::optional<DexilError> open();
     // Appends the line and CR LF as UTF-8; a failed write throws a DexilError.
     void writeLine(QStringView line) override;
+    void writeUtf8Line(QByteArrayView line) override;
     // Replaces the old page with the new one; the DiskError when it cannot.
     std::optional<DexilError> commit();
     // Drops what was written; the old page stays.
     void cancel();
 
 private:
+    [[noreturn]] void failWrite();
     LineFile file_;
 };
 
@@ -37,8 +39,9 @@ std::optional<DexilError> pageTargetProblem(const QString& path, const Database&
 // The publishing run behind the publish dialog and dexil-cli: opens the
 // file, writes the page and puts it in place. On failure the old file is
 // untouched and the error is returned; none means the page is in place.
+// `report`, when given, then holds what the page published and left out.
 std::optional<DexilError> publishPage(const QString& path, const Database& database,
                                       RecordSet& noteSet, const PageOptions& options,
-                                      const PageContext& context);
+                                      const PageContext& context, PublishReport* report = nullptr);
 
 } // namespace dexil

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "publish_report.h"
 #include "records/record_store.h"
 
 #include <QCollator>
 #include <QDateTime>
 #include <QString>
 #include <QStringView>
+#include <string>
 
 namespace dexil {
 
@@ -15,11 +17,14 @@ class LineSink {
 public:
     virtual ~LineSink() = default;
     virtual void writeLine(QStringView line) = 0;
+    // A line already in UTF-8 (the entries, read from the store as UTF-8).
+    virtual void writeUtf8Line(QByteArrayView line) { writeLine(QString::fromUtf8(line)); }
 };
 
 // Writes one line of the page: its text and CR LF. Every line of the page
 // passes through here.
 void Write_HTMLLine(LineSink& sink, QStringView line);
+void Write_HTMLLine(LineSink& sink, QByteArrayView utf8Line);
 
 // Turns a short term into its anchor name, in place and keeping its
 // length: full stops, commas, blanks, double quotes and apostrophes become
@@ -67,18 +72,34 @@ public:
     // All four, in order.
     void writePage();
 
+    // What the entries of the page published and left out, by reason; whole
+    // once Write_Detail has run.
+    const PublishReport& report() const { return report_; }
+
 private:
     void line(QStringView text) { Write_HTMLLine(sink_, text); }
-    void writeEntry(QString& rememberedCategory, QString& rememberedSubcategory);
+    void line(QByteArrayView utf8) { Write_HTMLLine(sink_, utf8); }
+    void line(const std::string& utf8) { Write_HTMLLine(sink_, QByteArrayView(utf8)); }
+    void writeEntry(const StoredRecord& record);
+    void writeHeading(const StoredRecord& record);
 
     const Database& database_;
     RecordSet& noteSet_;
     PageOptions options_;
     PageContext context_;
+    WallClock now_; // context_.now, as the expiry dates are compared with it
     LineSink& sink_;
     QCollator headingCollator_;
     QDate lastDate_;
-    QString lastDateText_;
+    QByteArray lastDateText_;
+    // The category heading written last, as texts and as stored.
+    QString rememberedCategory_;
+    QString rememberedSubcategory_;
+    QByteArray rememberedCategoryBytes_;
+    QByteArray rememberedSubcategoryBytes_;
+    std::string buffer_; // the line being built
+    std::string text_;   // a line waiting for the next
+    PublishReport report_;
 };
 
 } // namespace dexil

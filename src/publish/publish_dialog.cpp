@@ -224,13 +224,14 @@ void frmPublish::cmdOK_Click()
     // back by identity, never looked up by a term that may be shared or
     // retyped and not yet saved.
     ShownRecordGuard shown(app_.NoteSet);
+    PublishReport published;
     const std::optional<DexilError> failure =
-        publishPage(outputPath(), app_.CurrentDB, app_.NoteSet, options, context);
+        publishPage(outputPath(), app_.CurrentDB, app_.NoteSet, options, context, &published);
     // Back on it before any message, so no other window can act on a
     // record set that is still out of place.
     const std::optional<DexilError> notBack = shown.restore();
     if (!failure)
-        tell(QStringLiteral("Done writing HTML file.\n\n") + leftOutSummary(context.now));
+        tell(QStringLiteral("Done writing HTML file.\n\n") + formatPublishReport(published));
     else
         tell(NotWritten + failure->text());
     if (notBack)
@@ -240,16 +241,6 @@ void frmPublish::cmdOK_Click()
     // be corrected and the run tried again.
     if (!failure)
         accept();
-}
-
-QString frmPublish::leftOutSummary(const QDateTime& now) const
-{
-    // Counted over the glossary once the page is in place, by the page's own rule and moment.
-    try {
-        return formatPublishReport(countPublishing(app_.CurrentDB, now));
-    } catch (const DexilError& error) {
-        return QStringLiteral("What was left out could not be counted: ") + error.text();
-    }
 }
 
 void frmPublish::cmdCancel_Click()

@@ -58,7 +58,6 @@ private:
     // current directory.
     QString outputPath() const;
     // How many records the page holds and why the others were left out.
-    QString leftOutSummary(const QDateTime& now) const;
     void tell(const QString& text);
     void report(const DexilError& error);
 

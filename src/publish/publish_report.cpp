@@ -10,13 +10,10 @@ namespace {
 
 // As the page reads them: a value of the wrong kind counts as empty, so one
 // odd record is left out rather than stopping the page.
-std::optional<QVariant> flagOf(const RecordSet& set)
+template <class Read> auto orEmpty(Read read) -> decltype(read())
 {
     try {
-        QVariant value = set.value(Field::PubFlag);
-        if (value.isNull())
-            return std::nullopt;
-        return value;
+        return read();
     } catch (const DexilError& error) {
         if (error.number() == ErrorNumber::TypeMismatch)
             return std::nullopt;
@@ -24,27 +21,31 @@ std::optional<QVariant> flagOf(const RecordSet& set)
     }
 }
 
-std::optional<WallClock> expiryOf(const RecordSet& set)
+std::optional<bool> dontPublishFlag(const RecordSet& set)
 {
-    try {
-        return set.date(Field::ExpireDate);
-    } catch (const DexilError& error) {
-        if (error.number() == ErrorNumber::TypeMismatch)
-            return std::nullopt;
-        throw;
-    }
+    const QVariant value = set.value(Field::PubFlag);
+    return value.isNull() ? std::nullopt : std::optional<bool>(value.toBool());
 }
 
-QString termOf(const RecordSet& set)
+std::optional<bool> dontPublishFlag(const StoredRecord& record)
 {
-    try {
-        const QVariant value = set.value(Field::ShortDesc);
-        return value.isNull() ? QString() : value.toString();
-    } catch (const DexilError& error) {
-        if (error.number() == ErrorNumber::TypeMismatch)
-            return QString();
-        throw;
-    }
+    return record.flag(Field::PubFlag);
+}
+
+template <class Record> PublishVerdict classify(const Record& record, const WallClock& now)
+{
+    const std::optional<bool> dontPublish = orEmpty([&] { return dontPublishFlag(record); });
+    if (!dontPublish)
+        return PublishVerdict::NeverReviewed;
+    if (*dontPublish)
+        return PublishVerdict::MarkedDontPublish;
+    const std::optional<WallClock> expires =
+        orEmpty([&] { return record.date(Field::ExpireDate); });
+    if (!expires)
+        return PublishVerdict::NoExpiryDate;
+    if (!(*expires > now))
+        return PublishVerdict::Expired;
+    return PublishVerdict::Published;
 }
 
 std::size_t indexOf(PublishVerdict reason)
@@ -57,17 +58,20 @@ std::size_t indexOf(PublishVerdict reason)
 
 PublishVerdict classifyRecord(const RecordSet& set, const WallClock& now)
 {
-    const std::optional<QVariant> dontPublish = flagOf(set);
-    if (!dontPublish)
-        return PublishVerdict::NeverReviewed;
-    if (dontPublish->toBool())
-        return PublishVerdict::MarkedDontPublish;
-    const std::optional<WallClock> expires = expiryOf(set);
-    if (!expires)
-        return PublishVerdict::NoExpiryDate;
-    if (!(*expires > now))
-        return PublishVerdict::Expired;
-    return PublishVerdict::Published;
+    return classify(set, now);
+}
+
+PublishVerdict classifyRecord(const StoredRecord& record, const WallClock& now)
+{
+    return classify(record, now);
+}
+
+void PublishReport::add(PublishVerdict verdict)
+{
+    if (verdict == PublishVerdict::Published)
+        ++published;
+    else
+        ++leftOut[indexOf(verdict)];
 }
 
 qint64 PublishReport::leftOutCount() const
@@ -86,21 +90,21 @@ PublishReport countPublishing(const Database& database, const QDateTime& now, bo
 {
     PublishReport report;
     const WallClock moment = WallClock::of(now);
-    // A set of its own, so the main window's record set stays where it is.
+    // A set of its own, so the main window's record set stays where it is,
+    // read in one pass that holds no more than a few pages.
+    const SmallPageCache cache(database);
     RecordSet set = database.openRecordSet(QStringLiteral("TPNote"));
-    if (set.recordCount() == 0)
-        return report;
-    for (set.moveFirst(); !set.atEnd(); set.moveNext()) {
-        const PublishVerdict verdict = classifyRecord(set, moment);
-        if (verdict == PublishVerdict::Published) {
-            ++report.published;
-            continue;
+    const std::vector<Field> fields{Field::ShortDesc, Field::PubFlag, Field::ExpireDate};
+    std::string term;
+    set.walk(set.recordCount(), fields, [&](const StoredRecord& record) {
+        const PublishVerdict verdict = classify(record, moment);
+        report.add(verdict);
+        if (withTerms && verdict != PublishVerdict::Published) {
+            term.clear();
+            record.appendText(term, Field::ShortDesc);
+            report.terms[indexOf(verdict)].append(QString::fromStdString(term));
         }
-        const std::size_t reason = indexOf(verdict);
-        ++report.leftOut[reason];
-        if (withTerms)
-            report.terms[reason].append(termOf(set));
-    }
+    });
     return report;
 }
 

@@ -23,6 +23,8 @@ inline constexpr std::array<PublishVerdict, 4> LeftOutReasons{
 // The rule of the page writer for the current record of `set`: published
 // only when not marked "don't publish" and expiring after `now`.
 PublishVerdict classifyRecord(const RecordSet& set, const WallClock& now);
+// The same rule for a record read in one pass (RecordSet::walk).
+PublishVerdict classifyRecord(const StoredRecord& record, const WallClock& now);
 
 // What one publishing run put on the page and what it left out.
 struct PublishReport {
@@ -32,6 +34,9 @@ struct PublishReport {
     // The short terms left out under each reason, in the glossary's order;
     // filled only when asked for.
     std::array<QStringList, LeftOutReasons.size()> terms;
+
+    // Counts one record under its verdict.
+    void add(PublishVerdict verdict);
 
     qint64 leftOutCount() const;
     qint64 recordCount() const { return published + leftOutCount(); }

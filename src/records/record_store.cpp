@@ -2,9 +2,11 @@
 
 #include "field_values.h"
 #include "row_window.h"
+#include "sorted_keys.h"
 #include "sqlite_connection.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 
@@ -149,8 +151,18 @@ struct RecordSet::Impl {
     qint64 size() const { return qint64(keys.size()); }
     bool current() const { return !onDeleted && position >= 0 && position < size(); }
 
+    bool keysLoaded = false;
+
     void loadKeys()
     {
+        keysLoaded = true;
+        const std::vector<Field>& fields = order.fields();
+        if (!order.isNatural() && std::none_of(fields.begin(), fields.end(), isLong)) {
+            keys = detail::sortedKeys(db(), fields);
+            keysAscending = false;
+            position = keys.empty() ? -1 : 0;
+            return;
+        }
         const std::string& rowNumber = db().rowNumber();
         std::string sql = "SELECT " + rowNumber + " FROM TPNote";
         if (!order.isNatural()) {
@@ -166,10 +178,13 @@ struct RecordSet::Impl {
             sql += rowNumber;
         }
         sqlite3_stmt* stmt = db().statement(sql);
+        // The keys are read in one pass over the smallest index.
+        db().useSmallCache(true);
         StatementGuard guard(stmt);
         int rc;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
             keys.push_back(sqlite3_column_int64(stmt, 0));
+        db().useSmallCache(false);
         if (rc != SQLITE_DONE)
             db().fail(rc, SetSource);
         if (order.isNatural() && !std::is_sorted(keys.begin(), keys.end()))
@@ -179,6 +194,138 @@ struct RecordSet::Impl {
     }
 
     void dropEdit() { mode = EditMode::None; }
+
+    // Writes a new record of the given fields; `utf8`, when given, holds
+    // the texts already in UTF-8.
+    void insertNew(const Values& values, const std::bitset<FieldCount>& written,
+                   const std::array<QByteArray, FieldCount>* utf8)
+    {
+        SqliteConnection& db = this->db();
+        std::vector<int> columns;
+        for (int i = 0; i < FieldCount; ++i) {
+            if (written.test(i))
+                columns.push_back(i);
+        }
+        // An import stores the same fields record after record: its INSERT
+        // is built once for each set of written fields.
+        std::string& sql = insertSql[written.to_ulong()];
+        if (sql.empty()) {
+            if (columns.empty()) {
+                sql = "INSERT INTO TPNote DEFAULT VALUES";
+            } else {
+                std::string names, marks;
+                for (int i : columns) {
+                    names += (names.empty() ? "" : ", ") + fieldName(AllFields[i]).toStdString();
+                    marks += marks.empty() ? "?" : ", ?";
+                }
+                sql = "INSERT INTO TPNote (" + names + ") VALUES (" + marks + ")";
+            }
+        }
+        sqlite3_stmt* stmt = db.writeStatement(sql);
+        std::array<QByteArray, FieldCount> texts; // outlives the bindings
+        StatementGuard guard(stmt);
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (utf8 && values[columns[i]].typeId() == QMetaType::QString) {
+                const QByteArray& text = (*utf8)[columns[i]];
+                sqlite3_bind_text(stmt, int(i + 1), text.constData(), int(text.size()),
+                                  SQLITE_STATIC);
+            } else {
+                bindValue(stmt, int(i + 1), values[columns[i]], texts[i]);
+            }
+        }
+        const bool inTransaction = db.inTransaction();
+        const qint64 lastBefore = db.lastInsertRowid();
+        const int rc = sqlite3_step(stmt);
+        db.noteWrite();
+        if (rc != SQLITE_DONE) {
+            // A trigger that fails with RAISE(FAIL) after the row went in
+            // leaves it stored; a record that failed is not stored.
+            const bool leftBehind = db.changes() > 0 && db.lastInsertRowid() != lastBefore &&
+                                    db.inTransaction() == inTransaction;
+            try {
+                failWrite(rc, inTransaction);
+            } catch (const DexilError&) {
+                if (leftBehind)
+                    removeRow(db.lastInsertRowid());
+                throw;
+            }
+        }
+        checkNotRolledBack(inTransaction);
+        // An ON CONFLICT IGNORE rule or a trigger's RAISE(IGNORE) drops the
+        // record without an error.
+        if (db.changes() == 0) {
+            throw DexilError(ErrorNumber::RuleViolated,
+                             QStringLiteral("A rule of the glossary table ignored the new "
+                                            "record, so it was not stored."),
+                             SetSource);
+        }
+        appendKey(db.lastInsertRowid());
+    }
+
+    // The walk's query: the row number, then the fields; `byKey` reads one
+    // record by its key, otherwise every record from a key on, in key order.
+    sqlite3_stmt* walkStatement(const std::vector<Field>& fields, bool byKey)
+    {
+        const std::string& rowNumber = db().rowNumber();
+        std::string sql = "SELECT " + rowNumber;
+        for (Field field : fields)
+            sql += ", " + fieldName(field).toStdString();
+        sql +=
+            " FROM TPNote WHERE " + rowNumber + (byKey ? " = ?1" : " >= ?1 ORDER BY " + rowNumber);
+        return db().statement(sql);
+    }
+
+    void walk(qint64 limit, const std::vector<Field>& fields,
+              const std::function<void(const StoredRecord&)>& visit)
+    {
+        db();
+        dropEdit();
+        const qint64 count = std::clamp<qint64>(limit, 0, size());
+        if (count == 0) {
+            if (!keys.empty())
+                position = 0;
+            onDeleted = false;
+            direction = 1;
+            return;
+        }
+        ReadTransaction snapshot = ReadTransaction::on(connection);
+        StoredRecord record;
+        record.columns_.fill(-1);
+        for (size_t i = 0; i < fields.size(); ++i)
+            record.columns_[fieldIndex(fields[i])] = int(i) + 1;
+        onDeleted = false;
+        direction = 1;
+        // Keys in ascending order are read by one query in the table's own
+        // order; others one by one.
+        sqlite3_stmt* stmt = walkStatement(fields, !keysAscending);
+        StatementGuard guard(stmt);
+        record.stmt_ = stmt;
+        if (keysAscending)
+            sqlite3_bind_int64(stmt, 1, keys[0]);
+        bool haveRow = false;
+        int rc = SQLITE_DONE;
+        for (qint64 at = 0; at < count; ++at) {
+            position = at;
+            const qint64 key = keys[at];
+            if (!keysAscending) {
+                sqlite3_reset(stmt);
+                sqlite3_bind_int64(stmt, 1, key);
+                haveRow = false;
+            }
+            while (!haveRow || sqlite3_column_int64(stmt, 0) < key) {
+                rc = sqlite3_step(stmt);
+                if (rc != SQLITE_ROW)
+                    break;
+                haveRow = true;
+            }
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+                db().fail(rc, SetSource);
+            if (rc != SQLITE_ROW || sqlite3_column_int64(stmt, 0) != key)
+                throwDeletedElsewhere();
+            visit(record);
+        }
+        position = count;
+    }
 
     void beforeMove()
     {
@@ -418,8 +565,18 @@ struct RecordSet::Impl {
         // A rowid freed by another program may come back; never list it twice.
         if (positionOf(rowid) >= 0)
             return;
-        if (keysAscending && !keys.empty() && rowid < keys.back())
+        if (keysAscending && !keys.empty() && rowid < keys.back()) {
+            // A set in the table's order takes the key in its place, as a
+            // fresh set would list it.
+            if (order.isNatural()) {
+                const auto at = std::lower_bound(keys.begin(), keys.end(), rowid);
+                if (position >= at - keys.begin())
+                    ++position;
+                keys.insert(at, rowid);
+                return;
+            }
             keysAscending = false;
+        }
         keys.push_back(rowid);
         positionsValid = false;
     }
@@ -481,11 +638,83 @@ Table Database::openTable(const QString& name) const
     return Table(connection_);
 }
 
-RecordSet Database::openRecordSet(const QString& name, const SortOrder& order) const
+RecordSet Database::openRecordSet(const QString& name, const SortOrder& order, Keys keys) const
 {
     openConnection(connection_);
     checkTableName(name);
-    return RecordSet(connection_, order);
+    return RecordSet(connection_, order, keys == Keys::AtOpen);
+}
+
+// On a closed database it holds nothing: what reads it says why it cannot.
+ReadTransaction::ReadTransaction(const Database& database)
+    : ReadTransaction(database.isOpen() ? ReadTransaction::on(database.connection_)
+                                        : ReadTransaction())
+{
+}
+
+ReadTransaction ReadTransaction::on(const std::shared_ptr<detail::SqliteConnection>& connection)
+{
+    ReadTransaction snapshot;
+    SqliteConnection& db = openConnection(connection);
+    if (!db.inTransaction()) {
+        db.exec("BEGIN");
+        snapshot.connection_ = connection;
+    }
+    return snapshot;
+}
+
+ReadTransaction::ReadTransaction(ReadTransaction&& other) noexcept
+    : connection_(std::move(other.connection_))
+{
+    other.connection_.reset();
+}
+
+ReadTransaction::~ReadTransaction()
+{
+    // Nothing was written in it: ending it cannot lose anything, and a
+    // failure to end it leaves it to be ended by the next statement.
+    if (connection_ && connection_->isOpen() && connection_->inTransaction())
+        sqlite3_exec(connection_->handle(), "COMMIT", nullptr, nullptr, nullptr);
+}
+
+qint64 Database::recordCount() const
+{
+    SqliteConnection& db = openConnection(connection_);
+    // The count reads every page of the smallest index once: a small cache
+    // takes those pages in turn instead of growing to its full size.
+    db.useSmallCache(true);
+    sqlite3_stmt* stmt = db.statement("SELECT count(*) FROM TPNote");
+    StatementGuard guard(stmt);
+    const int rc = sqlite3_step(stmt);
+    const qint64 count = sqlite3_column_int64(stmt, 0);
+    db.useSmallCache(false);
+    if (rc != SQLITE_ROW)
+        db.fail(rc, DbSource);
+    return count;
+}
+
+void Database::useSmallPageCache(bool small) const
+{
+    openConnection(connection_).exec(small ? "PRAGMA cache_size=-8192" : detail::CacheSizePragma);
+}
+
+SmallPageCache::SmallPageCache(const Database& database) : database_(database)
+{
+    if (database_.isOpen()) {
+        database_.useSmallPageCache(true);
+        small_ = true;
+    }
+}
+
+SmallPageCache::~SmallPageCache()
+{
+    if (!small_ || !database_.isOpen())
+        return;
+    try {
+        database_.useSmallPageCache(false);
+    } catch (const DexilError&) {
+        // Only the cache's size is lost: the glossary works with either.
+    }
 }
 
 void Database::beginTransaction()
@@ -534,19 +763,23 @@ RecordSet::~RecordSet() = default;
 RecordSet::RecordSet(RecordSet&&) noexcept = default;
 RecordSet& RecordSet::operator=(RecordSet&&) noexcept = default;
 
-RecordSet::RecordSet(std::shared_ptr<detail::SqliteConnection> connection, const SortOrder& order)
+RecordSet::RecordSet(std::shared_ptr<detail::SqliteConnection> connection, const SortOrder& order,
+                     bool keysNow)
     : impl_(std::make_unique<Impl>())
 {
     impl_->connection = std::move(connection);
     impl_->order = order;
     impl_->sortForDerived = order;
-    impl_->loadKeys();
+    if (keysNow)
+        impl_->loadKeys();
 }
 
 RecordSet::Impl& RecordSet::impl() const
 {
     if (!impl_)
         throwNotSet();
+    if (!impl_->keysLoaded)
+        impl_->loadKeys();
     return *impl_;
 }
 
@@ -668,6 +901,116 @@ bool RecordSet::noMatch() const
     return impl().noMatch;
 }
 
+void RecordSet::walk(qint64 limit, const std::vector<Field>& fields,
+                     const std::function<void(const StoredRecord&)>& visit)
+{
+    impl().walk(limit, fields, visit);
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+// Whether the bytes are ASCII without a NUL, which reads back unchanged; a
+// word at a time, as definitions run to hundreds of bytes.
+bool isPlainAscii(const unsigned char* text, unsigned length)
+{
+    constexpr quint64 Ones = 0x0101010101010101u;
+    constexpr quint64 Highs = 0x8080808080808080u;
+    unsigned i = 0;
+    for (; i + 8 <= length; i += 8) {
+        quint64 word;
+        std::memcpy(&word, text + i, 8);
+        // A high bit set, or a zero byte.
+        if ((word | ((word - Ones) & ~word)) & Highs)
+            return false;
+    }
+    for (; i < length; ++i) {
+        if (text[i] == 0 || text[i] >= 0x80)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+int StoredRecord::column(Field field) const
+{
+    const int at = columns_[fieldIndex(field)];
+    if (at < 0) {
+        throw DexilError(ErrorNumber::Other,
+                         QStringLiteral("The field %1 was not read.").arg(fieldName(field)),
+                         SetSource);
+    }
+    return at;
+}
+
+QVariant StoredRecord::value(Field field) const
+{
+    return typedValue(field, columnValue(stmt_, column(field)));
+}
+
+std::optional<WallClock> StoredRecord::date(Field field) const
+{
+    const int at = column(field);
+    switch (sqlite3_column_type(stmt_, at)) {
+    case SQLITE_NULL:
+        return std::nullopt;
+    case SQLITE_TEXT: {
+        // Most records share a few dates: a text read just before is not
+        // parsed again.
+        const QByteArrayView text(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, at)),
+                                  sqlite3_column_bytes(stmt_, at));
+        LastDate& last = lastDates_[fieldIndex(field)];
+        if (last.date && text == QByteArrayView(last.text))
+            return last.date;
+        if (auto date = parseStoredDate(QLatin1StringView(text))) {
+            last.text = text.toByteArray();
+            last.date = date;
+            return date;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return detail::storedWallClock(field, columnValue(stmt_, at));
+}
+
+std::optional<bool> StoredRecord::flag(Field field) const
+{
+    const int at = column(field);
+    if (sqlite3_column_type(stmt_, at) == SQLITE_INTEGER)
+        return sqlite3_column_int64(stmt_, at) != 0;
+    const QVariant typed = value(field);
+    if (typed.isNull())
+        return std::nullopt;
+    return typed.toBool();
+}
+
+void StoredRecord::appendText(std::string& out, Field field) const
+{
+    const int at = column(field);
+    if (sqlite3_column_type(stmt_, at) == SQLITE_TEXT) {
+        const auto* text = sqlite3_column_text(stmt_, at);
+        const unsigned length = unsigned(sqlite3_column_bytes(stmt_, at));
+        if (isPlainAscii(text, length)) {
+            out.append(reinterpret_cast<const char*>(text), length);
+            return;
+        }
+    }
+    const QVariant typed = value(field);
+    if (!typed.isNull())
+        out.append(typed.toString().toStdString());
+}
+
+bool StoredRecord::sameText(Field field, QByteArrayView utf8) const
+{
+    const int at = column(field);
+    if (sqlite3_column_type(stmt_, at) != SQLITE_TEXT)
+        return false;
+    return QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, at)),
+                          sqlite3_column_bytes(stmt_, at)) == utf8;
+}
+
 qint64 RecordSet::recordCount() const
 {
     Impl& d = impl();
@@ -737,53 +1080,7 @@ void RecordSet::commit()
             columns.push_back(i);
     }
     if (d.mode == EditMode::Adding) {
-        // An import stores the same fields record after record: its INSERT
-        // is built once for each set of written fields.
-        std::string& sql = d.insertSql[d.dirty.to_ulong()];
-        if (sql.empty()) {
-            if (columns.empty()) {
-                sql = "INSERT INTO TPNote DEFAULT VALUES";
-            } else {
-                std::string names, marks;
-                for (int i : columns) {
-                    names += (names.empty() ? "" : ", ") + fieldName(AllFields[i]).toStdString();
-                    marks += marks.empty() ? "?" : ", ?";
-                }
-                sql = "INSERT INTO TPNote (" + names + ") VALUES (" + marks + ")";
-            }
-        }
-        sqlite3_stmt* stmt = db.writeStatement(sql);
-        std::array<QByteArray, FieldCount> texts; // outlives the bindings
-        StatementGuard guard(stmt);
-        for (size_t i = 0; i < columns.size(); ++i)
-            bindValue(stmt, int(i + 1), d.buffer[columns[i]], texts[i]);
-        const bool inTransaction = db.inTransaction();
-        const qint64 lastBefore = db.lastInsertRowid();
-        const int rc = sqlite3_step(stmt);
-        db.noteWrite();
-        if (rc != SQLITE_DONE) {
-            // A trigger that fails with RAISE(FAIL) after the row went in
-            // leaves it stored; a record that failed is not stored.
-            const bool leftBehind = db.changes() > 0 && db.lastInsertRowid() != lastBefore &&
-                                    db.inTransaction() == inTransaction;
-            try {
-                d.failWrite(rc, inTransaction);
-            } catch (const DexilError&) {
-                if (leftBehind)
-                    d.removeRow(db.lastInsertRowid());
-                throw;
-            }
-        }
-        d.checkNotRolledBack(inTransaction);
-        // An ON CONFLICT IGNORE rule or a trigger's RAISE(IGNORE) drops the
-        // record without an error.
-        if (db.changes() == 0) {
-            throw DexilError(ErrorNumber::RuleViolated,
-                             QStringLiteral("A rule of the glossary table ignored the new "
-                                            "record, so it was not stored."),
-                             SetSource);
-        }
-        d.appendKey(db.lastInsertRowid());
+        d.insertNew(d.buffer, d.dirty, nullptr);
     } else {
         if (!columns.empty()) {
             const std::string& rowNumber = db.rowNumber();
@@ -811,6 +1108,31 @@ void RecordSet::commit()
         }
     }
     d.mode = EditMode::None;
+}
+
+void RecordSet::addNew(const NewRecord& record)
+{
+    Impl& d = impl();
+    d.db();
+    d.dropEdit();
+    d.insertNew(record.values_, record.dirty_, &record.utf8_);
+}
+
+void NewRecord::set(Field field, const QVariant& value)
+{
+    QVariant stored = storageValue(field, value);
+    const int at = fieldIndex(field);
+    utf8_[at] = stored.typeId() == QMetaType::QString ? stored.toString().toUtf8() : QByteArray();
+    values_[at] = std::move(stored);
+    dirty_.set(at);
+}
+
+void NewRecord::take(Field field, const NewRecord& other)
+{
+    const int at = fieldIndex(field);
+    values_[at] = other.values_[at];
+    utf8_[at] = other.utf8_[at];
+    dirty_[at] = other.dirty_[at];
 }
 
 void RecordSet::cancel()

@@ -4,12 +4,18 @@
 #include "fields.h"
 #include "platform/dexil_error.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
 #include <array>
 #include <bitset>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
+
+struct sqlite3_stmt;
 
 namespace dexil {
 
@@ -19,6 +25,23 @@ class SqliteConnection;
 
 class Table;
 class RecordSet;
+
+// The fields of a record to add, converted as RecordSet::setValue converts
+// them (a term too long fails here, with the same error), for
+// RecordSet::addNew. It needs no open glossary, so an import prepares its
+// records on the thread that reads the file.
+class NewRecord {
+public:
+    void set(Field field, const QVariant& value);
+    // The field as `other` holds it.
+    void take(Field field, const NewRecord& other);
+
+private:
+    friend class RecordSet;
+    std::bitset<FieldCount> dirty_;
+    std::array<QVariant, FieldCount> values_;
+    std::array<QByteArray, FieldCount> utf8_; // the texts, as they are written
+};
 
 // An open glossary database file (the program's CurrentDB). Opened for
 // reading and writing, shared with other programs. A default-constructed
@@ -39,8 +62,20 @@ public:
 
     // The glossary table; "TPNote" is the only table (letter case ignored).
     Table openTable(const QString& name) const;
+    // When a record set takes the keys of its records: as it opens, or at
+    // its first use (a set that may never be used costs nothing).
+    enum class Keys { AtOpen, AtFirstUse };
     // A dynamic record set over "TPNote" in the given order, on its first record.
-    RecordSet openRecordSet(const QString& name, const SortOrder& order = {}) const;
+    RecordSet openRecordSet(const QString& name, const SortOrder& order = {},
+                            Keys keys = Keys::AtOpen) const;
+
+    // The number of records in "TPNote", counted by SQLite without reading them.
+    qint64 recordCount() const;
+
+    // The page cache for a long run of writes (an import): a few megabytes,
+    // as new records need few pages again, instead of the 64 MB that
+    // reading a large glossary twice wants. Off puts the large one back.
+    void useSmallPageCache(bool small) const;
 
     // Groups many writes into one transaction (one sync to disk instead of one each).
     void beginTransaction();
@@ -55,7 +90,69 @@ public:
     void close();
 
 private:
+    friend class ReadTransaction;
     std::shared_ptr<detail::SqliteConnection> connection_;
+};
+
+// Holds one read transaction on the database while it lives, so that
+// several walks over the glossary see the same records and the file is
+// locked once, not once a query. Inside a transaction already open, or on
+// a closed database, it does nothing.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(const Database& database);
+    ~ReadTransaction();
+    ReadTransaction(ReadTransaction&& other) noexcept;
+    ReadTransaction& operator=(ReadTransaction&&) = delete;
+
+private:
+    friend class RecordSet;
+    ReadTransaction() = default;
+    static ReadTransaction on(const std::shared_ptr<detail::SqliteConnection>& connection);
+    // Set only when this one began the transaction.
+    std::shared_ptr<detail::SqliteConnection> connection_;
+};
+
+// Gives the database the small page cache while it lives (see
+// Database::useSmallPageCache), and the large one back after. On a closed
+// database it does nothing.
+class SmallPageCache {
+public:
+    explicit SmallPageCache(const Database& database);
+    ~SmallPageCache();
+    SmallPageCache(const SmallPageCache&) = delete;
+    SmallPageCache& operator=(const SmallPageCache&) = delete;
+
+private:
+    const Database& database_;
+    bool small_ = false;
+};
+
+// One record as a walk over a record set reads it, valid only inside the
+// walk's call for it: the fields the walk asked for, straight from the store.
+class StoredRecord {
+public:
+    // As RecordSet::value and RecordSet::date.
+    QVariant value(Field field) const;
+    std::optional<WallClock> date(Field field) const;
+    // Appends the field's text in UTF-8, as value(field) gives it ("" for an
+    // empty field); a stored text of plain ASCII is copied as it is.
+    void appendText(std::string& out, Field field) const;
+    // Whether the field holds a text equal, byte for byte, to `utf8`.
+    bool sameText(Field field, QByteArrayView utf8) const;
+    // A flag field as value(field).toBool() gives it; std::nullopt when empty.
+    std::optional<bool> flag(Field field) const;
+
+private:
+    friend class RecordSet;
+    int column(Field field) const;
+    struct LastDate {
+        QByteArray text;
+        std::optional<WallClock> date;
+    };
+    sqlite3_stmt* stmt_ = nullptr;
+    std::array<int, FieldCount> columns_{};
+    mutable std::array<LastDate, FieldCount> lastDates_;
 };
 
 // The table TPNote opened as a table (NoteTable): used to derive record sets.
@@ -109,6 +206,15 @@ public:
 
     qint64 recordCount() const;
 
+    // Reads the first `limit` records of the set (all of them when it has
+    // fewer), in its order and within one read transaction, and gives each
+    // to `visit` with the given fields; the set is then on the record after
+    // them. Drops an uncommitted edit or new record. A record another
+    // program deleted since the set opened is a RecordDeleted error, with the
+    // set on it.
+    void walk(qint64 limit, const std::vector<Field>& fields,
+              const std::function<void(const StoredRecord&)>& visit);
+
     // A mark of the current record to come back to with moveToBookmark;
     // std::nullopt without a current record.
     std::optional<qint64> bookmark() const;
@@ -117,6 +223,8 @@ public:
     bool moveToBookmark(qint64 mark);
 
     void startNew();
+    // As startNew, the record's fields set and commit, at once.
+    void addNew(const NewRecord& record);
     void startEdit();
     // Writes the pending new record (appended to the set; the position goes
     // back to the record current before startNew) or the edited record.
@@ -161,7 +269,8 @@ private:
     friend class Database;
     friend class Table;
     struct Impl;
-    RecordSet(std::shared_ptr<detail::SqliteConnection> connection, const SortOrder& order);
+    RecordSet(std::shared_ptr<detail::SqliteConnection> connection, const SortOrder& order,
+              bool keysNow = true);
     Impl& impl() const;
     std::unique_ptr<Impl> impl_;
 };

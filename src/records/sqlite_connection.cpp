@@ -13,6 +13,7 @@
 #include <QStringDecoder>
 #include <QStringList>
 #include <QVarLengthArray>
+#include <algorithm>
 #include <cstring>
 
 namespace dexil::detail {
@@ -158,11 +159,23 @@ SqliteConnection::SqliteConnection(const QString& path, int busyTimeoutMs) : pat
         exec("PRAGMA synchronous=FULL");
         // A page cache of a fixed 64 MB: walking a large glossary twice (a
         // page's contents, then its entries) reads most pages from memory.
-        exec("PRAGMA cache_size=-65536");
+        exec(CacheSizePragma);
     } catch (...) {
         close();
         throw;
     }
+}
+
+void SqliteConnection::useSmallCache(bool on)
+{
+    smallCacheRequests_ = std::max(0, smallCacheRequests_ + (on ? 1 : -1));
+    exec(smallCacheRequests_ > 0 ? "PRAGMA cache_size=-8192" : CacheSizePragma);
+}
+
+int SqliteConnection::compareTexts(const char* text1, int length1, const char* text2,
+                                   int length2) const
+{
+    return collateGlossary(collator_.get(), length1, text1, length2, text2);
 }
 
 SqliteConnection::~SqliteConnection()

@@ -35,6 +35,7 @@ public:
     SqliteConnection& operator=(const SqliteConnection&) = delete;
 
     bool isOpen() const { return db_ != nullptr; }
+    sqlite3* handle() const { return db_; }
     void close();
     const QString& path() const { return path_; }
 
@@ -69,6 +70,14 @@ public:
     // the first one that no column of TPNote hides.
     const std::string& rowNumber() const { return rowNumber_; }
 
+    // Asks for the small page cache (on) or ends one such request (off):
+    // the cache is small while any request is open. For reads and writes
+    // that take each page once, which a small cache serves as well.
+    void useSmallCache(bool on);
+
+    // Compares two UTF-8 texts as the store's sorted sets do (GlossaryCollation).
+    int compareTexts(const char* text1, int length1, const char* text2, int length2) const;
+
     // The file's format version as read at open, so that a later release can
     // bring an older file up to date.
     int schemaVersion() const { return schemaVersion_; }
@@ -87,6 +96,7 @@ private:
     std::unique_ptr<QCollator> collator_;
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
     quint64 writeCount_ = 0;
+    int smallCacheRequests_ = 0;
     std::string rowNumber_ = "rowid";
     int schemaVersion_ = 0;
 };
@@ -107,6 +117,9 @@ public:
 private:
     sqlite3_stmt* stmt_;
 };
+
+// The page cache of an open glossary: a fixed 64 MB.
+inline constexpr const char* CacheSizePragma = "PRAGMA cache_size=-65536";
 
 // The collation of sorted record sets: letter case ignored, the user's locale followed.
 inline constexpr const char* GlossaryCollation = "GLOSSARY";

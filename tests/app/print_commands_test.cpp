@@ -4,7 +4,8 @@
 #include "qt_printers.h"
 
 #include <QApplication>
-#include <QListWidget>
+#include <QItemSelectionModel>
+#include <QListView>
 #include <map>
 
 using namespace dexil;
@@ -29,7 +30,17 @@ protected:
         }
         return reports;
     }
-    QListWidget* list(frmTPReports* reports) { return reports->findChild<QListWidget*>("lstKeys"); }
+    QListView* list(frmTPReports* reports) { return reports->findChild<QListView*>("lstKeys"); }
+    int rows(frmTPReports* reports) { return list(reports)->model()->rowCount(); }
+    QString termAt(frmTPReports* reports, int row)
+    {
+        return list(reports)->model()->index(row, 0).data().toString();
+    }
+    void selectRow(frmTPReports* reports, int row)
+    {
+        QListView* view = list(reports);
+        view->selectionModel()->select(view->model()->index(row, 0), QItemSelectionModel::Select);
+    }
     void press(frmTPReports* reports, const char* button)
     {
         QTest::mouseClick(reports->findChild<QPushButton*>(button), Qt::LeftButton);
@@ -52,13 +63,13 @@ TEST_F(PrintCommandsTest, PrintingSelectedEntriesFollowsTheListAndShowsProgress)
     startWith({"j", "c", "a", "h", "e", "b", "g", "d", "i", "f"});
     frmTPReports* reports = openReports();
     ASSERT_NE(reports, nullptr);
-    ASSERT_EQ(list(reports)->count(), 10);
-    EXPECT_EQ(list(reports)->item(0)->text(), "a") << "the list is sorted";
+    ASSERT_EQ(rows(reports), 10);
+    EXPECT_EQ(termAt(reports, 0), "a") << "the list is sorted";
     QStringList progress;
     QObject::connect(reports, &frmTPReports::countShown,
                      [&](const QString& text) { progress << text; });
     for (int row : {7, 1, 4})
-        list(reports)->item(row)->setSelected(true);
+        selectRow(reports, row);
 
     press(reports, "cmdPrint");
     EXPECT_EQ(printedTerms(), (std::vector<QString>{"b", "e", "h"}));
@@ -88,13 +99,13 @@ TEST_F(PrintCommandsTest, TheListIsSortedAsTheGlossarysSortedSetsAreAndPrintsInT
     frmTPReports* reports = openReports();
     ASSERT_NE(reports, nullptr);
     QStringList listed;
-    for (int row = 0; row < list(reports)->count(); ++row)
-        listed << list(reports)->item(row)->text();
+    for (int row = 0; row < rows(reports); ++row)
+        listed << termAt(reports, row);
     const QStringList expected{"Apple", "apple", "banana", "Date", "date", eclair, "Zebra"};
     EXPECT_EQ(listed, expected);
 
-    for (int row = 0; row < list(reports)->count(); ++row)
-        list(reports)->item(row)->setSelected(true);
+    for (int row = 0; row < rows(reports); ++row)
+        selectRow(reports, row);
     press(reports, "cmdPrint");
     EXPECT_EQ(printedTerms(), std::vector<QString>(expected.begin(), expected.end()));
 }
@@ -123,7 +134,7 @@ TEST_F(PrintCommandsTest, AnEmptyGlossaryPrintsTheHeaderAndNothingElse)
 {
     startWith({});
     frmTPReports* reports = openReports();
-    EXPECT_EQ(list(reports)->count(), 0);
+    EXPECT_EQ(rows(reports), 0);
     press(reports, "cmdAll");
     EXPECT_EQ(printer.texts().size(), headerLines());
     EXPECT_EQ(messages.messages().back().text, "Printing is done.");
@@ -135,7 +146,7 @@ TEST_F(PrintCommandsTest, ATermWhoseRecordIsGoneIsReportedAndPrintsNothing)
     frmTPReports* reports = openReports();
     execSql(folder.file("terms.mdb"), "DELETE FROM TPNote WHERE ShortDesc = 'b'");
     for (int row = 0; row < 3; ++row)
-        list(reports)->item(row)->setSelected(true);
+        selectRow(reports, row);
     press(reports, "cmdPrint");
     EXPECT_EQ(printedTerms(), (std::vector<QString>{"a", "c"}));
     const auto texts = messageTexts();
@@ -204,13 +215,13 @@ TEST_F(PrintCommandsTest, ExitKeepsTheListAndWritesTheGeometry)
     type("txtSDesc", "added later");
     click("cmdUpdate");
     EXPECT_EQ(openReports(), reports) << "the hidden window comes back";
-    EXPECT_EQ(list(reports)->count(), 2) << "with its list as it was";
+    EXPECT_EQ(rows(reports), 2) << "with its list as it was";
 
     reports->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     frmTPReports* reloaded = openReports();
     ASSERT_NE(reloaded, nullptr);
-    EXPECT_EQ(list(reloaded)->count(), 3);
+    EXPECT_EQ(rows(reloaded), 3);
 }
 
 TEST_F(PrintCommandsTest, TheMainWindowsPrintLeavesUnsavedEditsInPlace)

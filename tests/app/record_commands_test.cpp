@@ -216,6 +216,28 @@ TEST_F(NewAndSaveTest, ANewRecordIsSavedEvenWhenAnotherWindowMovedTheSet)
     EXPECT_TRUE(messages.messages().empty());
 }
 
+// Save of a new record adds its key to the window's set where a set in the
+// table's order lists it, instead of reading every key of the glossary again.
+TEST_F(NewAndSaveTest, ASavedNewRecordJoinsTheShownSetWithoutReadingItAgain)
+{
+    startWith({"a", "b"});
+    // Written by another program after the window took its keys.
+    execSql(folder.file("terms.mdb"), "INSERT INTO TPNote (ShortDesc) VALUES ('elsewhere')");
+    click("cmdNew");
+    type("txtSDesc", "fresh");
+    click("cmdUpdate");
+    EXPECT_EQ(db("SELECT count(*) FROM TPNote"), "4");
+    EXPECT_EQ(shownTerm(), "fresh");
+    EXPECT_EQ(text("lblreccount"), "3 records");
+    std::vector<QString> walked;
+    for (int i = 0; i < 3; ++i) {
+        click("cmdNext");
+        walked.push_back(shownTerm());
+    }
+    EXPECT_EQ(walked, (std::vector<QString>{"a", "b", "fresh"}));
+    EXPECT_TRUE(messages.messages().empty());
+}
+
 // Dates the window wrote itself are stored as exactly the dates it meant;
 // dates the user typed are read in the user's locale first.
 using DateBoxTest = MainWindowTest;

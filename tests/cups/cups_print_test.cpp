@@ -13,7 +13,7 @@
 
 #include <QAction>
 #include <QDir>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -117,9 +117,10 @@ protected:
         ASSERT_NE(reports, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(reports));
         reports->Form_Activate();
-        auto* list = reports->findChild<QListWidget*>("lstKeys");
-        ASSERT_EQ(list->count(), 2);
-        list->item(1)->setSelected(true);
+        auto* list = reports->findChild<QListView*>("lstKeys");
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->model()->rowCount(), 2);
+        list->selectionModel()->select(list->model()->index(1, 0), QItemSelectionModel::Select);
         QTest::mouseClick(
             reports->findChild<QPushButton*>(name == u"ReportsPrint" ? "cmdPrint" : "cmdAll"),
             Qt::LeftButton);

@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QKeySequence>
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
 #include <QMenu>
 #include <QRegularExpression>
@@ -695,35 +696,35 @@ void newLinesInTheTextBoxes(KeysTest& test, QWidget& place)
     }
 }
 
-QListWidget* reportsList(QWidget& place)
+QListView* reportsList(QWidget& place)
 {
-    auto* list = place.findChild<QListWidget*>(QStringLiteral("lstKeys"));
+    auto* list = place.findChild<QListView*>(QStringLiteral("lstKeys"));
     EXPECT_NE(list, nullptr);
     if (list) {
-        EXPECT_EQ(list->count(), 3);
+        EXPECT_EQ(list->model()->rowCount(), 3);
     }
     return list;
 }
 
-std::vector<int> selectedRows(QListWidget& list)
+std::vector<int> selectedRows(QListView& list)
 {
     std::vector<int> rows;
-    for (int row = 0; row < list.count(); ++row) {
-        if (list.item(row)->isSelected())
+    for (int row = 0; row < list.model()->rowCount(); ++row) {
+        if (list.selectionModel()->isRowSelected(row))
             rows.push_back(row);
     }
     return rows;
 }
 
-void clickRow(QListWidget& list, int row, Qt::KeyboardModifiers modifiers)
+void clickRow(QListView& list, int row, Qt::KeyboardModifiers modifiers)
 {
     QTest::mouseClick(list.viewport(), Qt::LeftButton, modifiers,
-                      list.visualItemRect(list.item(row)).center());
+                      list.visualRect(list.model()->index(row, 0)).center());
 }
 
 void shiftClickSelectsARun(KeysTest&, QWidget& place)
 {
-    QListWidget* list = reportsList(place);
+    QListView* list = reportsList(place);
     ASSERT_NE(list, nullptr);
     clickRow(*list, 0, {});
     clickRow(*list, 2, Qt::ShiftModifier);
@@ -732,7 +733,7 @@ void shiftClickSelectsARun(KeysTest&, QWidget& place)
 
 void ctrlClickSelectsOneMore(KeysTest&, QWidget& place)
 {
-    QListWidget* list = reportsList(place);
+    QListView* list = reportsList(place);
     ASSERT_NE(list, nullptr);
     clickRow(*list, 0, {});
     clickRow(*list, 2, Qt::ControlModifier);

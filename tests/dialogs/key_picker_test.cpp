@@ -3,8 +3,9 @@
 #include "print/reports_window.h"
 #include "qt_printers.h"
 
+#include <QItemSelectionModel>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 
 using namespace dexil;
 using namespace dexil::test;
@@ -38,19 +39,20 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == picker; }));
         return picker;
     }
-    QListWidget* keys() const { return in<QListWidget>(picker, "lstKeys"); }
+    QListView* keys() const { return in<QListView>(picker, "lstKeys"); }
+    int count() const { return keys()->model()->rowCount(); }
     QStringList listed() const
     {
         QStringList texts;
-        for (int i = 0; i < keys()->count(); ++i)
-            texts << keys()->item(i)->text();
+        for (int i = 0; i < count(); ++i)
+            texts << keys()->model()->index(i, 0).data().toString();
         return texts;
     }
     void choose(const QString& key)
     {
-        const QList<QListWidgetItem*> found = keys()->findItems(key, Qt::MatchExactly);
-        ASSERT_FALSE(found.isEmpty()) << key.toStdString();
-        keys()->setCurrentItem(found.front());
+        const int row = int(listed().indexOf(key));
+        ASSERT_GE(row, 0) << key.toStdString();
+        keys()->setCurrentIndex(keys()->model()->index(row, 0));
     }
     bool closed() { return unloaded(picker); }
 
@@ -75,7 +77,7 @@ TEST_F(KeyPickerTest, ItListsEveryShortTermSortedAndLeavesTheShownRecord)
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == window.get(); }));
     picker->Form_Activate();
-    EXPECT_EQ(keys()->count(), 4);
+    EXPECT_EQ(count(), 4);
 }
 
 TEST_F(KeyPickerTest, ItSortsTheTermsAsTheGlossarysSortedSetsDo)
@@ -130,8 +132,7 @@ TEST_F(KeyPickerTest, DoubleClickingATermDoesWhatOkDoes)
     startWithFruit();
     ASSERT_TRUE(open());
     choose("apple");
-    QListWidgetItem* item = keys()->currentItem();
-    const QPoint at = keys()->visualItemRect(item).center();
+    const QPoint at = keys()->visualRect(keys()->currentIndex()).center();
     QTest::mouseClick(keys()->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(keys()->viewport(), Qt::LeftButton, {}, at);
     EXPECT_TRUE(closed());
@@ -193,7 +194,7 @@ TEST_F(KeyPickerTest, OnAnEmptyGlossaryTheListIsEmptyAndOkFindsNothing)
 {
     startWith({});
     ASSERT_TRUE(open());
-    EXPECT_EQ(keys()->count(), 0);
+    EXPECT_EQ(count(), 0);
     EXPECT_TRUE(messages.messages().empty()) << "an empty glossary is not an error";
     press(picker, "cmdOK");
     EXPECT_EQ(messageTexts(), (std::vector<QString>{"That record doesn't exist. Short Desc: "}));
@@ -238,10 +239,10 @@ TEST_F(KeyPickerTest, UnderTheCLocaleThePickerAndTheReportsListSortAsTheRootColl
 
     auto* reports = openFromMenu<frmTPReports>("mnuReports");
     ASSERT_NE(reports, nullptr);
-    auto* list = in<QListWidget>(reports, "lstKeys");
+    const QAbstractItemModel* list = in<QListView>(reports, "lstKeys")->model();
     QStringList shown;
-    for (int i = 0; i < list->count(); ++i)
-        shown << list->item(i)->text();
+    for (int i = 0; i < list->rowCount(); ++i)
+        shown << list->index(i, 0).data().toString();
     EXPECT_EQ(shown, expected);
 }
 

@@ -9,7 +9,9 @@ namespace {
 
 EntryQueue::Batch batchOf(const QString& term)
 {
-    return {{term, term + " text"}};
+    EntryQueue::Batch batch(1);
+    batch[0].term = term;
+    return batch;
 }
 
 TEST(EntryQueue, HandsOverBatchesInOrderUntilTheReaderFinishes)
@@ -25,7 +27,7 @@ TEST(EntryQueue, HandsOverBatchesInOrderUntilTheReaderFinishes)
     int next = 0;
     while (queue.pop(batch)) {
         ASSERT_EQ(batch.size(), 1u);
-        EXPECT_EQ(batch[0].first, QString::number(next++));
+        EXPECT_EQ(batch[0].term, QString::number(next++));
     }
     reader.join();
     EXPECT_EQ(next, 50);

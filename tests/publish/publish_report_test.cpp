@@ -116,18 +116,27 @@ TEST_F(PublishReportTest, TheSummaryNamesEachReasonAndItsTerms)
                                                  "    odd date");
 }
 
+// The page's own tally, by term and by category, is the separate count's,
+// and the page holds exactly the records it counts as published.
 TEST_F(PublishReportTest, ThePageHoldsExactlyTheRecordsCountedAsPublished)
 {
-    QLocale::setDefault(QLocale(QStringLiteral("en_US")));
-    RecordSet set = db.openRecordSet(QStringLiteral("TPNote"));
-    const PageContext context{1, "Dexil v1.1", "12/22/26", set.recordCount(), Now};
-    const QString out = folder.file("gloss.htm");
-    ASSERT_FALSE(publishPage(out, db, set, {"T", "white", "black", false}, context));
-    QLocale::setDefault(QLocale::system());
-    qint64 entries = 0;
-    for (const QByteArray& line : test::TempFolder::read(out).split('\n'))
-        entries += line.startsWith("<dt>") ? 1 : 0;
-    EXPECT_EQ(entries, countPublishing(db, Now).published);
+    const PublishReport counted = countPublishing(db, Now);
+    for (const bool byCategory : {false, true}) {
+        QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+        RecordSet set = db.openRecordSet(QStringLiteral("TPNote"));
+        const PageContext context{1, "Dexil v1.1", "12/22/26", set.recordCount(), Now};
+        const QString out = folder.file("gloss.htm");
+        PublishReport tally;
+        ASSERT_FALSE(
+            publishPage(out, db, set, {"T", "white", "black", byCategory}, context, &tally));
+        QLocale::setDefault(QLocale::system());
+        qint64 entries = 0;
+        for (const QByteArray& line : test::TempFolder::read(out).split('\n'))
+            entries += line.startsWith("<dt>") ? 1 : 0;
+        EXPECT_EQ(entries, counted.published) << byCategory;
+        EXPECT_EQ(tally.published, counted.published) << byCategory;
+        EXPECT_EQ(tally.leftOut, counted.leftOut) << byCategory;
+    }
 }
 
 TEST(PublishReport, AnEmptyGlossaryPublishesAndLeavesOutNothing)

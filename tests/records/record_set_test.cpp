@@ -580,4 +580,193 @@ TEST_F(RecordSetTest, ATransactionGroupsNewRecordsIntoOneCommit)
     EXPECT_EQ(walk(set), (std::vector<QString>{"one", "two", "three"}));
 }
 
+// Sets sorted by short fields are sorted in memory; with the definition in
+// the order they are sorted by SQLite. Both must give one order for every
+// kind of value: texts differing in letter case, NULL and empty text,
+// numbers and blobs, ties (kept in the table's order), more distinct
+// categories than are ranked, and records stored out of order.
+TEST_F(RecordSetTest, ASetSortedInMemoryHasTheOrderOfTheStoresSqlSort)
+{
+    std::vector<RawRecord> rows;
+    const std::vector<QVariant> categories = {
+        QVariant(),
+        QString(""),
+        QString("Fruit"),
+        QString("fruit"),
+        QString("FRUIT "),
+        qint64(7),
+        2.5,
+        QByteArray("\x01z", 2),
+        QString("Äpfel"),
+        QString("apfel"),
+        QString("zebra"),
+        QString("Zebra"),
+    };
+    for (int i = 0; i < 3000; ++i) {
+        RawRecord row;
+        // Runs in and out of order, many repeated terms, texts and numbers.
+        const int n = (i * 7919) % 3000;
+        row.shortDesc = i % 11 == 0 ? QVariant() : QVariant(QStringLiteral("Term %1").arg(n % 700));
+        if (i % 13 == 0)
+            row.shortDesc = qint64(n % 5);
+        row.category = i < 1500 ? categories[size_t(i) % categories.size()]
+                                : QVariant(QStringLiteral("many %1").arg(i));
+        row.subcategory =
+            i % 3 == 0 ? QVariant(QStringLiteral("Sub")) : QVariant(QStringLiteral("sub"));
+        row.pubFlag = i % 4 == 0 ? QVariant() : QVariant(qint64(i % 2));
+        row.log = QString::number(i);
+        rows.push_back(row);
+    }
+    makeGlossary(path, rows);
+    db = Database::open(path);
+    const auto logsOf = [&](const char* order) {
+        RecordSet s = db.openRecordSet(QStringLiteral("TPNote"),
+                                       SortOrder::parse(QString::fromLatin1(order)));
+        std::vector<QString> logs;
+        for (s.moveFirst(); !s.atEnd(); s.moveNext())
+            logs.push_back(s.text(u"Log"));
+        return logs;
+    };
+    for (const char* order : {"Category, Subcategory, ShortDesc", "ShortDesc", "PubFlag, Category",
+                              "Subcategory, PubFlag, ShortDesc"}) {
+        const std::string bySql = std::string(order) + ", Note830";
+        EXPECT_EQ(logsOf(order), logsOf(bySql.c_str())) << order;
+    }
+}
+
+TEST_F(RecordSetTest, AWalkReadsTheRecordsInTheSetsOrderAndEndsAfterThem)
+{
+    open({QStringLiteral("pear"), QStringLiteral("apple"), QStringLiteral("fig"),
+          QStringLiteral("Banana")});
+    const auto termsOf = [](RecordSet& s, qint64 limit) {
+        std::vector<QString> terms;
+        s.walk(limit, {Field::ShortDesc}, [&](const StoredRecord& record) {
+            std::string text;
+            record.appendText(text, Field::ShortDesc);
+            terms.push_back(QString::fromStdString(text));
+        });
+        return terms;
+    };
+    EXPECT_EQ(termsOf(set, 99), (std::vector<QString>{"pear", "apple", "fig", "Banana"}));
+    EXPECT_TRUE(set.atEnd());
+    EXPECT_EQ(termsOf(set, 2), (std::vector<QString>{"pear", "apple"}));
+    EXPECT_EQ(term(), "fig") << "on the record after the walked ones";
+
+    RecordSet sorted = db.openRecordSet(QStringLiteral("TPNote"), SortOrder::parse(u"ShortDesc"));
+    EXPECT_EQ(termsOf(sorted, 99), (std::vector<QString>{"apple", "Banana", "fig", "pear"}));
+    EXPECT_TRUE(sorted.atEnd());
+    EXPECT_TRUE(termsOf(sorted, 0).empty());
+    EXPECT_EQ(sorted.text(u"ShortDesc"), "apple");
+
+    // A record deleted by another program since the set opened.
+    execSql(path, QStringLiteral("DELETE FROM TPNote WHERE ShortDesc = 'fig'"));
+    for (RecordSet* s : {&set, &sorted}) {
+        EXPECT_EQ(errorOf([&] { termsOf(*s, 99); }), ErrorNumber::RecordDeleted);
+    }
+    // The walk's read transaction has ended: another program can write.
+    execSql(path, QStringLiteral("INSERT INTO TPNote (ShortDesc) VALUES ('kiwi')"));
+}
+
+TEST_F(RecordSetTest, AWalkGivesTextsDatesAndFlagsAsTheSetReadsThem)
+{
+    makeGlossary(
+        path, std::vector<RawRecord>{
+                  {QString("caf\u00e9 'x'"),
+                   {},
+                   {},
+                   {},
+                   {},
+                   qint64(0),
+                   QString("yes"),
+                   QString("2026-01-05 10:00:00"),
+                   {}},
+                  {qint64(42), {}, {}, {}, {}, {}, qint64(3), {}, QString("no date")},
+                  {QString::fromUtf8("nul\0cut", 7), {}, {}, {}, {}, QString("maybe"), {}, {}, {}},
+              });
+    db = Database::open(path);
+    set = db.openRecordSet(QStringLiteral("TPNote"));
+    std::vector<std::string> texts;
+    std::vector<QVariant> values;
+    set.walk(
+        3, {Field::ShortDesc, Field::PubFlag, Field::NewFlag, Field::EntryDate, Field::ExpireDate},
+        [&](const StoredRecord& record) {
+            std::string text;
+            record.appendText(text, Field::ShortDesc);
+            texts.push_back(text);
+            values.push_back(record.value(Field::ShortDesc));
+            EXPECT_EQ(record.value(Field::NewFlag).isNull(),
+                      !record.flag(Field::NewFlag).has_value());
+            if (!record.value(Field::NewFlag).isNull()) {
+                EXPECT_EQ(record.value(Field::NewFlag).toBool(), *record.flag(Field::NewFlag));
+            }
+        });
+    EXPECT_EQ(texts, (std::vector<std::string>{"caf\xc3\xa9 'x'", "42", "nul"}));
+    EXPECT_EQ(values[1].toString(), "42");
+
+    set.moveFirst();
+    int row = 0;
+    set.walk(
+        3, {Field::PubFlag, Field::EntryDate, Field::ExpireDate}, [&](const StoredRecord& record) {
+            ++row;
+            if (row == 1) {
+                EXPECT_EQ(record.date(Field::EntryDate)->toDateTime(),
+                          QDateTime(QDate(2026, 1, 5), QTime(10, 0)));
+                EXPECT_EQ(record.flag(Field::PubFlag), std::optional<bool>(false));
+            }
+            if (row == 2) {
+                EXPECT_EQ(errorOf([&] { record.date(Field::ExpireDate); }),
+                          ErrorNumber::TypeMismatch);
+            }
+            if (row == 3) {
+                EXPECT_EQ(errorOf([&] { record.flag(Field::PubFlag); }), ErrorNumber::TypeMismatch);
+            }
+        });
+    EXPECT_EQ(row, 3);
+}
+
+TEST_F(RecordSetTest, ASetOpenedForLaterTakesItsKeysAtItsFirstUse)
+{
+    open({QStringLiteral("b"), QStringLiteral("a")});
+    RecordSet later = db.openRecordSet(QStringLiteral("TPNote"), SortOrder::parse(u"ShortDesc"),
+                                       Database::Keys::AtFirstUse);
+    execSql(path, QStringLiteral("INSERT INTO TPNote (ShortDesc) VALUES ('c')"));
+    EXPECT_EQ(later.recordCount(), 3);
+    EXPECT_EQ(later.text(u"ShortDesc"), "a");
+    EXPECT_EQ(walk(later), (std::vector<QString>{"a", "b", "c"}));
+}
+
+TEST_F(RecordSetTest, TheDatabaseCountsItsRecordsAsStoredNow)
+{
+    open({QStringLiteral("a"), QStringLiteral("b")});
+    EXPECT_EQ(db.recordCount(), 2);
+    execSql(path, QStringLiteral("INSERT INTO TPNote (ShortDesc) VALUES ('c')"));
+    EXPECT_EQ(db.recordCount(), 3);
+    EXPECT_EQ(set.recordCount(), 2) << "a set keeps the keys it took";
+    EXPECT_EQ(errorOf([] { Database().recordCount(); }), ErrorNumber::ObjectNotSet);
+}
+
+TEST_F(RecordSetTest, ANewRecordMadeReadyElsewhereIsStoredAsStartNewAndCommitStoreIt)
+{
+    open({QStringLiteral("first")});
+    NewRecord record;
+    record.set(Field::ShortDesc, QString::fromUtf8("caf\xC3\xA9 'x'"));
+    record.set(Field::Note830, QString::fromUtf8("with\0cut", 8));
+    record.set(Field::NewFlag, true);
+    NewRecord dates;
+    dates.set(Field::EntryDate, QStringLiteral("2026-01-05 10:00:00"));
+    record.take(Field::EntryDate, dates);
+    record.take(Field::ExpireDate, dates); // not set there: stays empty
+    set.addNew(record);
+    EXPECT_EQ(set.recordCount(), 2);
+    EXPECT_EQ(querySql(path, "SELECT ShortDesc || '|' || Note830 || '|' || NewFlag || '|' || "
+                             "EntryDate || '|' || ifnull(ExpireDate, 'null') FROM TPNote "
+                             "WHERE rowid = 2"),
+              QString::fromUtf8("caf\xC3\xA9 'x'|with|1|2026-01-05 10:00:00|null"));
+    EXPECT_EQ(walk(set), (std::vector<QString>{"first", QString::fromUtf8("caf\xC3\xA9 'x'")}));
+
+    NewRecord tooLong;
+    EXPECT_EQ(errorOf([&] { tooLong.set(Field::ShortDesc, QString(51, u'x')); }),
+              ErrorNumber::TermTooLong);
+}
+
 } // namespace

@@ -1,0 +1,213 @@
+#include "sorted_keys.h"
+
+#include "run_merge.h"
+#include "sqlite_connection.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+namespace dexil::detail {
+
+namespace {
+
+const QString Source = QStringLiteral("Dexil.RecordSet");
+
+// A field with more distinct texts than this is compared text by text.
+constexpr qsizetype MaxRanked = 1024;
+
+// The classes of values in SQLite's order.
+enum Class : quint8 { Null, Number, Text, Blob };
+
+// Sixteen bytes a value: a sort of a million records holds one for each field.
+struct Cell {
+    // A number, or for a text or blob its place in the field's bytes or the
+    // number of its distinct text.
+    union {
+        qint64 integer = 0;
+        double real;
+        qsizetype offset;
+    };
+    int length = 0;
+    quint8 kind = Null;
+    bool isReal = false;
+    bool interned = false; // offset is the number of a distinct text
+};
+
+struct Column {
+    Field field;
+    std::vector<Cell> cells;
+    QByteArray bytes;
+    // The distinct texts while there are few, and their ranks once sorted.
+    QHash<QByteArray, int> ids;
+    std::vector<QByteArray> distinct;
+    std::vector<int> rank;
+    bool ranked = true;
+
+    const char* data(const Cell& c) const
+    {
+        return c.interned ? distinct[size_t(c.offset)].constData() : bytes.constData() + c.offset;
+    }
+};
+
+int compareNumbers(const Cell& a, const Cell& b)
+{
+    if (!a.isReal && !b.isReal)
+        return a.integer < b.integer ? -1 : a.integer > b.integer;
+    const long double x = a.isReal ? a.real : a.integer;
+    const long double y = b.isReal ? b.real : b.integer;
+    return x < y ? -1 : x > y;
+}
+
+int compareCells(const SqliteConnection& db, const Column& column, const Cell& a, const Cell& b)
+{
+    if (a.kind != b.kind)
+        return a.kind < b.kind ? -1 : 1;
+    switch (a.kind) {
+    case Number:
+        return compareNumbers(a, b);
+    case Text:
+        if (column.ranked)
+            return column.rank[size_t(a.offset)] - column.rank[size_t(b.offset)];
+        return db.compareTexts(column.data(a), a.length, column.data(b), b.length);
+    case Blob: {
+        const int common =
+            std::memcmp(column.data(a), column.data(b), size_t(std::min(a.length, b.length)));
+        return common != 0 ? common : a.length - b.length;
+    }
+    default:
+        return 0;
+    }
+}
+
+void storeCell(Column& column, Cell& c, sqlite3_stmt* stmt, int at)
+{
+    switch (sqlite3_column_type(stmt, at)) {
+    case SQLITE_INTEGER:
+        c.kind = Number;
+        c.integer = sqlite3_column_int64(stmt, at);
+        return;
+    case SQLITE_FLOAT:
+        c.kind = Number;
+        c.isReal = true;
+        c.real = sqlite3_column_double(stmt, at);
+        return;
+    case SQLITE_NULL:
+        c.kind = Null;
+        return;
+    default:
+        break;
+    }
+    const bool isText = sqlite3_column_type(stmt, at) == SQLITE_TEXT;
+    const char* data = isText ? reinterpret_cast<const char*>(sqlite3_column_text(stmt, at))
+                              : static_cast<const char*>(sqlite3_column_blob(stmt, at));
+    c.kind = isText ? Text : Blob;
+    c.length = sqlite3_column_bytes(stmt, at);
+    if (isText && column.ranked) {
+        const QByteArray text(data, c.length);
+        auto found = column.ids.constFind(text);
+        if (found == column.ids.cend() && column.ids.size() < MaxRanked) {
+            found = column.ids.insert(text, int(column.distinct.size()));
+            column.distinct.push_back(text);
+        }
+        if (found != column.ids.cend()) {
+            c.interned = true;
+            c.offset = *found;
+            return;
+        }
+        column.ranked = false;
+        column.ids.clear();
+    }
+    c.offset = column.bytes.size();
+    column.bytes.append(data, c.length);
+}
+
+// The rank of each distinct text: equal texts in the collation share one.
+void rankDistinct(const SqliteConnection& db, Column& column)
+{
+    std::vector<int> byOrder(column.distinct.size());
+    std::iota(byOrder.begin(), byOrder.end(), 0);
+    const auto compare = [&](int a, int b) {
+        const QByteArray& x = column.distinct[size_t(a)];
+        const QByteArray& y = column.distinct[size_t(b)];
+        return db.compareTexts(x.constData(), int(x.size()), y.constData(), int(y.size()));
+    };
+    std::sort(byOrder.begin(), byOrder.end(), [&](int a, int b) { return compare(a, b) < 0; });
+    column.rank.assign(column.distinct.size(), 0);
+    int rank = 0;
+    for (size_t i = 0; i < byOrder.size(); ++i) {
+        if (i > 0 && compare(byOrder[i - 1], byOrder[i]) != 0)
+            ++rank;
+        column.rank[size_t(byOrder[i])] = rank;
+    }
+}
+
+} // namespace
+
+std::vector<qint64> sortedKeys(SqliteConnection& db, const std::vector<Field>& fields)
+{
+    std::vector<Column> columns;
+    std::string sql = "SELECT " + db.rowNumber();
+    for (Field field : fields) {
+        const std::string name = fieldName(field).toStdString();
+        sql += fieldKind(field) == FieldKind::Flag ? ", " + name : ", ifnull(" + name + ", '')";
+        columns.push_back(Column{field, {}, {}, {}, {}, {}, true});
+    }
+    sql += " FROM TPNote";
+
+    std::vector<qint64> rowids;
+    sqlite3_stmt* stmt = db.statement(sql);
+    {
+        StatementGuard guard(stmt);
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            rowids.push_back(sqlite3_column_int64(stmt, 0));
+            for (size_t i = 0; i < columns.size(); ++i) {
+                Column& column = columns[i];
+                column.cells.emplace_back();
+                storeCell(column, column.cells.back(), stmt, int(i) + 1);
+            }
+        }
+        if (rc != SQLITE_DONE)
+            db.fail(rc, Source);
+    }
+    for (Column& column : columns) {
+        if (column.ranked)
+            rankDistinct(db, column);
+    }
+
+    std::vector<quint32> order(rowids.size());
+    std::iota(order.begin(), order.end(), 0u);
+    // The leading fields of few values first, by their ranks alone, so that
+    // the records of one category stand together, in the table's order.
+    size_t rankedLead = 0;
+    while (rankedLead < columns.size() && columns[rankedLead].ranked)
+        ++rankedLead;
+    if (rankedLead > 0) {
+        std::stable_sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
+            for (size_t i = 0; i < rankedLead; ++i) {
+                const Column& column = columns[i];
+                if (const int c = compareCells(db, column, column.cells[a], column.cells[b]);
+                    c != 0)
+                    return c < 0;
+            }
+            return false;
+        });
+    }
+    mergeRuns(order, [&](quint32 a, quint32 b) {
+        for (const Column& column : columns) {
+            if (const int c = compareCells(db, column, column.cells[a], column.cells[b]); c != 0)
+                return c < 0;
+        }
+        return rowids[a] < rowids[b];
+    });
+    std::vector<qint64> keys;
+    keys.reserve(order.size());
+    for (quint32 i : order)
+        keys.push_back(rowids[i]);
+    return keys;
+}
+
+} // namespace dexil::detail
