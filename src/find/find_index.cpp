@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
-#include <numeric>
 #include <sqlite3.h>
 
 namespace dexil {
@@ -139,15 +138,34 @@ FindIndex::FindIndex(std::vector<FindRecord> records, bool withTexts) : hasTexts
         folded.push_back(foldUtf8(record.term));
     // The list shows the terms in the order of what is compared, so that
     // "éclair" stands beside "eclair"; the row number settles equal terms.
-    std::vector<std::uint32_t> order(records.size());
-    std::iota(order.begin(), order.end(), 0u);
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        if (int c = folded[a].compare(folded[b]); c != 0)
+    // The first eight bytes, compared as one number, settle most pairs
+    // without reaching for the strings.
+    struct SortKey {
+        std::uint64_t prefix;
+        std::uint32_t record;
+    };
+    std::vector<SortKey> keys(records.size());
+    for (std::uint32_t i = 0; i < keys.size(); ++i) {
+        std::uint64_t prefix = 0;
+        for (std::size_t b = 0; b < 8; ++b) {
+            const unsigned char byte = b < folded[i].size() ? folded[i][b] : 0;
+            prefix = (prefix << 8) | byte;
+        }
+        keys[i] = {prefix, i};
+    }
+    std::sort(keys.begin(), keys.end(), [&](const SortKey& a, const SortKey& b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        if (int c = folded[a.record].compare(folded[b.record]); c != 0)
             return c < 0;
-        if (int c = records[a].term.compare(records[b].term); c != 0)
+        if (int c = records[a.record].term.compare(records[b.record].term); c != 0)
             return c < 0;
-        return records[a].rowid < records[b].rowid;
+        return records[a.record].rowid < records[b.record].rowid;
     });
+    std::vector<std::uint32_t> order(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        order[i] = keys[i].record;
+    std::vector<SortKey>().swap(keys);
 
     std::size_t termBytes = 0;
     std::size_t foldedBytes = 0;
