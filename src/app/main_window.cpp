@@ -539,6 +539,7 @@ void frmTPNote::mnuFind_Click()
         return new frmFind(
             app_, [this](const QString& key) { showPickedRecord(key); }, this);
     });
+    findWindow_->focusFindText();
 }
 
 void frmTPNote::mnuImportDL_Click()

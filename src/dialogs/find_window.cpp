@@ -132,6 +132,12 @@ void frmFind::showCount()
     lblFound->setText(text);
 }
 
+void frmFind::focusFindText()
+{
+    txtFind->setFocus(Qt::ShortcutFocusReason);
+    txtFind->selectAll();
+}
+
 bool frmFind::searchDone() const
 {
     return !search_.loading() && !search_.searching();

@@ -42,6 +42,10 @@ public:
     // is current) the shared record set's current record and shows it.
     void showChosen();
 
+    // Puts the focus in the text box with its text selected, so that the
+    // next key starts a new search.
+    void focusFindText();
+
     // What the list is showing: done when the latest search has ended.
     bool searchDone() const;
 

@@ -82,6 +82,19 @@ TEST_F(FindWindowTest, CtrlFOpensItAndItListsEveryTermInFoldedOrder)
     EXPECT_EQ(finder->windowTitle(), "Find");
     EXPECT_EQ(listed(), (QStringList{"croissant", "Éclair", "ECLAIR au café", "Strudel", "tarte"}));
     EXPECT_EQ(window->findChild<QAction*>("mnuFind")->text(), "Fin&d...");
+
+    // Ctrl+F again, from the main window, comes back to the same window
+    // with its text selected: the next key starts a new search.
+    QTest::keyClicks(box(), "tar");
+    ASSERT_TRUE(listBecomes({"tarte"}));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == window.get(); }));
+    QTest::keyClick(window.get(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == finder; }));
+    EXPECT_EQ(window->findChildren<frmFind*>().size(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), box());
+    QTest::keyClicks(box(), "stru");
+    EXPECT_TRUE(listBecomes({"Strudel"}));
 }
 
 TEST_F(FindWindowTest, TypingNarrowsTheListIgnoringCaseAndAccents)
