@@ -55,13 +55,7 @@ frmFind::frmFind(Session& app, std::function<void(const QString& key)> showRecor
     txtFind->installEventFilter(this);
     lstFound->installEventFilter(this);
     connect(txtFind, &QLineEdit::textChanged, this, &frmFind::searchAgain);
-    connect(chkTexts, &QCheckBox::toggled, this, [this](bool on) {
-        // The definitions and notes are read only when first asked for.
-        if (on && search_.index() && !search_.index()->hasTexts())
-            readGlossary();
-        else
-            searchAgain();
-    });
+    connect(chkTexts, &QCheckBox::toggled, this, &frmFind::searchAgain);
     connect(lstFound, &QListView::doubleClicked, this, &frmFind::showRecordOf);
     connect(&search_, &FindSearch::found, this, &frmFind::onFound);
     connect(&search_, &FindSearch::finished, this, &frmFind::showCount);
@@ -80,6 +74,7 @@ void frmFind::readGlossary()
 {
     readPath_ = app_.CurrentDB.isOpen() ? app_.CurrentDB.path() : QString();
     readCount_ = app_.RecCount;
+    readTexts_ = chkTexts->isChecked();
     if (readPath_.isEmpty()) {
         search_.setIndex(std::make_shared<const FindIndex>());
         searchAgain();
@@ -98,6 +93,10 @@ void frmFind::Form_Activate()
 
 void frmFind::searchAgain()
 {
+    // The definitions and notes are read only when first asked for; until
+    // they are, the terms read before are searched.
+    if (chkTexts->isChecked() && !readTexts_)
+        readGlossary();
     results_.reset(search_.index());
     if (!search_.index()) {
         // The search starts once the glossary is read.

@@ -62,10 +62,12 @@ private:
 
     Session& app_;
     std::function<void(const QString&)> showRecord_;
-    FindSearch search_;
     FindResults results_;
-    QString readPath_;      // the glossary the index was read from
-    qint64 readCount_ = -1; // its record count then, as the main window had it
+    // After the list model: it ends the worker before the model goes.
+    FindSearch search_;
+    QString readPath_;       // the glossary the index was read from
+    qint64 readCount_ = -1;  // its record count then, as the main window had it
+    bool readTexts_ = false; // whether its definitions and notes were asked for
 
     QLabel* lblFind = nullptr;
     QLineEdit* txtFind = nullptr;

@@ -129,6 +129,18 @@ TEST_F(FindWindowTest, TheCheckBoxAlsoSearchesDefinitionsAndNotes)
     EXPECT_TRUE(listBecomes({}));
 }
 
+TEST_F(FindWindowTest, TickedBeforeTheGlossaryIsReadTheTextsAreReadToo)
+{
+    // The first reading is still on its way when the box is ticked.
+    window->findChild<QAction*>("mnuFind")->trigger();
+    finder = window->findChild<frmFind*>();
+    ASSERT_TRUE(finder);
+    ASSERT_FALSE(finder->searchDone());
+    in<QCheckBox>(finder, "chkTexts")->click();
+    box()->setText("cream");
+    EXPECT_TRUE(listBecomes({"croissant", "Éclair"}));
+}
+
 TEST_F(FindWindowTest, EnterShowsTheRecordInTheMainWindowAsTheCurrentRecord)
 {
     ASSERT_TRUE(open());
