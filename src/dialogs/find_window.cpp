@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,6 +76,8 @@ void frmFind::readGlossary()
     readPath_ = app_.CurrentDB.isOpen() ? app_.CurrentDB.path() : QString();
     readCount_ = app_.RecCount;
     readTexts_ = chkTexts->isChecked();
+    // Taken before the reading, so that any later commit tells.
+    readStamp_ = readPath_.isEmpty() ? QDateTime() : QFileInfo(readPath_).lastModified();
     if (readPath_.isEmpty()) {
         search_.setIndex(std::make_shared<const FindIndex>());
         searchAgain();
@@ -87,7 +90,8 @@ void frmFind::readGlossary()
 void frmFind::Form_Activate()
 {
     const QString path = app_.CurrentDB.isOpen() ? app_.CurrentDB.path() : QString();
-    if (path != readPath_ || app_.RecCount != readCount_)
+    if (path != readPath_ || app_.RecCount != readCount_ ||
+        (!path.isEmpty() && QFileInfo(path).lastModified() != readStamp_))
         readGlossary();
 }
 

@@ -3,6 +3,7 @@
 #include "find/find_results.h"
 #include "find/find_search.h"
 
+#include <QDateTime>
 #include <QDialog>
 #include <functional>
 
@@ -35,8 +36,9 @@ public:
     frmFind& operator=(const frmFind&) = delete;
     ~frmFind() override;
 
-    // Reads the open glossary again when it is another one, or when its
-    // number of records changed, since the window last read it.
+    // Reads the open glossary again when it is another one, or when it was
+    // written (its time of change or its number of records), since the
+    // window last read it.
     void Form_Activate();
     // Makes the record of the list's current row (its first row when none
     // is current) the shared record set's current record and shows it.
@@ -68,6 +70,7 @@ private:
     QString readPath_;       // the glossary the index was read from
     qint64 readCount_ = -1;  // its record count then, as the main window had it
     bool readTexts_ = false; // whether its definitions and notes were asked for
+    QDateTime readStamp_;    // its time of change when the reading began
 
     QLabel* lblFind = nullptr;
     QLineEdit* txtFind = nullptr;

@@ -214,6 +214,21 @@ TEST_F(FindWindowTest, ARecordAddedInTheMainWindowIsFoundAfterComingBack)
     EXPECT_EQ(shownTerm(), "Pain au chocolat");
 }
 
+TEST_F(FindWindowTest, ATermChangedInTheMainWindowIsFoundAsChangedAfterComingBack)
+{
+    ASSERT_TRUE(open());
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == window.get(); }));
+    // The shown record, tarte, gets another term.
+    type("txtSDesc", "Tarte Tatin");
+    click("cmdUpdate");
+    ASSERT_EQ(db("SELECT count(*) FROM TPNote WHERE ShortDesc = 'Tarte Tatin'"), "1");
+    finder->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == finder; }));
+    typeFind("tatin");
+    EXPECT_TRUE(listBecomes({"Tarte Tatin"}));
+}
+
 TEST_F(FindWindowTest, ARecordDeletedMeanwhileIsToldAndTheSetStaysInPlace)
 {
     ASSERT_TRUE(open());
