@@ -83,11 +83,14 @@ TEST(FindSearch, CancelStopsTheSignals)
     search.start(QStringLiteral("term"), FindScope::Term);
     search.cancel();
     EXPECT_FALSE(search.searching());
-    const QDeadlineTimer settle(300);
-    while (!settle.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_EQ(got.ends, 0);
-    EXPECT_TRUE(got.entries.empty());
+    // The worker takes one job after the other: once a later search has
+    // ended, anything the cancelled one sent would have arrived before.
+    search.start(QStringLiteral("term 999"), FindScope::Term);
+    ASSERT_TRUE(waitFor([&] { return got.ends >= 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(got.ends, 1);
+    ASSERT_EQ(got.entries.size(), 1u);
+    EXPECT_EQ(search.index()->term(got.entries.front()), "term 999");
 }
 
 TEST(FindSearch, LoadsAGlossaryInTheBackgroundOrSaysWhyNot)
