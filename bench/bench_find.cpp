@@ -132,6 +132,10 @@ void LoadGlossary(benchmark::State& state)
         benchmark::DoNotOptimize(loaded.size());
     }
 }
-BENCHMARK(LoadGlossary)->Args({100'000, 0})->Args({100'000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadGlossary)
+    ->Args({100'000, 0})
+    ->Args({100'000, 1})
+    ->Args({1'000'000, 0})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
