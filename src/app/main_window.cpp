@@ -5,6 +5,7 @@
 #include "dexil_version.h"
 #include "dialogs/about_box.h"
 #include "dialogs/create_dialog.h"
+#include "dialogs/find_window.h"
 #include "dialogs/message_window.h"
 #include "dialogs/prefs_dialog.h"
 #include "import/definition_import.h"
@@ -283,6 +284,14 @@ void frmTPNote::createMenus()
     // The import is reached through dexil-cli; its entry stays out of reach.
     mnuImportDL->setVisible(false);
     mnuImportDL->setEnabled(false);
+
+    // Find, beside the designed entries: a window that lists the records
+    // whose texts hold what is typed.
+    mnuFind = new QAction(QStringLiteral("Fin&d..."), this);
+    mnuFind->setObjectName(QStringLiteral("mnuFind"));
+    mnuFind->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    mnuFile->insertAction(mnuReports, mnuFind);
+    connect(mnuFind, &QAction::triggered, this, &frmTPNote::mnuFind_Click);
 }
 
 void frmTPNote::connectHandlers()
@@ -565,6 +574,15 @@ void frmTPNote::mnuPrefs_Click()
 void frmTPNote::mnuAbout_Click()
 {
     showOne(aboutBox_, [this] { return new frmAbout(app_, this); });
+}
+
+void frmTPNote::mnuFind_Click()
+{
+    showOne(findWindow_, [this] {
+        return new frmFind(
+            app_, [this](const QString& key) { showPickedRecord(key); }, this);
+    });
+    findWindow_->focusFindText();
 }
 
 void frmTPNote::mnuImportDL_Click()

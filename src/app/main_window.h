@@ -25,6 +25,7 @@ class Session;
 class DexilError;
 class frmAbout;
 class frmCreate;
+class frmFind;
 class frmMsg;
 class frmPrefs;
 class frmPublish;
@@ -84,6 +85,8 @@ public:
     void mnuPrefs_Click();
     void mnuAbout_Click();
     void mnuImportDL_Click();
+    // File > Find... (Ctrl+F): the find window, one at a time.
+    void mnuFind_Click();
     // Reads an HTML definition list picked with the Open dialog into new
     // records, reports in the message window and shows the first record.
     void ImportDL();
@@ -162,6 +165,7 @@ private:
     QPointer<frmPrefs> prefsDialog_;
     QPointer<frmAbout> aboutBox_;
     QPointer<frmMsg> messageWindow_;
+    QPointer<frmFind> findWindow_;
 
     QLineEdit* txtRef = nullptr;
     QPushButton* cmdSort = nullptr;
@@ -211,6 +215,7 @@ private:
     QAction* mnuContents = nullptr;
     QAction* mnuSearch = nullptr;
     QAction* mnuAbout = nullptr;
+    QAction* mnuFind = nullptr;
 };
 
 } // namespace dexil

@@ -266,8 +266,10 @@ TEST_F(LayoutTest, TheWindowHasEveryControlAndMenuAsDesigned)
     QStringList fileMenu;
     for (QAction* action : window->findChild<QMenu*>("mnuFile")->actions())
         fileMenu << (action->isSeparator() ? QStringLiteral("-") : action->text());
-    EXPECT_EQ(fileMenu, (QStringList{"&New", "&Open", "-", "&Reports", "P&ublish HTML...",
-                                     "&Import Def list", "Pre&fs...", "-", "E&xit"}));
+    // The designed entries, and Find beside them.
+    EXPECT_EQ(fileMenu,
+              (QStringList{"&New", "&Open", "-", "Fin&d...", "&Reports", "P&ublish HTML...",
+                           "&Import Def list", "Pre&fs...", "-", "E&xit"}));
 }
 
 TEST_F(LayoutTest, TabMovesThroughTheBoxesInDesignedOrder)

@@ -3,6 +3,7 @@
 // it does, and every claim is tried on the real widgets.
 #include "dialog_fixture.h"
 #include "dialogs/create_dialog.h"
+#include "dialogs/find_window.h"
 #include "dialogs/prefs_dialog.h"
 #include "platform/help_file.h"
 #include "platform/widgets/qt_help_service.h"
@@ -118,7 +119,7 @@ KeyPress keyPress(const QString& written)
     return press;
 }
 
-enum class Place { Main, Prefs, Publish, Create, Reports, Help };
+enum class Place { Main, Prefs, Publish, Create, Reports, Help, Find };
 
 class KeysTest;
 using Check = std::function<void(KeysTest&, QWidget& place)>;
@@ -147,6 +148,8 @@ void fileMenuLetterChoosesAnEntry(KeysTest& test, QWidget& place);
 void ctrlOAsksForAGlossary(KeysTest& test, QWidget& place);
 void ctrlPPrintsTheRecord(KeysTest& test, QWidget& place);
 void ctrlQAsksBeforeItExits(KeysTest& test, QWidget& place);
+void enterShowsTheFoundRecord(KeysTest& test, QWidget& place);
+void arrowKeysMoveInTheFoundList(KeysTest& test, QWidget& place);
 
 using P = Place;
 
@@ -240,6 +243,25 @@ const Claim claims[] = {
     {"editing", "To add a record", "Enter", P::Main, "txtSDesc", {"click:cmdUpdate"}},
     {"editing", "To change a record", "Enter", P::Main, "txtNote", {"click:cmdUpdate"}},
     {"editing", "To change a record", "Esc", P::Main, "txtCat", {"click:cmdCancel"}},
+
+    // Finding a record.
+    {"find", "opens the find window", "Ctrl+F", P::Main, nullptr, {"focus:txtFind"}},
+    {"find", "Also in definitions and notes", "Alt+D", P::Find, "txtFind", {"click:chkTexts"}},
+    {"find",
+     "Press Enter to show the highlighted record",
+     "Enter",
+     P::Find,
+     "txtFind",
+     {},
+     enterShowsTheFoundRecord},
+    {"find",
+     "another you moved to with the arrow keys",
+     "arrow keys",
+     P::Find,
+     "txtFind",
+     {},
+     arrowKeysMoveInTheFoundList},
+    {"find", "Esc closes the find window", "Esc", P::Find, "txtFind", {"closed"}},
 
     // The other windows.
     {"new-glossary", "Press OK (Enter)", "Enter", P::Create, "txtNewName", {"click:cmdOK"}},
@@ -341,6 +363,7 @@ const Claim claims[] = {
     {"keys", "New, Delete, Print, Exit", "Alt+D", P::Main, nullptr, {"click:cmdDelete"}},
     {"keys", "New, Delete, Print, Exit", "Alt+P", P::Main, nullptr, {"click:cmdPrint"}},
     {"keys", "New, Delete, Print, Exit", "Alt+X", P::Main, nullptr, {"click:cmdExit"}},
+    {"keys", "The find window", "Ctrl+F", P::Main, nullptr, {"focus:txtFind"}},
     {"keys", "The File menu", "Alt+F", P::Main, nullptr, {"menu:mnuFile"}},
     {"keys",
      "for example Alt+F, then R, for Reports",
@@ -466,6 +489,13 @@ public:
             return openFromMenu<frmCreate>("mnuCreate");
         case Place::Reports:
             return openFromMenu<frmTPReports>("mnuReports");
+        case Place::Find: {
+            auto* finder = openFromMenu<frmFind>("mnuFind");
+            if (finder) {
+                EXPECT_TRUE(waitForFind(*finder));
+            }
+            return finder;
+        }
         case Place::Help: {
             helpWindow = std::make_unique<QtHelpService>(
                 window.get(), [] { return helpFile(); }, QStringLiteral("Dexil Help"));
@@ -526,6 +556,16 @@ public:
         QTest::qWait(150);
         return outcome(place);
     }
+
+    // The find window's list, once its latest search has ended.
+    static QAbstractItemModel* waitForFind(QWidget& place)
+    {
+        auto& finder = static_cast<frmFind&>(place);
+        if (!QTest::qWaitFor([&finder] { return finder.searchDone(); }))
+            return nullptr;
+        return place.findChild<QAbstractItemView*>(QStringLiteral("lstFound"))->model();
+    }
+    QString mainWindowTerm() const { return shownTerm(); }
 
     std::unique_ptr<QtHelpService> helpWindow;
     std::vector<std::string> pressed;
@@ -669,7 +709,7 @@ TEST_P(AccessKeysTest, EveryUnderlinedLetterDoesWhatTheSummarySays)
 
 std::string placeName(const ::testing::TestParamInfo<Place>& param)
 {
-    const char* const names[] = {"Main", "Prefs", "Publish", "Create", "Reports", "Help"};
+    const char* const names[] = {"Main", "Prefs", "Publish", "Create", "Reports", "Help", "Find"};
     return names[int(param.param)];
 }
 
@@ -740,6 +780,39 @@ void ctrlClickSelectsOneMore(KeysTest&, QWidget& place)
     EXPECT_EQ(selectedRows(*list), (std::vector<int>{0, 2}));
     clickRow(*list, 0, Qt::ControlModifier);
     EXPECT_EQ(selectedRows(*list), (std::vector<int>{2}));
+}
+
+// Types into the find box and waits for the list to hold `rows` terms.
+void typeInFind(KeysTest& test, QWidget& place, const QString& text, int rows)
+{
+    auto* box = place.findChild<QLineEdit*>(QStringLiteral("txtFind"));
+    ASSERT_NE(box, nullptr);
+    QTest::keyClicks(box, text);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QAbstractItemModel* list = test.waitForFind(place);
+        return list && list->rowCount() == rows;
+    }));
+}
+
+// Enter in the find box shows the first record listed in the main window.
+void enterShowsTheFoundRecord(KeysTest& test, QWidget& place)
+{
+    typeInFind(test, place, QStringLiteral("E"), 2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(test.mainWindowTerm(), "bezel");
+    EXPECT_TRUE(test.pressed.empty()) << ::testing::PrintToString(test.pressed);
+}
+
+// Down in the find box moves to the next record listed; Enter shows it.
+void arrowKeysMoveInTheFoundList(KeysTest& test, QWidget& place)
+{
+    typeInFind(test, place, QStringLiteral("e"), 2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(test.mainWindowTerm(), "cedar");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(test.mainWindowTerm(), "bezel");
 }
 
 QString topicTitle(const QString& id)

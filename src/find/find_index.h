@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dexil {
+
+// What Find matches a typed text against.
+enum class FindScope {
+    Term,         // the short term only
+    TermAndTexts, // the short term, the definition and the other notes
+};
+
+// One record as the find index is given it (the tests and benchmarks build
+// an index from these; a glossary file is read into them).
+struct FindRecord {
+    qint64 rowid = 0;
+    std::string term;       // UTF-8, as stored
+    std::string definition; // UTF-8; read only for TermAndTexts
+    std::string notes;      // UTF-8; read only for TermAndTexts
+};
+
+// A glossary's terms in memory, in the order of their folded form, for
+// Find: the term as stored (what the list shows), its folded form and its
+// row number; with texts, the folded definition and notes too. Each kind of
+// text is kept in one block, every entry ended by a zero byte, so a search
+// scans one block with memmem and maps its hits back to entries.
+// Immutable once built, so worker threads may search it while the window
+// reads it.
+class FindIndex {
+public:
+    FindIndex() = default;
+    FindIndex(std::vector<FindRecord> records, bool withTexts);
+
+    // Reads every record of the glossary file at `path` through a read-only
+    // connection of its own, in one pass: the row number and the term, and
+    // with `withTexts` the definition and the notes. Nothing is written to
+    // the file. Throws DexilError: FileNotFound, NotAGlossary, Locked, Other.
+    // `stopped`, asked now and then, ends a load nobody waits for any more
+    // early, with an empty index.
+    static FindIndex load(const QString& path, bool withTexts,
+                          const std::function<bool()>& stopped = {});
+
+    std::size_t size() const { return rowids_.size(); }
+    bool hasTexts() const { return hasTexts_; }
+
+    qint64 rowid(std::size_t entry) const { return rowids_[entry]; }
+    QString term(std::size_t entry) const;
+
+    // Appends to `hits`, in index order, the entries of [from, to) whose
+    // text in `scope` holds `folded` (a text already folded with foldUtf8).
+    // An empty text matches every entry. TermAndTexts on an index without
+    // texts matches terms only.
+    void search(std::string_view folded, FindScope scope, std::size_t from, std::size_t to,
+                std::vector<std::uint32_t>& hits) const;
+
+private:
+    struct Block {
+        std::string bytes;               // every entry's text, each ended by '\0'
+        std::vector<std::size_t> starts; // entry i is at starts[i]; starts[size] is the end
+        void add(std::string_view text);
+        std::string_view of(std::size_t entry) const
+        {
+            return std::string_view(bytes).substr(starts[entry],
+                                                  starts[entry + 1] - starts[entry] - 1);
+        }
+    };
+    static void searchBlock(const Block& block, std::string_view folded, std::size_t from,
+                            std::size_t to, std::vector<std::uint32_t>& hits);
+
+    std::vector<qint64> rowids_;
+    Block terms_;  // the terms as stored
+    Block folded_; // the folded terms
+    Block texts_;  // the folded definition, '\0', the folded notes
+    bool hasTexts_ = false;
+};
+
+} // namespace dexil

@@ -1,0 +1,150 @@
+#include "find/find_index.h"
+#include "find/text_fold.h"
+#include "glossary_fixture.h"
+#include "platform/dexil_error.h"
+#include "temp_folder.h"
+
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace dexil;
+using namespace dexil::test;
+
+namespace {
+
+const std::vector<RawRecord> Pastry = {
+    {"Éclair", "Choux pastry filled with cream.", "French"},
+    {"croissant", "A crescent of puff pastry.", "Also made with almond cream"},
+    {"ECLAIR au café", "Coffee flavoured.", {}},
+    {"Strudel", "Layers of thin dough.", "Austrian; often apple"},
+    {"tarte", {}, {}},
+};
+
+QStringList termsOf(const FindIndex& index, const std::vector<std::uint32_t>& hits)
+{
+    QStringList terms;
+    for (std::uint32_t entry : hits)
+        terms << index.term(entry);
+    return terms;
+}
+
+QStringList search(const FindIndex& index, const QString& text, FindScope scope)
+{
+    std::vector<std::uint32_t> hits;
+    index.search(foldText(text).toStdString(), scope, 0, index.size(), hits);
+    return termsOf(index, hits);
+}
+
+class FindIndexTest : public ::testing::Test {
+protected:
+    FindIndex load(bool withTexts)
+    {
+        makeGlossary(path, Pastry);
+        return FindIndex::load(path, withTexts);
+    }
+    TempFolder folder;
+    QString path = folder.file("pastry.mdb");
+};
+
+struct MatchCase {
+    const char* typed;
+    FindScope scope;
+    QStringList found;
+};
+
+TEST_F(FindIndexTest, MatchesTheTermOrAlsoTheDefinitionAndNotes)
+{
+    const FindIndex index = load(true);
+    const MatchCase cases[] = {
+        {"eclair", FindScope::Term, {"Éclair", "ECLAIR au café"}},
+        {"CLAI", FindScope::Term, {"Éclair", "ECLAIR au café"}},
+        {"cafe", FindScope::Term, {"ECLAIR au café"}},
+        {"cream", FindScope::Term, {}},
+        {"cream", FindScope::TermAndTexts, {"croissant", "Éclair"}},
+        {"french", FindScope::TermAndTexts, {"Éclair"}},
+        {"apple", FindScope::TermAndTexts, {"Strudel"}},
+        {"pastry", FindScope::TermAndTexts, {"croissant", "Éclair"}},
+        {"tart", FindScope::TermAndTexts, {"tarte"}},
+        {"zzz", FindScope::TermAndTexts, {}},
+        // The definition and the notes are searched apart: no match across them.
+        {"cream.french", FindScope::TermAndTexts, {}},
+        {"", FindScope::Term, {"croissant", "Éclair", "ECLAIR au café", "Strudel", "tarte"}},
+    };
+    for (const MatchCase& c : cases)
+        EXPECT_EQ(search(index, QString::fromUtf8(c.typed), c.scope), c.found) << c.typed;
+}
+
+TEST_F(FindIndexTest, WithoutTextsOnlyTermsAreSearched)
+{
+    const FindIndex index = load(false);
+    EXPECT_FALSE(index.hasTexts());
+    EXPECT_EQ(search(index, "cream", FindScope::TermAndTexts), QStringList());
+    EXPECT_EQ(search(index, "strudel", FindScope::TermAndTexts), QStringList{"Strudel"});
+}
+
+TEST_F(FindIndexTest, KeepsTheRowNumberOfEachTermAndChangesNothing)
+{
+    const FindIndex index = load(false);
+    const QFileInfo before(path);
+    ASSERT_EQ(index.size(), Pastry.size());
+    for (std::size_t entry = 0; entry < index.size(); ++entry) {
+        const QString stored =
+            querySql(path, QStringLiteral("SELECT ShortDesc FROM TPNote WHERE rowid = %1")
+                               .arg(index.rowid(entry)));
+        EXPECT_EQ(stored, index.term(entry));
+    }
+    EXPECT_EQ(QFileInfo(path).lastModified(), before.lastModified());
+    EXPECT_FALSE(QFileInfo::exists(path + "-journal"));
+}
+
+TEST_F(FindIndexTest, ASearchInBlocksFindsWhatOneSearchFinds)
+{
+    std::vector<FindRecord> records;
+    for (int i = 0; i < 1000; ++i)
+        records.push_back({i + 1, "term " + std::to_string(i), {}, {}});
+    const FindIndex index(std::move(records), false);
+    std::vector<std::uint32_t> whole;
+    index.search("7", FindScope::Term, 0, index.size(), whole);
+    std::vector<std::uint32_t> blocks;
+    for (std::size_t from = 0; from < index.size(); from += 33)
+        index.search("7", FindScope::Term, from, from + 33, blocks);
+    EXPECT_EQ(blocks, whole);
+    EXPECT_EQ(whole.size(), 271u); // the numbers below 1000 with a 7 in them
+}
+
+TEST_F(FindIndexTest, OddStoredValuesAreReadAsText)
+{
+    makeGlossary(path, std::vector<RawRecord>{{42, {}, {}}, {{}, {}, {}}, {"plain", 3.5, {}}});
+    const FindIndex index = FindIndex::load(path, true);
+    EXPECT_EQ(search(index, "42", FindScope::Term), QStringList{"42"});
+    EXPECT_EQ(search(index, "3.5", FindScope::TermAndTexts), QStringList{"plain"});
+    EXPECT_EQ(index.size(), 3u);
+}
+
+TEST_F(FindIndexTest, AFileThatIsNoGlossaryIsAnError)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        int number;
+    } cases[] = {
+        {"missing.mdb", {}, ErrorNumber::FileNotFound},
+        {"text.mdb", "not a database at all, just some words", ErrorNumber::NotAGlossary},
+    };
+    for (const auto& c : cases) {
+        const QString file = folder.file(c.name);
+        if (!c.bytes.isEmpty())
+            folder.write(c.name, c.bytes);
+        try {
+            (void)FindIndex::load(file, false);
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const DexilError& error) {
+            EXPECT_EQ(error.number(), c.number) << c.name;
+        }
+    }
+    const QString other = folder.file("other.mdb");
+    execSql(other, "CREATE TABLE Other (x)");
+    EXPECT_THROW((void)FindIndex::load(other, false), DexilError);
+}
+
+} // namespace
