@@ -24,11 +24,29 @@ QString csvText(Field field, const QVariant& value)
 
 namespace {
 
+// "YYYY-MM-DD HH:MM:SS", written digit by digit: a formatted print costs
+// more than the rest of a record's export.
 QString wallClockText(const WallClock& date)
 {
-    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", date.date.year(), date.date.month(),
-                             date.date.day(), date.time.hour(), date.time.minute(),
-                             date.time.second());
+    char text[19];
+    const auto put = [&text](int at, int value, int width) {
+        for (int i = width - 1; i >= 0; --i) {
+            text[at + i] = char('0' + value % 10);
+            value /= 10;
+        }
+    };
+    put(0, date.date.year(), 4);
+    text[4] = '-';
+    put(5, date.date.month(), 2);
+    text[7] = '-';
+    put(8, date.date.day(), 2);
+    text[10] = ' ';
+    put(11, date.time.hour(), 2);
+    text[13] = ':';
+    put(14, date.time.minute(), 2);
+    text[16] = ':';
+    put(17, date.time.second(), 2);
+    return QString::fromLatin1(text, sizeof text);
 }
 
 } // namespace
@@ -62,8 +80,8 @@ CsvValue csvValue(Field field, const QString& text)
         if (text.isEmpty())
             return {};
         const std::optional<WallClock> date =
-            text.size() == 19 && text[10] == u' ' || text.size() == 10 ? parseStoredDate(text)
-                                                                       : std::nullopt;
+            (text.size() == 19 && text[10] == u' ') || text.size() == 10 ? parseStoredDate(text)
+                                                                         : std::nullopt;
         if (!date || date->date.year() < 100 || date->date.year() > 9999)
             return {{},
                     QStringLiteral("%1 is \"%2\", not a date of the form YYYY-MM-DD HH:MM:SS.")

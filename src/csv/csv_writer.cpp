@@ -3,6 +3,7 @@
 #include "platform/file_kind.h"
 #include "platform/save_file.h"
 
+#include <QStringEncoder>
 #include <algorithm>
 
 namespace dexil {
@@ -20,13 +21,35 @@ bool needsQuotes(QStringView field)
 
 void appendCsvField(QByteArray& out, QStringView field)
 {
-    if (!needsQuotes(field)) {
-        out += field.toUtf8();
-        return;
+    const bool quoted = needsQuotes(field);
+    // Encoded straight onto the end of `out`: at most three bytes for each
+    // UTF-16 unit, and the two quotes around it.
+    const qsizetype textAt = out.size() + (quoted ? 1 : 0);
+    out.resize(textAt + field.size() * 3 + 1);
+    if (quoted)
+        out[textAt - 1] = '"';
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    const qsizetype length =
+        encoder.appendToBuffer(out.data() + textAt, field) - (out.constData() + textAt);
+    qsizetype end = textAt + length;
+    if (quoted) {
+        const qsizetype quotes = std::count(out.constData() + textAt, out.constData() + end, '"');
+        if (quotes > 0) {
+            out.resize(end + quotes + 1);
+            // Each quote doubled, from the end backwards, in place.
+            char* const base = out.data() + textAt;
+            char* from = base + length;
+            char* to = from + quotes;
+            while (from > base) {
+                *--to = *--from;
+                if (*from == '"')
+                    *--to = '"';
+            }
+            end += quotes;
+        }
+        out[end++] = '"';
     }
-    out += '"';
-    out += field.toUtf8().replace('"', "\"\"");
-    out += '"';
+    out.resize(end);
 }
 
 void appendCsvRecord(QByteArray& out, std::span<const QString> fields)
