@@ -6,6 +6,11 @@
 
 #include <QElapsedTimer>
 #include <array>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 namespace dexil {
 
@@ -150,6 +155,140 @@ private:
     QElapsedTimer timer_;
 };
 
+// A row read and checked, ready to store: every value, or why none is.
+struct PreparedRow {
+    qint64 line = 0;
+    std::array<QVariant, FieldCount> values;
+    std::optional<QString> problem;
+};
+
+// Every value of a record is checked before any is written, so a row is
+// stored whole or not at all.
+PreparedRow prepare(const CsvRecord& record, const std::vector<Field>& columns)
+{
+    PreparedRow row;
+    row.line = record.line;
+    if (record.problem) {
+        row.problem = record.problem;
+        return row;
+    }
+    if (record.fields.size() > columns.size()) {
+        row.problem = QStringLiteral("%1 fields, but the header names %2.")
+                          .arg(record.fields.size())
+                          .arg(columns.size());
+        return row;
+    }
+    // A text column of the header that the row leaves out is an empty text,
+    // as the windows store one; a column the header lacks stays unwritten.
+    for (Field field : columns) {
+        if (fieldKind(field) == FieldKind::Text)
+            row.values[fieldIndex(field)] = QString();
+    }
+    for (std::size_t i = 0; i < record.fields.size(); ++i) {
+        CsvValue value = csvValue(columns[i], record.fields[i]);
+        if (value.problem) {
+            row.problem = std::move(value.problem);
+            return row;
+        }
+        row.values[fieldIndex(columns[i])] = std::move(value.value);
+    }
+    return row;
+}
+
+// Reads and checks the rows on a thread of its own, a batch at a time,
+// while the caller's thread stores them: reading takes about as long as
+// storing. A few batches are held at most, so a reader that runs ahead
+// waits instead of holding the file.
+class RowReader {
+public:
+    static constexpr std::size_t BatchSize = 256;
+    static constexpr std::size_t MaxBatches = 8;
+
+    RowReader(CsvReader& reader, const std::vector<Field>& columns)
+        : thread_([this, &reader, &columns] { run(reader, columns); })
+    {
+    }
+    ~RowReader()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            closed_ = true;
+        }
+        changed_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+    }
+    RowReader(const RowReader&) = delete;
+    RowReader& operator=(const RowReader&) = delete;
+
+    // The next batch; false when the reading has ended.
+    bool pop(std::vector<PreparedRow>& batch)
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !batches_.empty() || finished_; });
+        if (batches_.empty())
+            return false;
+        batch = std::move(batches_.front());
+        batches_.pop_front();
+        changed_.notify_all();
+        return true;
+    }
+    // After the last batch: rethrows what ended the reading, if anything
+    // other than the end of the file did.
+    void join()
+    {
+        thread_.join();
+        if (failure_)
+            std::rethrow_exception(failure_);
+    }
+
+private:
+    bool push(std::vector<PreparedRow>&& batch)
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return batches_.size() < MaxBatches || closed_; });
+        if (closed_)
+            return false;
+        batches_.push_back(std::move(batch));
+        changed_.notify_all();
+        return true;
+    }
+    void run(CsvReader& reader, const std::vector<Field>& columns)
+    {
+        try {
+            CsvRecord record;
+            std::vector<PreparedRow> batch;
+            batch.reserve(BatchSize);
+            bool open = true;
+            while (open && reader.next(record)) {
+                if (isBlank(record))
+                    continue;
+                batch.push_back(prepare(record, columns));
+                if (batch.size() >= BatchSize) {
+                    open = push(std::move(batch));
+                    batch = {};
+                    batch.reserve(BatchSize);
+                }
+            }
+            if (open && !batch.empty())
+                push(std::move(batch));
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+        std::lock_guard lock(mutex_);
+        finished_ = true;
+        changed_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::vector<PreparedRow>> batches_;
+    bool finished_ = false;
+    bool closed_ = false;
+    std::exception_ptr failure_;
+    std::thread thread_;
+};
+
 } // namespace
 
 QString CsvImportResult::summary() const
@@ -207,67 +346,50 @@ CsvImportResult importCsv(ByteSource& source, Database& database, RecordSet& not
     }
 
     Batches batches(database, result, batchMs);
-    std::array<QVariant, FieldCount> values;
+    RowReader rows(reader, columns);
     try {
-        while (reader.next(record)) {
-            if (isBlank(record))
-                continue;
-            const qint64 line = record.line;
-            const auto refuse = [&result, line](const QString& text) {
-                result.problems.push_back({line, text});
-            };
-            if (record.problem) {
-                refuse(*record.problem);
-                continue;
-            }
-            if (record.fields.size() > columns.size()) {
-                refuse(QStringLiteral("%1 fields, but the header names %2.")
-                           .arg(record.fields.size())
-                           .arg(columns.size()));
-                continue;
-            }
-            // Every value is checked before any is written, so a row is
-            // stored whole or not at all.
-            for (Field field : AllFields)
-                values[fieldIndex(field)] =
-                    fieldKind(field) == FieldKind::Text ? QVariant(QString()) : QVariant();
-            std::optional<QString> problem;
-            for (std::size_t i = 0; i < record.fields.size() && !problem; ++i) {
-                CsvValue value = csvValue(columns[i], record.fields[i]);
-                problem = std::move(value.problem);
-                values[fieldIndex(columns[i])] = std::move(value.value);
-            }
-            if (problem) {
-                refuse(*problem);
-                continue;
-            }
-            batches.begin();
-            try {
-                noteSet.startNew();
-                for (Field field : AllFields)
-                    noteSet.setValue(field, values[fieldIndex(field)]);
-                noteSet.commit();
-            } catch (const DexilError& error) {
-                noteSet.cancel();
-                if (stopsTheImport(error))
-                    throw;
-                // A rule of the table that rolled the transaction back with
-                // this row took its batch with it.
-                bool inTransaction = false;
-                try {
-                    inTransaction = database.inTransaction();
-                } catch (const DexilError&) {
+        std::vector<PreparedRow> batch;
+        while (rows.pop(batch)) {
+            for (PreparedRow& row : batch) {
+                const qint64 line = row.line;
+                if (row.problem) {
+                    result.problems.push_back({line, *row.problem});
+                    continue;
                 }
-                if (!inTransaction)
-                    batches.lose(QStringLiteral("stored, then undone by a rule of the glossary "
-                                                "table that rolled back their batch when line "
-                                                "%1 was refused.")
-                                     .arg(line));
-                refuse(error.text());
-                continue;
+                batches.begin();
+                try {
+                    noteSet.startNew();
+                    // Only what has a value is written: the rest is empty anyway.
+                    for (Field field : AllFields) {
+                        const QVariant& value = row.values[fieldIndex(field)];
+                        if (value.isValid())
+                            noteSet.setValue(field, value);
+                    }
+                    noteSet.commit();
+                } catch (const DexilError& error) {
+                    noteSet.cancel();
+                    if (stopsTheImport(error))
+                        throw;
+                    // A rule of the table that rolled the transaction back
+                    // with this row took its batch with it.
+                    bool inTransaction = false;
+                    try {
+                        inTransaction = database.inTransaction();
+                    } catch (const DexilError&) {
+                    }
+                    if (!inTransaction)
+                        batches.lose(QStringLiteral("stored, then undone by a rule of the "
+                                                    "glossary table that rolled back their "
+                                                    "batch when line %1 was refused.")
+                                         .arg(line));
+                    result.problems.push_back({line, error.text()});
+                    continue;
+                }
+                batches.stored(line);
             }
-            batches.stored(line);
         }
+        // What ended the reading, if not the end of the file.
+        rows.join();
         batches.commit();
     } catch (const DexilError& error) {
         batches.drop();

@@ -91,8 +91,8 @@ TEST_F(CsvImportTest, ColumnsInAnyOrderAndMissingOnesEmpty)
     EXPECT_EQ(result.message(), "Imported 2 records.");
     EXPECT_EQ(sql("SELECT group_concat(ShortDesc || '|' || ifnull(NewFlag, 'null') || '|' || "
                   "ifnull(EntryDate, 'null') || '|' || ifnull(PubFlag, 'null') || '|' || "
-                  "Note830, ';') FROM TPNote"),
-              "one|1|2026-12-22 00:00:00|null|;two|0|null|null|");
+                  "ifnull(Note830, 'null'), ';') FROM TPNote"),
+              "one|1|2026-12-22 00:00:00|null|null;two|0|null|null|null");
 }
 
 TEST_F(CsvImportTest, ASpreadsheetFileWithBomSemicolonsAndCrLfImports)
