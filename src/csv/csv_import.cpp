@@ -178,19 +178,16 @@ PreparedRow prepare(const CsvRecord& record, const std::vector<Field>& columns)
                           .arg(columns.size());
         return row;
     }
-    // A text column of the header that the row leaves out is an empty text,
-    // as the windows store one; a column the header lacks stays unwritten.
-    for (Field field : columns) {
-        if (fieldKind(field) == FieldKind::Text)
-            row.values[fieldIndex(field)] = QString();
-    }
     for (std::size_t i = 0; i < record.fields.size(); ++i) {
         CsvValue value = csvValue(columns[i], record.fields[i]);
         if (value.problem) {
             row.problem = std::move(value.problem);
             return row;
         }
-        row.values[fieldIndex(columns[i])] = std::move(value.value);
+        // An empty field is left unwritten: the record's field stays empty,
+        // as the columns the header lacks do.
+        if (!record.fields[i].isEmpty())
+            row.values[fieldIndex(columns[i])] = std::move(value.value);
     }
     return row;
 }

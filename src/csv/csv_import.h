@@ -40,12 +40,12 @@ struct CsvImportResult {
 
 // Reads the CSV text of `source` into new records through `noteSet`. The
 // first record is the header: each of its columns names a field of the
-// glossary, in any order; a column the header lacks is empty in every
-// record. A header with an unknown or repeated name stores nothing. A row
-// that cannot be stored whole (more fields than the header, a term too
-// long, a flag or date that is not one, a quote not closed) stores none
-// of itself and is named by its line; the rows around it are stored. A
-// blank line is no row. The records go into one transaction committed at
+// glossary, in any order; a column the header lacks, and an empty field,
+// leave the record's field empty (unwritten, as the definition-list import
+// leaves the fields it does not fill). A header with an unknown or repeated name stores nothing. A
+// row that cannot be stored whole (more fields than the header, a term too long, a flag or date
+// that is not one, a quote not closed) stores none of itself and is named by its line; the rows
+// around it are stored. A blank line is no row. The records go into one transaction committed at
 // least every `batchMs` milliseconds and at the end, so a crash loses at
 // most the last batch. A failure of the file or the disk ends the import:
 // the open batch is dropped and named, the batches before it kept.
