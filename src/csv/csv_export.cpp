@@ -1,5 +1,6 @@
 #include "csv_export.h"
 
+#include "batch_queue.h"
 #include "csv_fields.h"
 #include "csv_writer.h"
 #include "platform/file_kind.h"
@@ -8,11 +9,63 @@
 #include "records/record_store.h"
 
 #include <array>
+#include <atomic>
+#include <thread>
 
 namespace dexil {
 
 namespace {
+
 const QString Source = QStringLiteral("Dexil.Csv");
+
+using Row = std::array<QString, FieldCount>;
+
+// Encodes and writes the rows on a thread of its own while the caller's
+// thread reads them from the store.
+class RowWriter {
+public:
+    static constexpr std::size_t BatchSize = 256;
+
+    explicit RowWriter(CsvWriter& writer) : thread_([this, &writer] { run(writer); }) {}
+    ~RowWriter()
+    {
+        queue_.finish();
+        if (thread_.joinable())
+            thread_.join();
+    }
+    RowWriter(const RowWriter&) = delete;
+    RowWriter& operator=(const RowWriter&) = delete;
+
+    // False when the writing has failed: nothing more is taken.
+    bool push(std::vector<Row> rows) { return queue_.push(std::move(rows)); }
+    // Waits for every row to be written; false when one was not.
+    bool finish()
+    {
+        queue_.finish();
+        thread_.join();
+        return !failed_;
+    }
+
+private:
+    void run(CsvWriter& writer)
+    {
+        std::vector<Row> rows;
+        while (queue_.pop(rows)) {
+            for (const Row& row : rows) {
+                if (!writer.writeRecord(row)) {
+                    failed_ = true;
+                    queue_.close();
+                    return;
+                }
+            }
+        }
+    }
+
+    BatchQueue<Row> queue_;
+    std::atomic<bool> failed_ = false;
+    std::thread thread_;
+};
+
 } // namespace
 
 std::optional<DexilError> exportCsvFile(const QString& path, const Database& database,
@@ -31,27 +84,47 @@ std::optional<DexilError> exportCsvFile(const QString& path, const Database& dat
     if (!writer.open())
         return failure(ErrorNumber::DiskError,
                        QStringLiteral("cannot be written: %1").arg(writer.errorString()));
-    std::array<QString, FieldCount> row;
+    Row header;
     for (Field field : AllFields)
-        row[fieldIndex(field)] = fieldName(field);
+        header[fieldIndex(field)] = fieldName(field);
+    const auto notWritten = [&] {
+        return failure(ErrorNumber::DiskError,
+                       QStringLiteral("could not be written: %1").arg(writer.errorString()));
+    };
+    if (!writer.writeRecord(header)) {
+        writer.cancel();
+        return notWritten();
+    }
     qint64 count = 0;
+    bool written = true;
     try {
-        if (!writer.writeRecord(row))
-            throw failure(ErrorNumber::DiskError,
-                          QStringLiteral("could not be written: %1").arg(writer.errorString()));
         RecordSet records =
             database.openRecordSet(QStringLiteral("TPNote"), SortOrder({Field::ShortDesc}));
-        for (records.moveFirst(); !records.atEnd(); records.moveNext()) {
+        RowWriter rows(writer);
+        std::vector<Row> batch;
+        batch.reserve(RowWriter::BatchSize);
+        for (records.moveFirst(); !records.atEnd() && written; records.moveNext()) {
+            Row& row = batch.emplace_back();
             for (Field field : AllFields)
                 row[fieldIndex(field)] = fieldKind(field) == FieldKind::Date
                                              ? csvDate(records.date(field))
                                              : csvText(field, records.value(field));
-            if (!writer.writeRecord(row))
-                throw failure(ErrorNumber::DiskError,
-                              QStringLiteral("could not be written: %1").arg(writer.errorString()));
             ++count;
+            if (batch.size() >= RowWriter::BatchSize) {
+                written = rows.push(std::move(batch));
+                batch = {};
+                batch.reserve(RowWriter::BatchSize);
+            }
         }
+        if (written && !batch.empty())
+            written = rows.push(std::move(batch));
+        written = rows.finish() && written;
     } catch (const DexilError& error) {
+        writer.cancel();
+        return error;
+    }
+    if (!written) {
+        const DexilError error = notWritten();
         writer.cancel();
         return error;
     }

@@ -1,15 +1,13 @@
 #include "csv_import.h"
 
+#include "batch_queue.h"
 #include "csv_fields.h"
 #include "platform/text_cut.h"
 #include "records/record_store.h"
 
 #include <QElapsedTimer>
 #include <array>
-#include <condition_variable>
-#include <deque>
 #include <exception>
-#include <mutex>
 #include <thread>
 
 namespace dexil {
@@ -199,7 +197,6 @@ PreparedRow prepare(const CsvRecord& record, const std::vector<Field>& columns)
 class RowReader {
 public:
     static constexpr std::size_t BatchSize = 256;
-    static constexpr std::size_t MaxBatches = 8;
 
     RowReader(CsvReader& reader, const std::vector<Field>& columns)
         : thread_([this, &reader, &columns] { run(reader, columns); })
@@ -207,11 +204,7 @@ public:
     }
     ~RowReader()
     {
-        {
-            std::lock_guard lock(mutex_);
-            closed_ = true;
-        }
-        changed_.notify_all();
+        queue_.close();
         if (thread_.joinable())
             thread_.join();
     }
@@ -219,17 +212,7 @@ public:
     RowReader& operator=(const RowReader&) = delete;
 
     // The next batch; false when the reading has ended.
-    bool pop(std::vector<PreparedRow>& batch)
-    {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return !batches_.empty() || finished_; });
-        if (batches_.empty())
-            return false;
-        batch = std::move(batches_.front());
-        batches_.pop_front();
-        changed_.notify_all();
-        return true;
-    }
+    bool pop(std::vector<PreparedRow>& batch) { return queue_.pop(batch); }
     // After the last batch: rethrows what ended the reading, if anything
     // other than the end of the file did.
     void join()
@@ -240,16 +223,6 @@ public:
     }
 
 private:
-    bool push(std::vector<PreparedRow>&& batch)
-    {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return batches_.size() < MaxBatches || closed_; });
-        if (closed_)
-            return false;
-        batches_.push_back(std::move(batch));
-        changed_.notify_all();
-        return true;
-    }
     void run(CsvReader& reader, const std::vector<Field>& columns)
     {
         try {
@@ -262,26 +235,20 @@ private:
                     continue;
                 batch.push_back(prepare(record, columns));
                 if (batch.size() >= BatchSize) {
-                    open = push(std::move(batch));
+                    open = queue_.push(std::move(batch));
                     batch = {};
                     batch.reserve(BatchSize);
                 }
             }
             if (open && !batch.empty())
-                push(std::move(batch));
+                queue_.push(std::move(batch));
         } catch (...) {
             failure_ = std::current_exception();
         }
-        std::lock_guard lock(mutex_);
-        finished_ = true;
-        changed_.notify_all();
+        queue_.finish();
     }
 
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<std::vector<PreparedRow>> batches_;
-    bool finished_ = false;
-    bool closed_ = false;
+    BatchQueue<PreparedRow> queue_;
     std::exception_ptr failure_;
     std::thread thread_;
 };
