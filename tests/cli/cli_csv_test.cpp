@@ -1,11 +1,13 @@
 #include "cli_fixture.h"
 #include "glossary_fixture.h"
+#include "platform/file_kind.h"
 #include "temp_folder.h"
 
 #include <QFile>
 #include <QProcess>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace dexil;
@@ -117,6 +119,19 @@ TEST_F(CliCsvTest, UsageErrorsRefusalsAndHelp)
     EXPECT_EQ(run({"--help"}), ExitSuccess);
     EXPECT_TRUE(out.contains("  export  --db FILE --out FILE\n"));
     EXPECT_TRUE(out.contains("  import-csv --db FILE --in FILE\n"));
+}
+
+// A FIFO is neither read (which would wait for a writer) nor replaced.
+TEST_F(CliCsvTest, AFifoIsRefusedAsInputAndAsOutput)
+{
+    const QString fifo = folder.file("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_EQ(run({"import-csv", "--db", db, "--in", fifo}), ExitFailure);
+    EXPECT_TRUE(err.contains("named pipe")) << err.toStdString();
+    EXPECT_EQ(run({"export", "--db", db, "--out", fifo}), ExitFailure);
+    EXPECT_TRUE(err.contains("named pipe")) << err.toStdString();
+    EXPECT_EQ(fileKind(fifo), FileKind::Fifo);
+    EXPECT_EQ(querySql(db, "SELECT count(*) FROM TPNote"), "2");
 }
 
 // The real program: its standard output through a pipe.
