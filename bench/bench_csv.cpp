@@ -139,9 +139,9 @@ void CsvExport(benchmark::State& state)
     const QString out = QDir::temp().filePath(QStringLiteral("dexil-bench-csv.csv"));
     for (auto _ : state) {
         const Database database = Database::open(Db);
-        qint64 exported = 0;
-        if (const std::optional<DexilError> error = exportCsvFile(out, database, &exported);
-            error || exported != count) {
+        CsvExportReport report;
+        if (const std::optional<DexilError> error = exportCsvFile(out, database, &report);
+            error || report.exported != count) {
             state.SkipWithError(error ? error->text().toStdString().c_str() : "short");
             break;
         }

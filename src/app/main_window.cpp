@@ -591,12 +591,15 @@ void frmTPNote::mnuExportCSV_Click()
         QStringLiteral("Export CSV"), QString::fromLatin1(CsvFilter), QString());
     if (picked.isEmpty())
         return;
-    qint64 exported = 0;
+    CsvExportReport exported;
     if (const std::optional<DexilError> error = exportCsvFile(picked, app_.CurrentDB, &exported)) {
         report(*error);
         return;
     }
-    app_.messages().information(QStringLiteral("Exported %1 records.").arg(exported));
+    app_.messages().information(
+        (QStringList{QStringLiteral("Exported %1 records.").arg(exported.exported)} +
+         exported.unreadable)
+            .join(u'\n'));
 }
 
 void frmTPNote::mnuImportCSV_Click()

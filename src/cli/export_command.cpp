@@ -17,6 +17,7 @@ int exportCommand(Command& c)
     const QString out = c.options.value(QStringLiteral("out"));
     if (db.isEmpty() || out.isEmpty())
         return usageError(c.err, QStringLiteral("export needs --db FILE and --out FILE"));
+    CsvExportReport report;
     try {
         const Database database = Database::open(db);
         // The file for the standard output is written whole first, so that a
@@ -30,7 +31,7 @@ int exportCommand(Command& c)
                                        .arg(scratch->errorString()));
         }
         const QString path = toOutput ? scratch->filePath(QStringLiteral("export.csv")) : out;
-        if (const std::optional<DexilError> error = exportCsvFile(path, database))
+        if (const std::optional<DexilError> error = exportCsvFile(path, database, &report))
             return fail(c.err, error->text());
         if (toOutput) {
             if (const std::optional<QString> error = copyFileToDescriptor(path, c.files.out))
@@ -41,7 +42,10 @@ int exportCommand(Command& c)
     } catch (const DexilError& error) {
         return fail(c.err, error.text());
     }
-    return ExitSuccess;
+    // The file is written; a value written empty is still a failure to say.
+    for (const QString& line : report.unreadable)
+        writeMessage(c.err, line);
+    return report.unreadable.isEmpty() ? ExitSuccess : ExitFailure;
 }
 
 } // namespace dexil

@@ -69,8 +69,9 @@ private:
 } // namespace
 
 std::optional<DexilError> exportCsvFile(const QString& path, const Database& database,
-                                        qint64* exported)
+                                        CsvExportReport* report)
 {
+    CsvExportReport made;
     const auto failure = [&path](int number, const QString& text) {
         return DexilError(number, QStringLiteral("The file \"%1\" %2.").arg(shownPath(path), text),
                           Source);
@@ -105,10 +106,18 @@ std::optional<DexilError> exportCsvFile(const QString& path, const Database& dat
         batch.reserve(RowWriter::BatchSize);
         for (records.moveFirst(); !records.atEnd() && written; records.moveNext()) {
             Row& row = batch.emplace_back();
-            for (Field field : AllFields)
-                row[fieldIndex(field)] = fieldKind(field) == FieldKind::Date
-                                             ? csvDate(records.date(field))
-                                             : csvText(field, records.value(field));
+            for (Field field : AllFields) {
+                try {
+                    row[fieldIndex(field)] = fieldKind(field) == FieldKind::Date
+                                                 ? csvDate(records.date(field))
+                                                 : csvText(field, records.value(field));
+                } catch (const DexilError& error) {
+                    if (error.number() != ErrorNumber::TypeMismatch)
+                        throw;
+                    made.unreadable << QStringLiteral("\"%1\": %2 It is written empty.")
+                                           .arg(row[fieldIndex(Field::ShortDesc)], error.text());
+                }
+            }
             ++count;
             if (batch.size() >= RowWriter::BatchSize) {
                 written = rows.push(std::move(batch));
@@ -131,8 +140,9 @@ std::optional<DexilError> exportCsvFile(const QString& path, const Database& dat
     if (!writer.commit())
         return failure(ErrorNumber::DiskError,
                        QStringLiteral("could not be saved: %1").arg(writer.errorString()));
-    if (exported)
-        *exported = count;
+    made.exported = count;
+    if (report)
+        *report = std::move(made);
     return std::nullopt;
 }
 

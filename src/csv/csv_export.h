@@ -3,6 +3,7 @@
 #include "platform/dexil_error.h"
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace dexil {
@@ -16,9 +17,17 @@ class Database;
 // written beside its place and put there whole; a failure leaves the old
 // one as it was. Refused: the glossary itself, and what an output must
 // never replace (a folder, a FIFO, a device, a socket, a link that leads
-// nowhere, a SQLite database). `exported`, when given, receives the number
-// of records written.
+// nowhere, a SQLite database).
+//
+// A value the glossary holds in a form that is not its field's (a text where
+// a date belongs, say, written by another program) cannot be written as that
+// field: it is written empty and named in the report, and the export goes
+// on, so one odd record does not stop it.
+struct CsvExportReport {
+    qint64 exported = 0;    // the records written
+    QStringList unreadable; // "\"term\": why", one for each value written empty
+};
 std::optional<DexilError> exportCsvFile(const QString& path, const Database& database,
-                                        qint64* exported = nullptr);
+                                        CsvExportReport* report = nullptr);
 
 } // namespace dexil

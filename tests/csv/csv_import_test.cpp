@@ -174,6 +174,29 @@ TEST_F(CsvImportTest, RowsARuleOfTheTableRollsBackAreCountedOut)
     EXPECT_EQ(sql("SELECT group_concat(ShortDesc, '|') FROM TPNote", "ruled.mdb"), "c");
 }
 
+// Values another program stored in a form not their field's are written
+// empty and named; the export goes on.
+TEST_F(CsvImportTest, UnreadableValuesAreWrittenEmptyAndNamed)
+{
+    test::makeGlossary(
+        path("odd.mdb"),
+        std::vector<RawRecord>{
+            {"odd", "text", {}, {}, {}, "maybe", 1, "garbage", "2026-01-01 00:00:00"},
+            {"fine", {}, {}, {}, {}, 0, 0, {}, {}}});
+    const Database database = Database::open(path("odd.mdb"));
+    CsvExportReport report;
+    const std::optional<DexilError> error = exportCsvFile(path("odd.csv"), database, &report);
+    ASSERT_FALSE(error) << error->text().toStdString();
+    EXPECT_EQ(TempFolder::read(path("odd.csv")),
+              Header + "fine,,,,,0,0,,\r\nodd,text,,,,,1,,2026-01-01 00:00:00\r\n");
+    EXPECT_EQ(report.exported, 2);
+    ASSERT_EQ(report.unreadable.size(), 2);
+    EXPECT_TRUE(report.unreadable[0].startsWith("\"odd\": ")) << report.unreadable[0].toStdString();
+    EXPECT_TRUE(report.unreadable[0].contains("PubFlag")) << report.unreadable[0].toStdString();
+    EXPECT_TRUE(report.unreadable[1].contains("EntryDate")) << report.unreadable[1].toStdString();
+    EXPECT_TRUE(report.unreadable[1].endsWith("It is written empty."));
+}
+
 TEST_F(CsvImportTest, TheExportRefusesTheGlossaryItselfAndSpecialFiles)
 {
     test::makeGlossary(path("src.mdb"), std::vector<QString>{"a"});
