@@ -13,11 +13,11 @@ namespace {
 const QString Source = QStringLiteral("Dexil.Csv");
 
 // The first byte at or after `from` that is one of the three, or `to`.
-const char* findAny(const char* from, const char* to, char a, char b, char c, char d)
+const char* findAny(const char* from, const char* to, char a, char b, char c)
 {
     for (; from < to; ++from) {
         const char ch = *from;
-        if (ch == a || ch == b || ch == c || ch == d)
+        if (ch == a || ch == b || ch == c)
             return from;
     }
     return to;
@@ -160,7 +160,7 @@ bool CsvReader::next(CsvRecord& record)
             }
             break;
         case State::Unquoted: {
-            const char* stop = findAny(at, end, separator_, '\r', '\n', '\n');
+            const char* stop = findAny(at, end, separator_, '\r', '\n');
             grow(stop - at);
             field_.append(at, stop - at);
             pos_ = stop - data;

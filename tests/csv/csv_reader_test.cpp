@@ -112,6 +112,10 @@ const ReaderCase Cases[] = {
      {{1, {"a"}, ""},
       {2, {QString::fromUtf8("\xEF\xBF\xBDt\xEF\xBF\xBD")}, "the text is not UTF-8."},
       {3, {"ok"}, ""}}},
+    {"AQuoteInsideAnUnquotedFieldIsText",
+     "a,b\n5\" tall,x\n",
+     ',',
+     {{1, {"a", "b"}, ""}, {2, {"5\" tall", "x"}, ""}}},
     {"BlankLineIsOneEmptyField", "a\n\nb\n", ',', {{1, {"a"}, ""}, {2, {""}, ""}, {3, {"b"}, ""}}},
     {"EmptyInput", "", ',', {}},
 };
