@@ -2,6 +2,8 @@
 
 #include "app/file_names.h"
 #include "app/program_icon.h"
+#include "csv/csv_export.h"
+#include "csv/csv_import.h"
 #include "dexil_version.h"
 #include "dialogs/about_box.h"
 #include "dialogs/create_dialog.h"
@@ -250,6 +252,9 @@ void frmTPNote::createMenus()
     mnuReports = add(mnuFile, "mnuReports", "&Reports");
     mnuPublish = add(mnuFile, "mnuPublish", "P&ublish HTML...");
     mnuImportDL = add(mnuFile, "mnuImportDL", "&Import Def list");
+    // CSV in and out.
+    mnuExportCSV = add(mnuFile, "mnuExportCSV", "&Export CSV...");
+    mnuImportCSV = add(mnuFile, "mnuImportCSV", "Import CS&V...");
     mnuPrefs = add(mnuFile, "mnuPrefs", "Pre&fs...");
     mnuFile->addSeparator()->setObjectName(QStringLiteral("mnuLine"));
     mnuExit = add(mnuFile, "mnuExit", "E&xit");
@@ -320,6 +325,8 @@ void frmTPNote::connectHandlers()
     connect(mnuPrefs, &QAction::triggered, this, &frmTPNote::mnuPrefs_Click);
     connect(mnuAbout, &QAction::triggered, this, &frmTPNote::mnuAbout_Click);
     connect(mnuImportDL, &QAction::triggered, this, &frmTPNote::mnuImportDL_Click);
+    connect(mnuExportCSV, &QAction::triggered, this, &frmTPNote::mnuExportCSV_Click);
+    connect(mnuImportCSV, &QAction::triggered, this, &frmTPNote::mnuImportCSV_Click);
     // A date box the user changes is read as typed, no longer as the date
     // the window wrote there (setText, the window's own writing, is not an edit).
     connect(txtEntryDate, &QLineEdit::textEdited, this,
@@ -631,6 +638,63 @@ void frmTPNote::ImportDL()
     try {
         // A fresh set lists only what is stored: a batch that a table rule
         // rolled back is not counted.
+        app_.NoteSet = app_.NoteTable.openRecordSet();
+        Upd_RecCount();
+        commands_.showFirstRecord();
+    } catch (const DexilError& error) {
+        report(error);
+    }
+}
+
+void frmTPNote::mnuExportCSV_Click()
+{
+    const QString picked = app_.fileDialog().getSaveFileName(
+        QStringLiteral("Export CSV"), QString::fromLatin1(CsvFilter), QString());
+    if (picked.isEmpty())
+        return;
+    CsvExportReport exported;
+    if (const std::optional<DexilError> error = exportCsvFile(picked, app_.CurrentDB, &exported)) {
+        report(*error);
+        return;
+    }
+    app_.messages().information(
+        (QStringList{QStringLiteral("Exported %1 records.").arg(exported.exported)} +
+         exported.unreadable)
+            .join(u'\n'));
+}
+
+void frmTPNote::mnuImportCSV_Click()
+{
+    const QString picked = app_.fileDialog().getOpenFileName(
+        QStringLiteral("Import CSV"), QString::fromLatin1(CsvFilter), QString());
+    if (picked.isEmpty())
+        return;
+
+    frmMsg& message = messageWindow();
+    message.setOKEnabled(false);
+    message.setMessage(QStringLiteral("Please wait..."));
+    message.show();
+    message.raise();
+    // The wait message is painted before the work starts.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+
+    CsvImportResult result;
+    std::optional<DexilError> notBack;
+    {
+        // An import that stores nothing shows no other record.
+        ShownRecordGuard shown(app_.NoteSet);
+        result = importCsvFile(picked, app_.CurrentDB, app_.NoteSet);
+        notBack = shown.restore();
+    }
+    message.setMessage(result.message());
+    message.setOKEnabled(true);
+    if (result.fileError) {
+        Upd_RecCount();
+        if (notBack)
+            report(*notBack);
+        return;
+    }
+    try {
         app_.NoteSet = app_.NoteTable.openRecordSet();
         Upd_RecCount();
         commands_.showFirstRecord();

@@ -48,6 +48,7 @@ class frmTPNote final : public QMainWindow, public RecordWindow, public WindowGe
 public:
     static constexpr const char* OpenFilter = "Glossary (*.mdb)|*.mdb|*.dbf|*.dbf|All|*.*";
     static constexpr const char* ImportFilter = "HTML (*.htm)|*.htm|Text (*.txt)|*.txt|All|*.*";
+    static constexpr const char* CsvFilter = "CSV (*.csv)|*.csv|All|*.*";
 
     explicit frmTPNote(Session& app);
     ~frmTPNote() override;
@@ -90,6 +91,12 @@ public:
     // Reads an HTML definition list picked with the Open dialog into new
     // records, reports in the message window and shows the first record.
     void ImportDL();
+
+    // File > Export CSV...: every record to a CSV file picked with the Save
+    // dialog; File > Import CSV...: the rows of a CSV file picked with the
+    // Open dialog as new records, reported in the message window.
+    void mnuExportCSV_Click();
+    void mnuImportCSV_Click();
 
     // The message window, loaded when first asked for and again after its
     // OK button unloaded it. Work that reports while it runs shows it; the
@@ -210,6 +217,8 @@ private:
     QAction* mnuReports = nullptr;
     QAction* mnuPublish = nullptr;
     QAction* mnuImportDL = nullptr;
+    QAction* mnuExportCSV = nullptr;
+    QAction* mnuImportCSV = nullptr;
     QAction* mnuPrefs = nullptr;
     QAction* mnuExit = nullptr;
     QAction* mnuContents = nullptr;

@@ -43,6 +43,16 @@ int printCommand(Command& c);
 // exit status a failure.
 int importCommand(Command& c);
 
+// export --db FILE --out FILE: every record as CSV, in the order of the
+// sorted term list. `--out -` writes the file to the standard output.
+int exportCommand(Command& c);
+
+// import-csv --db FILE --in FILE (`--in -`: the standard input): the rows of
+// a CSV file as new records. "Imported N records." goes to the output, each
+// row not stored (by its line) and a failure to the error output, and any
+// of them makes the exit status a failure.
+int importCsvCommand(Command& c);
+
 // new --name NAME: what File > New does, from the template of the program
 // folder, into the current folder. An existing file is never replaced.
 int newCommand(Command& c);

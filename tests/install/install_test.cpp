@@ -225,7 +225,9 @@ TEST_F(InstallTest, TheBashCompletionOffersTheCommandsAndTheirOptions)
         return run("bash", {"-c", script}, work.path(), home.path()).out.trimmed();
     };
     EXPECT_EQ(complete("dexil-cli ''", 1),
-              "publish print import new count check --help --version");
+              "publish print import export import-csv new count check --help --version");
+    EXPECT_EQ(complete("dexil-cli e", 1), "export");
+    EXPECT_EQ(complete("dexil-cli import-csv --", 2), "--db --in --settings --help");
     EXPECT_EQ(complete("dexil-cli p", 1), "publish print");
     EXPECT_EQ(complete("dexil-cli publish --", 2),
               "--db --out --title --bg --text --by-category --settings --help");

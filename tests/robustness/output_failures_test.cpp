@@ -287,6 +287,10 @@ std::vector<StandardOutputCase> standardOutputCases()
                          {"print", "--out", "-"},
                          "The print file could not be written to the standard output: ",
                          output});
+        cases.push_back({std::string("Csv") + where,
+                         {"export", "--out", "-"},
+                         "The CSV file could not be written to the standard output: ",
+                         output});
         cases.push_back({std::string("Count") + where,
                          {"count"},
                          "The standard output could not be written: ",

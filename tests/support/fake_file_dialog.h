@@ -8,14 +8,16 @@
 
 namespace dexil::test {
 
-// Records every Open dialog asked for and answers from a queue the test
-// fills: a path, or "" for Cancel. With the queue empty the user cancels.
+// Records every Open and Save dialog asked for and answers from one queue
+// the test fills: a path, or "" for Cancel. With the queue empty the user
+// cancels.
 class FakeFileDialog final : public FileDialog {
 public:
     struct Call {
         QString title;
         QString filter;
         QString startFolder;
+        bool save = false; // a Save dialog rather than an Open one
         bool operator==(const Call&) const = default;
     };
 
@@ -26,6 +28,22 @@ public:
                             const QString& startFolder) override
     {
         calls_.push_back({title, filter, startFolder});
+        return answer();
+    }
+
+    QString getSaveFileName(const QString& title, const QString& filter,
+                            const QString& startFolder) override
+    {
+        calls_.push_back({title, filter, startFolder, true});
+        return answer();
+    }
+
+    const std::vector<Call>& calls() const { return calls_; }
+    std::size_t pendingResults() const { return results_.size(); }
+
+private:
+    QString answer()
+    {
         if (results_.empty())
             return {};
         const QString result = results_.front();
@@ -33,10 +51,6 @@ public:
         return result;
     }
 
-    const std::vector<Call>& calls() const { return calls_; }
-    std::size_t pendingResults() const { return results_.size(); }
-
-private:
     std::vector<Call> calls_;
     std::deque<QString> results_;
 };

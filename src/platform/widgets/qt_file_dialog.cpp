@@ -32,4 +32,21 @@ QString QtFileDialog::getOpenFileName(const QString& title, const QString& filte
     return QFileInfo(chosen.first()).absoluteFilePath();
 }
 
+QString QtFileDialog::getSaveFileName(const QString& title, const QString& filter,
+                                      const QString& startFolder)
+{
+    QFileDialog dialog(parent_, title, startFolder.isEmpty() ? QDir::currentPath() : startFolder);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    const QStringList nameFilters = qtNameFilters(filter);
+    if (!nameFilters.isEmpty())
+        dialog.setNameFilters(nameFilters);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty())
+        return {};
+    return QFileInfo(chosen.first()).absoluteFilePath();
+}
+
 } // namespace dexil

@@ -9,7 +9,7 @@
 namespace dexil {
 
 // The Open dialog of Qt (the desktop's own when it offers one) over a parent
-// window, for an existing file.
+// window, for an existing file, and its Save dialog for a file to write.
 class QtFileDialog final : public FileDialog {
 public:
     explicit QtFileDialog(QWidget* parent);
@@ -19,6 +19,8 @@ public:
     void setParent(QWidget* parent);
 
     QString getOpenFileName(const QString& title, const QString& filter,
+                            const QString& startFolder) override;
+    QString getSaveFileName(const QString& title, const QString& filter,
                             const QString& startFolder) override;
 
 private:

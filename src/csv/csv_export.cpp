@@ -1,0 +1,149 @@
+#include "csv_export.h"
+
+#include "batch_queue.h"
+#include "csv_fields.h"
+#include "csv_writer.h"
+#include "platform/file_kind.h"
+#include "platform/save_file.h"
+#include "platform/shown_path.h"
+#include "records/record_store.h"
+
+#include <array>
+#include <atomic>
+#include <thread>
+
+namespace dexil {
+
+namespace {
+
+const QString Source = QStringLiteral("Dexil.Csv");
+
+using Row = std::array<QString, FieldCount>;
+
+// Encodes and writes the rows on a thread of its own while the caller's
+// thread reads them from the store.
+class RowWriter {
+public:
+    static constexpr std::size_t BatchSize = 256;
+
+    explicit RowWriter(CsvWriter& writer) : thread_([this, &writer] { run(writer); }) {}
+    ~RowWriter()
+    {
+        queue_.finish();
+        if (thread_.joinable())
+            thread_.join();
+    }
+    RowWriter(const RowWriter&) = delete;
+    RowWriter& operator=(const RowWriter&) = delete;
+
+    // False when the writing has failed: nothing more is taken.
+    bool push(std::vector<Row> rows) { return queue_.push(std::move(rows)); }
+    // Waits for every row to be written; false when one was not.
+    bool finish()
+    {
+        queue_.finish();
+        thread_.join();
+        return !failed_;
+    }
+
+private:
+    void run(CsvWriter& writer)
+    {
+        std::vector<Row> rows;
+        while (queue_.pop(rows)) {
+            for (const Row& row : rows) {
+                if (!writer.writeRecord(row)) {
+                    failed_ = true;
+                    queue_.close();
+                    return;
+                }
+            }
+        }
+    }
+
+    BatchQueue<Row> queue_;
+    std::atomic<bool> failed_ = false;
+    std::thread thread_;
+};
+
+} // namespace
+
+std::optional<DexilError> exportCsvFile(const QString& path, const Database& database,
+                                        CsvExportReport* report)
+{
+    CsvExportReport made;
+    const auto failure = [&path](int number, const QString& text) {
+        return DexilError(number, QStringLiteral("The file \"%1\" %2.").arg(shownPath(path), text),
+                          Source);
+    };
+    // Put in the glossary's place, the file would destroy the glossary.
+    if (sameFile(path, database.path()))
+        return failure(ErrorNumber::FileInUse,
+                       QStringLiteral("is the glossary itself; writing it there would destroy "
+                                      "the glossary"));
+    CsvWriter writer(path);
+    if (!writer.open())
+        return failure(ErrorNumber::DiskError,
+                       QStringLiteral("cannot be written: %1").arg(writer.errorString()));
+    Row header;
+    for (Field field : AllFields)
+        header[fieldIndex(field)] = fieldName(field);
+    const auto notWritten = [&] {
+        return failure(ErrorNumber::DiskError,
+                       QStringLiteral("could not be written: %1").arg(writer.errorString()));
+    };
+    if (!writer.writeRecord(header)) {
+        writer.cancel();
+        return notWritten();
+    }
+    qint64 count = 0;
+    bool written = true;
+    try {
+        RecordSet records =
+            database.openRecordSet(QStringLiteral("TPNote"), SortOrder({Field::ShortDesc}));
+        RowWriter rows(writer);
+        std::vector<Row> batch;
+        batch.reserve(RowWriter::BatchSize);
+        for (records.moveFirst(); !records.atEnd() && written; records.moveNext()) {
+            Row& row = batch.emplace_back();
+            for (Field field : AllFields) {
+                try {
+                    row[fieldIndex(field)] = fieldKind(field) == FieldKind::Date
+                                                 ? csvDate(records.date(field))
+                                                 : csvText(field, records.value(field));
+                } catch (const DexilError& error) {
+                    if (error.number() != ErrorNumber::TypeMismatch)
+                        throw;
+                    made.unreadable << QStringLiteral("\"%1\": %2 It is written empty.")
+                                           .arg(row[fieldIndex(Field::ShortDesc)], error.text());
+                }
+            }
+            ++count;
+            if (batch.size() >= RowWriter::BatchSize) {
+                written = rows.push(std::move(batch));
+                batch = {};
+                batch.reserve(RowWriter::BatchSize);
+            }
+        }
+        if (written && !batch.empty())
+            written = rows.push(std::move(batch));
+        written = rows.finish() && written;
+    } catch (const DexilError& error) {
+        writer.cancel();
+        return error;
+    }
+    if (!written) {
+        const DexilError error = notWritten();
+        writer.cancel();
+        return error;
+    }
+    if (!writer.commit())
+        return failure(ErrorNumber::DiskError,
+                       QStringLiteral("could not be saved: %1").arg(writer.errorString()));
+    made.exported = count;
+    if (report)
+        *report = std::move(made);
+    return std::nullopt;
+}
+
+} // namespace dexil

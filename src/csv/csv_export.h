@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/dexil_error.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace dexil {
+
+class Database;
+
+// Writes every record of the glossary to the CSV file at `path`: a header of
+// the nine field names, then one row a record, in the order of the sorted
+// term list (by ShortDesc, then as stored), so a glossary always gives the
+// same bytes. UTF-8 without a byte-order mark, CR LF line ends. The file is
+// written beside its place and put there whole; a failure leaves the old
+// one as it was. Refused: the glossary itself, and what an output must
+// never replace (a folder, a FIFO, a device, a socket, a link that leads
+// nowhere, a SQLite database).
+//
+// A value the glossary holds in a form that is not its field's (a text where
+// a date belongs, say, written by another program) cannot be written as that
+// field: it is written empty and named in the report, and the export goes
+// on, so one odd record does not stop it.
+struct CsvExportReport {
+    qint64 exported = 0;    // the records written
+    QStringList unreadable; // "\"term\": why", one for each value written empty
+};
+std::optional<DexilError> exportCsvFile(const QString& path, const Database& database,
+                                        CsvExportReport* report = nullptr);
+
+} // namespace dexil

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "platform/dexil_error.h"
+#include "platform/file_kind.h"
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace dexil {
+
+// One record of a CSV file: its fields, the line it starts on (counted from
+// 1) and what is wrong with it, if anything. A record with a problem is
+// read to its end all the same, so the next one starts where it should.
+struct CsvRecord {
+    std::vector<QString> fields;
+    qint64 line = 0;
+    std::optional<QString> problem;
+};
+
+// Where a CSV reader's bytes come from, a block at a time.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // Up to `length` bytes into `into`: 0 at the end, a DexilError on a failure.
+    virtual qint64 read(char* into, qint64 length) = 0;
+};
+
+// The records of a CSV text (RFC 4180) in UTF-8, a byte-order mark at the
+// start skipped: fields separated by commas, or by semicolons when the
+// first line holds more semicolons than commas outside quotes (as a
+// spreadsheet program writes in locales with a decimal comma); a field in
+// double quotes may hold separators, doubled quotes and line breaks.
+// Records end at CR LF, LF or CR. Only a block of the text and the record
+// being read are held, whatever its size. A record longer than
+// `maxRecordBytes` stops the reading (a DexilError) rather than filling
+// memory.
+class CsvReader {
+public:
+    static constexpr qsizetype DefaultBlockSize = qsizetype(1) << 20;
+    static constexpr qsizetype MaxRecordBytes = qsizetype(64) << 20;
+
+    explicit CsvReader(ByteSource& source, qsizetype blockSize = DefaultBlockSize,
+                       qsizetype maxRecordBytes = MaxRecordBytes);
+
+    // The next record; false at the end of the text. Throws the source's
+    // DexilError, or InvalidFormat for a record that is too long.
+    bool next(CsvRecord& record);
+    // The separator, known once the first record is read.
+    char separator() const { return separator_; }
+
+private:
+    bool fill();
+    // Adds the next block to what is held; false at the end.
+    bool append();
+    void detectSeparator();
+    void endField(CsvRecord& record);
+    void countLines(const char* from, const char* to);
+
+    ByteSource& source_;
+    qsizetype blockSize_;
+    qsizetype maxRecordBytes_;
+    QByteArray block_;
+    qsizetype pos_ = 0;
+    bool atEnd_ = false;
+    bool started_ = false;
+    char separator_ = ',';
+    qint64 line_ = 1;
+    // A CR ended the last record or line inside a field: an LF right after it
+    // belongs to it.
+    bool afterCr_ = false;
+    QByteArray field_;
+    qsizetype recordBytes_ = 0;
+};
+
+// A CsvReader's bytes from a regular file.
+class CsvFileSource final : public ByteSource {
+public:
+    // Opens the file; failure() says why it cannot be read.
+    explicit CsvFileSource(const QString& path);
+    const std::optional<DexilError>& failure() const { return failure_; }
+    qint64 read(char* into, qint64 length) override;
+
+private:
+    QString path_;
+    InputFile file_;
+    std::optional<DexilError> failure_;
+};
+
+} // namespace dexil

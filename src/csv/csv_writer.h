@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSaveFile>
+#include <QString>
+#include <QStringView>
+#include <span>
+
+namespace dexil {
+
+// Appends one CSV field to `out` in UTF-8: in double quotes, its quotes
+// doubled, when it holds a comma, a semicolon, a quote or a line break;
+// as it is otherwise.
+void appendCsvField(QByteArray& out, QStringView field);
+
+// Appends a record: its fields separated by commas, ended by CR LF.
+void appendCsvRecord(QByteArray& out, std::span<const QString> fields);
+
+// A CSV file written a record at a time, in blocks, beside its place and put
+// there by commit(), so the old file stays as it was until the new one is
+// whole. It goes only over a regular file that is not a SQLite database, or
+// to a new name.
+class CsvWriter {
+public:
+    explicit CsvWriter(const QString& path);
+
+    // False with the reason in errorString().
+    bool open();
+    bool writeRecord(std::span<const QString> fields);
+    bool commit();
+    // Drops what was written; the old file stays.
+    void cancel();
+    QString errorString() const { return error_.isEmpty() ? file_.errorString() : error_; }
+
+private:
+    bool flush();
+
+    QString path_;
+    QSaveFile file_;
+    QByteArray buffer_;
+    QString error_;
+};
+
+} // namespace dexil

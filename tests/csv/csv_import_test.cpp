@@ -1,0 +1,214 @@
+#include "csv/csv_export.h"
+#include "csv/csv_import.h"
+#include "glossary_fixture.h"
+#include "records/record_store.h"
+#include "temp_folder.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+
+using namespace dexil;
+using dexil::test::querySql;
+using dexil::test::RawRecord;
+using dexil::test::TempFolder;
+
+namespace {
+
+const QByteArray Header =
+    "ShortDesc,Note830,Log,category,subcategory,PubFlag,NewFlag,EntryDate,ExpireDate\r\n";
+
+class CsvImportTest : public ::testing::Test {
+protected:
+    CsvImportTest() { test::makeGlossary(path("g.mdb"), std::vector<RawRecord>{}); }
+
+    QString path(const QString& name) const { return folder.file(name); }
+    CsvImportResult import(const QByteArray& csv, const QString& glossary = "g.mdb")
+    {
+        const QString file = folder.write("in.csv", csv);
+        Database database = Database::open(path(glossary));
+        RecordSet noteSet = database.openRecordSet(QStringLiteral("TPNote"));
+        return importCsvFile(file, database, noteSet);
+    }
+    QByteArray exported(const QString& glossary)
+    {
+        const Database database = Database::open(path(glossary));
+        const QString out = path(glossary + ".csv");
+        const std::optional<DexilError> error = exportCsvFile(out, database);
+        EXPECT_FALSE(error) << error->text().toStdString();
+        return TempFolder::read(out);
+    }
+    QString sql(const QString& query, const QString& glossary = "g.mdb") const
+    {
+        return querySql(path(glossary), query);
+    }
+
+    TempFolder folder;
+};
+
+TEST_F(CsvImportTest, ExportsByTermWithAHeaderQuotingAndCrLf)
+{
+    test::makeGlossary(path("src.mdb"),
+                       std::vector<RawRecord>{
+                           {"beta", "two\r\nlines", "say \"hi\"", "c,1", "s;2", 1, 0,
+                            "1997-03-05 08:09:10", "2030-12-31 00:00:00"},
+                           {"Alpha", {}, {}, {}, {}, {}, {}, {}, {}},
+                           {QString::fromUtf8("\xC3\xA9t\xC3\xA9"), "x", "", "", "", 0, 1, {}, {}},
+                       });
+    EXPECT_EQ(exported("src.mdb"),
+              Header + "Alpha,,,,,,,,\r\n"
+                       "beta,\"two\r\nlines\",\"say \"\"hi\"\"\",\"c,1\",\"s;2\",1,0,"
+                       "1997-03-05 08:09:10,2030-12-31 00:00:00\r\n"
+                       "\xC3\xA9t\xC3\xA9,x,,,,0,1,,\r\n");
+}
+
+TEST_F(CsvImportTest, ARoundTripGivesTheSameBytes)
+{
+    std::vector<RawRecord> rows;
+    for (int i = 0; i < 300; ++i)
+        rows.push_back({QStringLiteral("term %1").arg(i % 7),
+                        QStringLiteral("def,\"%1\"\n").arg(i),
+                        i % 3 ? QVariant() : QVariant(QString("log")),
+                        "cat",
+                        "",
+                        i % 2,
+                        i % 3 == 0 ? QVariant() : QVariant(1),
+                        "2026-01-02 03:04:05",
+                        {}});
+    test::makeGlossary(path("src.mdb"), rows);
+    const QByteArray first = exported("src.mdb");
+    test::makeGlossary(path("copy.mdb"), std::vector<RawRecord>{});
+    const CsvImportResult result = import(first, "copy.mdb");
+    EXPECT_TRUE(result.complete()) << result.message().toStdString();
+    EXPECT_EQ(result.stored, 300);
+    EXPECT_EQ(exported("copy.mdb"), first);
+}
+
+TEST_F(CsvImportTest, ColumnsInAnyOrderAndMissingOnesEmpty)
+{
+    const CsvImportResult result =
+        import("newflag,EntryDate,SHORTDESC\n1,2026-12-22,one\n0,,two\n");
+    EXPECT_TRUE(result.complete()) << result.message().toStdString();
+    EXPECT_EQ(result.message(), "Imported 2 records.");
+    EXPECT_EQ(sql("SELECT group_concat(ShortDesc || '|' || ifnull(NewFlag, 'null') || '|' || "
+                  "ifnull(EntryDate, 'null') || '|' || ifnull(PubFlag, 'null') || '|' || "
+                  "ifnull(Note830, 'null'), ';') FROM TPNote"),
+              "one|1|2026-12-22 00:00:00|null|null;two|0|null|null|null");
+}
+
+TEST_F(CsvImportTest, ASpreadsheetFileWithBomSemicolonsAndCrLfImports)
+{
+    const CsvImportResult result =
+        import("\xEF\xBB\xBFShortDesc;Note830;PubFlag\r\n\"a;b\";\"1,5\r\nmore\";1\r\nc;d;\r\n");
+    EXPECT_TRUE(result.complete()) << result.message().toStdString();
+    EXPECT_EQ(result.stored, 2);
+    EXPECT_EQ(sql("SELECT group_concat(ShortDesc || '=' || Note830 || '=' || ifnull(PubFlag, "
+                  "'null'), '|') FROM TPNote"),
+              "a;b=1,5\r\nmore=1|c=d=null");
+}
+
+// Each bad row is named by its line; the good rows around it are stored and
+// counted, and nothing of a bad row is.
+TEST_F(CsvImportTest, BadRowsAreNamedByLineAndStoreNothingOfThemselves)
+{
+    const QByteArray longTerm(51, 'x');
+    const CsvImportResult result = import("ShortDesc,Note830,PubFlag,EntryDate\n"
+                                          "good1,a,1,2026-01-01 10:00:00\n"
+                                          "many,a,1,,extra\n"
+                                          "\"two\nlines\",ok,0,\n" +
+                                          longTerm +
+                                          ",a,,\n"
+                                          "badflag,a,yes,\n"
+                                          "baddate,a,,2026-02-30 10:00:00\n"
+                                          "\n"
+                                          "good2,b,,2026-01-01\n"
+                                          "open,\"never closed\n");
+    EXPECT_FALSE(result.complete());
+    EXPECT_EQ(result.stored, 3);
+    EXPECT_EQ(result.message(),
+              "Imported 3 records.\n"
+              "Line 3: 5 fields, but the header names 4.\n"
+              "Line 6: the short term \"xxxxxxxxxxxxxxxxxxxx...\" is longer than 50 characters.\n"
+              "Line 7: PubFlag is \"yes\", not 1, 0 or empty.\n"
+              "Line 8: EntryDate is \"2026-02-30 10:00:00\", not a date of the form "
+              "YYYY-MM-DD HH:MM:SS.\n"
+              "Line 11: a quoted field is not closed.");
+    EXPECT_EQ(sql("SELECT group_concat(ShortDesc, '|') FROM (SELECT ShortDesc FROM TPNote ORDER BY "
+                  "rowid)"),
+              "good1|two\nlines|good2");
+}
+
+TEST_F(CsvImportTest, ABadHeaderStoresNothing)
+{
+    const struct {
+        QByteArray csv;
+        QString message;
+    } cases[] = {
+        {"ShortDesc,Colour\na,b\n",
+         "Line 1: the column \"Colour\" is not a field of the glossary."},
+        {"ShortDesc,shortdesc\na,b\n", "Line 1: the column \"ShortDesc\" is named twice."},
+        {"", "The file holds no header line."},
+    };
+    for (const auto& c : cases) {
+        const CsvImportResult result = import(c.csv);
+        ASSERT_TRUE(result.fileError);
+        EXPECT_EQ(result.message(), c.message);
+        EXPECT_EQ(result.stored, 0);
+    }
+    EXPECT_EQ(sql("SELECT count(*) FROM TPNote"), "0");
+}
+
+TEST_F(CsvImportTest, RowsARuleOfTheTableRollsBackAreCountedOut)
+{
+    test::execSql(path("ruled.mdb"),
+                  "CREATE TABLE TPNote (ShortDesc TEXT, Note830 TEXT, Log TEXT, category TEXT, "
+                  "subcategory TEXT, PubFlag INTEGER, NewFlag INTEGER, EntryDate TEXT, "
+                  "ExpireDate TEXT); CREATE TRIGGER Rule BEFORE INSERT ON TPNote WHEN "
+                  "new.ShortDesc = 'refused' BEGIN SELECT RAISE(ROLLBACK, 'no'); END");
+    const CsvImportResult result = import("ShortDesc\na\nb\nrefused\nc\n", "ruled.mdb");
+    EXPECT_EQ(result.stored, 1);
+    ASSERT_EQ(result.problems.size(), 2u);
+    EXPECT_EQ(result.problemLines()[0],
+              "Lines 2 to 3: stored, then undone by a rule of the glossary table that rolled "
+              "back their batch when line 4 was refused.");
+    EXPECT_TRUE(result.problemLines()[1].startsWith("Line 4: ")) << result.message().toStdString();
+    EXPECT_EQ(sql("SELECT group_concat(ShortDesc, '|') FROM TPNote", "ruled.mdb"), "c");
+}
+
+// Values another program stored in a form not their field's are written
+// empty and named; the export goes on.
+TEST_F(CsvImportTest, UnreadableValuesAreWrittenEmptyAndNamed)
+{
+    test::makeGlossary(
+        path("odd.mdb"),
+        std::vector<RawRecord>{
+            {"odd", "text", {}, {}, {}, "maybe", 1, "garbage", "2026-01-01 00:00:00"},
+            {"fine", {}, {}, {}, {}, 0, 0, {}, {}}});
+    const Database database = Database::open(path("odd.mdb"));
+    CsvExportReport report;
+    const std::optional<DexilError> error = exportCsvFile(path("odd.csv"), database, &report);
+    ASSERT_FALSE(error) << error->text().toStdString();
+    EXPECT_EQ(TempFolder::read(path("odd.csv")),
+              Header + "fine,,,,,0,0,,\r\nodd,text,,,,,1,,2026-01-01 00:00:00\r\n");
+    EXPECT_EQ(report.exported, 2);
+    ASSERT_EQ(report.unreadable.size(), 2);
+    EXPECT_TRUE(report.unreadable[0].startsWith("\"odd\": ")) << report.unreadable[0].toStdString();
+    EXPECT_TRUE(report.unreadable[0].contains("PubFlag")) << report.unreadable[0].toStdString();
+    EXPECT_TRUE(report.unreadable[1].contains("EntryDate")) << report.unreadable[1].toStdString();
+    EXPECT_TRUE(report.unreadable[1].endsWith("It is written empty."));
+}
+
+TEST_F(CsvImportTest, TheExportRefusesTheGlossaryItselfAndSpecialFiles)
+{
+    test::makeGlossary(path("src.mdb"), std::vector<QString>{"a"});
+    const Database database = Database::open(path("src.mdb"));
+    const QByteArray before = TempFolder::read(path("src.mdb"));
+    for (const QString& target : {path("src.mdb"), path("g.mdb"), folder.path()}) {
+        const std::optional<DexilError> error = exportCsvFile(target, database);
+        ASSERT_TRUE(error) << target.toStdString();
+        EXPECT_TRUE(error->text().contains(target)) << error->text().toStdString();
+    }
+    EXPECT_EQ(TempFolder::read(path("src.mdb")), before);
+    EXPECT_EQ(sql("SELECT count(*) FROM TPNote"), "0");
+}
+
+} // namespace

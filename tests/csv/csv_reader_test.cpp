@@ -1,0 +1,156 @@
+#include "csv/csv_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <gtest/gtest.h>
+
+using namespace dexil;
+
+namespace {
+
+// Bytes handed out a few at a time, so records and line ends cross blocks.
+class BytesSource final : public ByteSource {
+public:
+    explicit BytesSource(QByteArray bytes) : bytes_(std::move(bytes)) {}
+    qint64 read(char* into, qint64 length) override
+    {
+        const qint64 n = std::min<qint64>(length, bytes_.size() - at_);
+        std::memcpy(into, bytes_.constData() + at_, size_t(n));
+        at_ += n;
+        return n;
+    }
+
+private:
+    QByteArray bytes_;
+    qint64 at_ = 0;
+};
+
+struct Row {
+    qint64 line;
+    std::vector<QString> fields;
+    QString problem; // "" for none
+};
+
+struct ReaderCase {
+    const char* name;
+    QByteArray input;
+    char separator;
+    std::vector<Row> rows;
+};
+
+std::vector<Row> readAll(const QByteArray& input, qsizetype blockSize, char* separator = nullptr)
+{
+    BytesSource source(input);
+    CsvReader reader(source, blockSize);
+    std::vector<Row> rows;
+    CsvRecord record;
+    while (reader.next(record))
+        rows.push_back({record.line, record.fields, record.problem.value_or(QString())});
+    if (separator)
+        *separator = reader.separator();
+    return rows;
+}
+
+bool operator==(const Row& a, const Row& b)
+{
+    return a.line == b.line && a.fields == b.fields && a.problem == b.problem;
+}
+
+void PrintTo(const Row& row, std::ostream* os)
+{
+    *os << "line " << row.line << " [";
+    for (const QString& f : row.fields)
+        *os << '<' << f.toStdString() << '>';
+    *os << "] " << row.problem.toStdString();
+}
+
+const QString NotClosed = QStringLiteral("a quoted field is not closed.");
+
+const ReaderCase Cases[] = {
+    {"PlainFieldsWithLf",
+     "a,b,c\n1,2,3\n",
+     ',',
+     {{1, {"a", "b", "c"}, ""}, {2, {"1", "2", "3"}, ""}}},
+    {"CrLfAndNoFinalLineEnd", "a,b\r\n1,2", ',', {{1, {"a", "b"}, ""}, {2, {"1", "2"}, ""}}},
+    {"LoneCrEndsARecord", "a,b\r1,2\r", ',', {{1, {"a", "b"}, ""}, {2, {"1", "2"}, ""}}},
+    {"QuotedSeparatorsQuotesAndLineBreaks",
+     "h,i\r\n\"x,y\",\"say \"\"hi\"\"\"\r\n\"two\r\nlines\",\"lf\nonly\"\r\nnext,1\r\n",
+     ',',
+     {{1, {"h", "i"}, ""},
+      {2, {"x,y", "say \"hi\""}, ""},
+      {3, {"two\r\nlines", "lf\nonly"}, ""},
+      {6, {"next", "1"}, ""}}},
+    {"EmptyFieldsAndQuotedEmpty",
+     "a,b,c\n,\"\",\n",
+     ',',
+     {{1, {"a", "b", "c"}, ""}, {2, {"", "", ""}, ""}}},
+    {"ByteOrderMarkIsSkipped",
+     "\xEF\xBB\xBF"
+     "a,b\n\xC3\xA9,\xE2\x82\xAC\n",
+     ',',
+     {{1, {"a", "b"}, ""},
+      {2, {QString::fromUtf8("\xC3\xA9"), QString::fromUtf8("\xE2\x82\xAC")}, ""}}},
+    {"SemicolonsFromTheHeaderLine",
+     "\xEF\xBB\xBFShortDesc;Note830\r\nt;\"1,5; or 2\"\r\n",
+     ';',
+     {{1, {"ShortDesc", "Note830"}, ""}, {2, {"t", "1,5; or 2"}, ""}}},
+    {"CommasWinATie", "a;b,c\n", ',', {{1, {"a;b", "c"}, ""}}},
+    {"SemicolonsInsideQuotesDoNotCount", "\"a;b;c\",d\n", ',', {{1, {"a;b;c", "d"}, ""}}},
+    {"UnterminatedQuoteAtTheEnd",
+     "a,b\n1,\"open\nstill open\n",
+     ',',
+     {{1, {"a", "b"}, ""}, {2, {"1", "open\nstill open\n"}, NotClosed}}},
+    {"TextAfterAClosingQuote",
+     "a,b\n\"x\"y,2\n3,4\n",
+     ',',
+     {{1, {"a", "b"}, ""},
+      {2, {"xy", "2"}, "text follows the closing quote of a field."},
+      {3, {"3", "4"}, ""}}},
+    {"NotUtf8",
+     "a\n\xE9t\xE9\nok\n",
+     ',',
+     {{1, {"a"}, ""},
+      {2, {QString::fromUtf8("\xEF\xBF\xBDt\xEF\xBF\xBD")}, "the text is not UTF-8."},
+      {3, {"ok"}, ""}}},
+    {"AQuoteInsideAnUnquotedFieldIsText",
+     "a,b\n5\" tall,x\n",
+     ',',
+     {{1, {"a", "b"}, ""}, {2, {"5\" tall", "x"}, ""}}},
+    {"BlankLineIsOneEmptyField", "a\n\nb\n", ',', {{1, {"a"}, ""}, {2, {""}, ""}, {3, {"b"}, ""}}},
+    {"EmptyInput", "", ',', {}},
+};
+
+class ReaderTable : public ::testing::TestWithParam<ReaderCase> {};
+
+TEST_P(ReaderTable, ReadsTheRecordsWhateverTheBlockSize)
+{
+    const ReaderCase& c = GetParam();
+    for (qsizetype block :
+         {qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(7), CsvReader::DefaultBlockSize}) {
+        char separator = 0;
+        EXPECT_EQ(readAll(c.input, block, &separator), c.rows) << "block " << block;
+        if (!c.rows.empty()) {
+            EXPECT_EQ(separator, c.separator) << "block " << block;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReaderTable, ::testing::ValuesIn(Cases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST(CsvReader, ARecordLongerThanTheLimitStopsTheReading)
+{
+    BytesSource source("a\n\"" + QByteArray(100, 'x') + "\"\n");
+    CsvReader reader(source, 16, 50);
+    CsvRecord record;
+    ASSERT_TRUE(reader.next(record));
+    try {
+        reader.next(record);
+        FAIL() << "no error";
+    } catch (const DexilError& error) {
+        EXPECT_EQ(error.number(), ErrorNumber::InvalidFormat);
+        EXPECT_TRUE(error.text().startsWith("Line 2: ")) << error.text().toStdString();
+    }
+}
+
+} // namespace
