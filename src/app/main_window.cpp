@@ -227,6 +227,7 @@ void frmTPNote::createMenus()
     mnuReports = add(mnuFile, "mnuReports", "&Reports");
     mnuPublish = add(mnuFile, "mnuPublish", "P&ublish HTML...");
     mnuImportDL = add(mnuFile, "mnuImportDL", "&Import Def list");
+    mnuImportWeb = add(mnuFile, "mnuImportWeb", "Import &web page...");
     mnuPrefs = add(mnuFile, "mnuPrefs", "Pre&fs...");
     mnuFile->addSeparator()->setObjectName(QStringLiteral("mnuLine"));
     mnuExit = add(mnuFile, "mnuExit", "E&xit");
@@ -268,6 +269,7 @@ void frmTPNote::connectHandlers()
     connect(mnuPrefs, &QAction::triggered, this, &frmTPNote::mnuPrefs_Click);
     connect(mnuAbout, &QAction::triggered, this, &frmTPNote::mnuAbout_Click);
     connect(mnuImportDL, &QAction::triggered, this, &frmTPNote::mnuImportDL_Click);
+    connect(mnuImportWeb, &QAction::triggered, this, &frmTPNote::ImportWebPage);
     // A date box the user changes is read as typed, no longer as the date
     // the window wrote there (setText, the window's own writing, is not an edit).
     connect(txtEntryDate, &QLineEdit::textEdited, this,

@@ -47,6 +47,7 @@ class frmTPNote final : public QMainWindow, public RecordWindow, public WindowGe
 public:
     static constexpr const char* OpenFilter = "Access (*.mdb)|*.mdb|*.dbf|*.dbf|All|*.*";
     static constexpr const char* ImportFilter = "HTML (*.htm)|*.htm|Text (*.txt)|*.txt|All|*.*";
+    static constexpr const char* WebPageFilter = "Web pages (*.htm;*.html)|*.htm;*.html|All|*.*";
 
     explicit frmTPNote(Session& app);
     ~frmTPNote() override;
@@ -87,6 +88,10 @@ public:
     // Reads an HTML definition list picked with the Open dialog into new
     // records, reports in the message window and shows the first record.
     void ImportDL();
+    // File > Import web page...: every definition list of a web page picked
+    // with the Open dialog, read as a browser reads it, into new records;
+    // reports in the message window and shows the first record.
+    void ImportWebPage();
 
     // The message window, loaded when first asked for and again after its
     // OK button unloaded it. Work that reports while it runs shows it; the
@@ -206,6 +211,7 @@ private:
     QAction* mnuReports = nullptr;
     QAction* mnuPublish = nullptr;
     QAction* mnuImportDL = nullptr;
+    QAction* mnuImportWeb = nullptr;
     QAction* mnuPrefs = nullptr;
     QAction* mnuExit = nullptr;
     QAction* mnuContents = nullptr;

@@ -1,0 +1,729 @@
+#include "web_page.h"
+
+#include "platform/text_encoding.h"
+
+#include <QStringDecoder>
+#include <QStringList>
+#include <gumbo.h>
+#include <memory>
+#include <utility>
+
+namespace dexil {
+
+namespace {
+
+// A parsed tree, freed with its parser's options.
+struct GumboTree {
+    explicit GumboTree(QByteArrayView utf8)
+        : output(gumbo_parse_with_options(&kGumboDefaultOptions, utf8.data(),
+                                          static_cast<size_t>(utf8.size())))
+    {
+    }
+    ~GumboTree()
+    {
+        if (output)
+            gumbo_destroy_output(&kGumboDefaultOptions, output);
+    }
+    GumboTree(const GumboTree&) = delete;
+    GumboTree& operator=(const GumboTree&) = delete;
+    GumboOutput* output;
+};
+
+const GumboVector* childrenOf(const GumboNode* node)
+{
+    if (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE)
+        return &node->v.element.children;
+    if (node->type == GUMBO_NODE_DOCUMENT)
+        return &node->v.document.children;
+    return nullptr;
+}
+
+GumboTag tagOf(const GumboNode* node)
+{
+    return node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE
+               ? node->v.element.tag
+               : GUMBO_TAG_UNKNOWN;
+}
+
+bool isElement(const GumboNode* node, GumboTag tag)
+{
+    return node->type == GUMBO_NODE_ELEMENT && node->v.element.tag == tag;
+}
+
+QString attribute(const GumboNode* node, const char* name)
+{
+    if (node->type != GUMBO_NODE_ELEMENT)
+        return {};
+    const GumboAttribute* found = gumbo_get_attribute(&node->v.element.attributes, name);
+    return found ? QString::fromUtf8(found->value) : QString();
+}
+
+// Walks the tree under `root` in document order without recursion: pages
+// nest deeply. `enter(node)` says whether to go into the node's children;
+// `leave(node)` follows its children.
+template <typename Enter, typename Leave>
+void walk(const GumboNode* root, Enter&& enter, Leave&& leave)
+{
+    std::vector<std::pair<const GumboNode*, unsigned>> stack;
+    if (!enter(root))
+        return;
+    stack.emplace_back(root, 0);
+    while (!stack.empty()) {
+        auto& [node, next] = stack.back();
+        const GumboVector* children = childrenOf(node);
+        if (!children || next >= children->length) {
+            const GumboNode* done = node;
+            stack.pop_back();
+            leave(done);
+            continue;
+        }
+        const auto* child = static_cast<const GumboNode*>(children->data[next++]);
+        if (enter(child)) {
+            stack.emplace_back(child, 0);
+        }
+    }
+}
+
+bool isHtmlSpace(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
+}
+
+// Elements dropped with everything in them: nothing of theirs is text a
+// reader saw, and none of it may reach a published page.
+bool isDropped(GumboTag tag)
+{
+    switch (tag) {
+    case GUMBO_TAG_SCRIPT:
+    case GUMBO_TAG_STYLE:
+    case GUMBO_TAG_TEMPLATE:
+    case GUMBO_TAG_NOSCRIPT:
+    case GUMBO_TAG_NOEMBED:
+    case GUMBO_TAG_NOFRAMES:
+    case GUMBO_TAG_IFRAME:
+    case GUMBO_TAG_FRAME:
+    case GUMBO_TAG_FRAMESET:
+    case GUMBO_TAG_OBJECT:
+    case GUMBO_TAG_EMBED:
+    case GUMBO_TAG_APPLET:
+    case GUMBO_TAG_SVG:
+    case GUMBO_TAG_MATH:
+    case GUMBO_TAG_IMG:
+    case GUMBO_TAG_IMAGE:
+    case GUMBO_TAG_BGSOUND:
+    case GUMBO_TAG_KEYGEN:
+    case GUMBO_TAG_VIDEO:
+    case GUMBO_TAG_AUDIO:
+    case GUMBO_TAG_SOURCE:
+    case GUMBO_TAG_TRACK:
+    case GUMBO_TAG_CANVAS:
+    case GUMBO_TAG_MAP:
+    case GUMBO_TAG_AREA:
+    case GUMBO_TAG_INPUT:
+    case GUMBO_TAG_TEXTAREA:
+    case GUMBO_TAG_SELECT:
+    case GUMBO_TAG_BUTTON:
+    case GUMBO_TAG_HEAD:
+    case GUMBO_TAG_TITLE:
+    case GUMBO_TAG_META:
+    case GUMBO_TAG_LINK:
+    case GUMBO_TAG_BASE:
+    case GUMBO_TAG_PARAM:
+    case GUMBO_TAG_WBR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Elements that stand on lines of their own.
+bool isBlock(GumboTag tag)
+{
+    switch (tag) {
+    case GUMBO_TAG_P:
+    case GUMBO_TAG_DIV:
+    case GUMBO_TAG_UL:
+    case GUMBO_TAG_OL:
+    case GUMBO_TAG_LI:
+    case GUMBO_TAG_DL:
+    case GUMBO_TAG_DT:
+    case GUMBO_TAG_DD:
+    case GUMBO_TAG_MENU:
+    case GUMBO_TAG_DIR:
+    case GUMBO_TAG_BLOCKQUOTE:
+    case GUMBO_TAG_PRE:
+    case GUMBO_TAG_LISTING:
+    case GUMBO_TAG_XMP:
+    case GUMBO_TAG_PLAINTEXT:
+    case GUMBO_TAG_H1:
+    case GUMBO_TAG_H2:
+    case GUMBO_TAG_H3:
+    case GUMBO_TAG_H4:
+    case GUMBO_TAG_H5:
+    case GUMBO_TAG_H6:
+    case GUMBO_TAG_HGROUP:
+    case GUMBO_TAG_HR:
+    case GUMBO_TAG_TABLE:
+    case GUMBO_TAG_CAPTION:
+    case GUMBO_TAG_TR:
+    case GUMBO_TAG_THEAD:
+    case GUMBO_TAG_TBODY:
+    case GUMBO_TAG_TFOOT:
+    case GUMBO_TAG_SECTION:
+    case GUMBO_TAG_ARTICLE:
+    case GUMBO_TAG_ASIDE:
+    case GUMBO_TAG_NAV:
+    case GUMBO_TAG_HEADER:
+    case GUMBO_TAG_FOOTER:
+    case GUMBO_TAG_MAIN:
+    case GUMBO_TAG_ADDRESS:
+    case GUMBO_TAG_FIGURE:
+    case GUMBO_TAG_FIGCAPTION:
+    case GUMBO_TAG_DETAILS:
+    case GUMBO_TAG_SUMMARY:
+    case GUMBO_TAG_FIELDSET:
+    case GUMBO_TAG_LEGEND:
+    case GUMBO_TAG_FORM:
+    case GUMBO_TAG_CENTER:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The inline elements a published page shows as they are.
+const char* keptInline(GumboTag tag)
+{
+    switch (tag) {
+    case GUMBO_TAG_B:
+        return "b";
+    case GUMBO_TAG_I:
+        return "i";
+    case GUMBO_TAG_EM:
+        return "em";
+    case GUMBO_TAG_STRONG:
+        return "strong";
+    case GUMBO_TAG_CODE:
+        return "code";
+    default:
+        return nullptr;
+    }
+}
+
+// Appends `text` to `out` as page text: a "<" that would start a tag and an
+// "&" that would start a character reference are escaped, and nothing else.
+// `after` is the character that follows the text, a letter when it is not
+// known, so that one at the end is escaped.
+void appendEscaped(QString& out, QStringView text, QChar after = QChar(u'a'))
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const QChar next = i + 1 < text.size() ? text[i + 1] : after;
+        if (c == u'<' && (next.isLetter() || next == u'/' || next == u'!' || next == u'?'))
+            out += u"&lt;";
+        else if (c == u'&' && (next.isLetterOrNumber() || next == u'#'))
+            out += u"&amp;";
+        else
+            out += c;
+    }
+}
+
+// An attribute value for a double-quoted attribute; the publisher turns
+// double quotes into single ones, so neither may stand in the value.
+QString escapedAttribute(QStringView value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case u'&':
+            out += u"&amp;";
+            break;
+        case u'<':
+            out += u"&lt;";
+            break;
+        case u'>':
+            out += u"&gt;";
+            break;
+        case u'"':
+            out += u"&quot;";
+            break;
+        case u'\'':
+            out += u"&#39;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The address of a link that may be kept: http, https, mailto or relative.
+// Tabs and line ends inside it are dropped, as browsers drop them before
+// reading the scheme ("java&#10;script:" is "javascript:").
+std::optional<QString> safeHref(const GumboNode* link)
+{
+    if (!gumbo_get_attribute(&link->v.element.attributes, "href"))
+        return std::nullopt;
+    QString href;
+    for (const QChar c : attribute(link, "href")) {
+        if (c != u'\t' && c != u'\n' && c != u'\r')
+            href += c;
+    }
+    // Browsers strip leading and trailing spaces and control characters.
+    qsizetype start = 0;
+    qsizetype end = href.size();
+    while (start < end && href[start].unicode() <= 0x20)
+        ++start;
+    while (end > start && href[end - 1].unicode() <= 0x20)
+        --end;
+    href = href.mid(start, end - start);
+    if (href.isEmpty())
+        return std::nullopt;
+    for (qsizetype i = 0; i < href.size(); ++i) {
+        const QChar c = href[i];
+        if (c == u'/' || c == u'?' || c == u'#')
+            break; // a path, a query or a fragment before any scheme
+        if (c == u':') {
+            const QString scheme = href.left(i).toLower();
+            if (scheme == u"http" || scheme == u"https" || scheme == u"mailto")
+                return href;
+            return std::nullopt;
+        }
+    }
+    return href;
+}
+
+QString textUnder(const GumboNode* root)
+{
+    QString text;
+    walk(
+        root,
+        [&](const GumboNode* node) {
+            if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE ||
+                node->type == GUMBO_NODE_CDATA) {
+                text += QString::fromUtf8(node->v.text.text);
+                return false;
+            }
+            return node->type == GUMBO_NODE_ELEMENT && !isDropped(tagOf(node));
+        },
+        [](const GumboNode*) {});
+    return text;
+}
+
+QString collapsed(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    bool space = false;
+    for (const QChar c : text) {
+        if (isHtmlSpace(c)) {
+            space = !out.isEmpty();
+            continue;
+        }
+        if (space)
+            out += u' ';
+        space = false;
+        out += c;
+    }
+    return out;
+}
+
+bool isPermalinkMark(QStringView text)
+{
+    return text == u"\u00B6" || text == u"#" || text == u"\u00A7" || text == u"\U0001F517";
+}
+
+// A link that generators put beside a term to point at it: the headerlink
+// of Sphinx and MkDocs, or any in-page link that shows only a mark.
+bool isPermalink(const GumboNode* node)
+{
+    if (!isElement(node, GUMBO_TAG_A))
+        return false;
+    const QStringList classes = attribute(node, "class").split(u' ', Qt::SkipEmptyParts);
+    if (classes.contains(QStringLiteral("headerlink")))
+        return true;
+    return attribute(node, "href").startsWith(u'#') && isPermalinkMark(collapsed(textUnder(node)));
+}
+
+QString termOf(const GumboNode* dt)
+{
+    QString text;
+    walk(
+        dt,
+        [&](const GumboNode* node) {
+            switch (node->type) {
+            case GUMBO_NODE_TEXT:
+            case GUMBO_NODE_WHITESPACE:
+            case GUMBO_NODE_CDATA:
+                text += QString::fromUtf8(node->v.text.text);
+                return false;
+            case GUMBO_NODE_ELEMENT: {
+                const GumboTag tag = tagOf(node);
+                if (tag == GUMBO_TAG_BR || (isBlock(tag) && node != dt))
+                    text += u' ';
+                return !isDropped(tag) && !isPermalink(node) &&
+                       !(tag == GUMBO_TAG_DL && node != dt);
+            }
+            default:
+                return false;
+            }
+        },
+        [&](const GumboNode* node) {
+            if (node != dt && isBlock(tagOf(node)))
+                text += u' ';
+        });
+    QString term = collapsed(text);
+    // Marks a generator writes as plain text after the term.
+    for (;;) {
+        const QString trimmed = term.trimmed();
+        // A "#" counts only after a space: "C#" is a term.
+        if (trimmed.endsWith(u"\u00B6") || trimmed.endsWith(u"\u00A7") || trimmed.endsWith(u" #"))
+            term = trimmed.chopped(1);
+        else if (trimmed.endsWith(u"\U0001F517"))
+            term = trimmed.chopped(2);
+        else {
+            term = trimmed;
+            break;
+        }
+    }
+    QString escaped;
+    appendEscaped(escaped, term);
+    return escaped;
+}
+
+// Writes a definition's markup: kept inline tags, <br> for blocks, and the
+// text with its whitespace collapsed as a browser shows it.
+class DefinitionWriter {
+public:
+    void text(QStringView text)
+    {
+        qsizetype i = 0;
+        while (i < text.size()) {
+            if (isHtmlSpace(text[i])) {
+                pendingSpace_ = true;
+                ++i;
+                continue;
+            }
+            qsizetype end = i;
+            while (end < text.size() && !isHtmlSpace(text[end]))
+                ++end;
+            flush(true);
+            appendEscaped(out_, text.sliced(i, end - i),
+                          end < text.size() ? text[end] : QChar(u'a'));
+            lastWasSpace_ = false;
+            i = end;
+        }
+    }
+    void open(QStringView tag)
+    {
+        flush(true);
+        out_ += u'<';
+        out_ += tag;
+        out_ += u'>';
+    }
+    void close(QStringView tag)
+    {
+        // A space before the end tag is written after it.
+        out_ += u"</";
+        out_ += tag;
+        out_ += u'>';
+    }
+    // A block's edge: one line break between it and what follows, however
+    // many edges meet there.
+    void blockEdge()
+    {
+        if (hasText_)
+            pendingBreak_ = true;
+        pendingSpace_ = false;
+    }
+    void lineBreak()
+    {
+        if (pendingBreak_) {
+            out_ += u"<br>";
+            lastWasSpace_ = true;
+        }
+        pendingBreak_ = hasText_;
+        pendingSpace_ = false;
+    }
+    QString take() { return std::move(out_); }
+
+private:
+    void flush(bool textFollows)
+    {
+        if (pendingBreak_) {
+            out_ += u"<br>";
+            pendingBreak_ = false;
+            lastWasSpace_ = true;
+        } else if (pendingSpace_ && hasText_ && !lastWasSpace_) {
+            // One space where a browser shows one, even across tags.
+            out_ += u' ';
+            lastWasSpace_ = true;
+        }
+        pendingSpace_ = false;
+        hasText_ = hasText_ || textFollows;
+    }
+
+    QString out_;
+    bool hasText_ = false;
+    bool pendingSpace_ = false;
+    bool pendingBreak_ = false;
+    bool lastWasSpace_ = false; // the last thing written was a space or a break
+};
+
+QString definitionOf(const GumboNode* dd)
+{
+    DefinitionWriter writer;
+    walk(
+        dd,
+        [&](const GumboNode* node) {
+            switch (node->type) {
+            case GUMBO_NODE_TEXT:
+            case GUMBO_NODE_WHITESPACE:
+            case GUMBO_NODE_CDATA:
+                writer.text(QString::fromUtf8(node->v.text.text));
+                return false;
+            case GUMBO_NODE_ELEMENT:
+                break;
+            default:
+                return false;
+            }
+            if (node == dd)
+                return true;
+            const GumboTag tag = tagOf(node);
+            if (isDropped(tag))
+                return false;
+            if (tag == GUMBO_TAG_BR) {
+                writer.lineBreak();
+                return false;
+            }
+            if (tag == GUMBO_TAG_DL) {
+                // Its entries are records of their own.
+                writer.blockEdge();
+                return false;
+            }
+            if (isBlock(tag))
+                writer.blockEdge();
+            else if (const char* kept = keptInline(tag))
+                writer.open(QString::fromLatin1(kept));
+            else if (tag == GUMBO_TAG_A) {
+                if (const std::optional<QString> href = safeHref(node))
+                    writer.open(QStringLiteral("a href=\"%1\"").arg(escapedAttribute(*href)));
+            } else if (tag == GUMBO_TAG_TD || tag == GUMBO_TAG_TH) {
+                writer.text(u" ");
+            }
+            return true;
+        },
+        [&](const GumboNode* node) {
+            if (node == dd || node->type != GUMBO_NODE_ELEMENT)
+                return;
+            const GumboTag tag = tagOf(node);
+            if (isBlock(tag))
+                writer.blockEdge();
+            else if (const char* kept = keptInline(tag))
+                writer.close(QString::fromLatin1(kept));
+            else if (tag == GUMBO_TAG_A && safeHref(node))
+                writer.close(u"a");
+        });
+    return writer.take();
+}
+
+// The dt and dd of one list, in order: its children, and those of the
+// <div> groups the list may hold.
+void listItems(const GumboNode* dl, std::vector<const GumboNode*>& items)
+{
+    const GumboVector& children = dl->v.element.children;
+    for (unsigned i = 0; i < children.length; ++i) {
+        const auto* child = static_cast<const GumboNode*>(children.data[i]);
+        if (isElement(child, GUMBO_TAG_DT) || isElement(child, GUMBO_TAG_DD)) {
+            items.push_back(child);
+        } else if (isElement(child, GUMBO_TAG_DIV)) {
+            const GumboVector& group = child->v.element.children;
+            for (unsigned j = 0; j < group.length; ++j) {
+                const auto* item = static_cast<const GumboNode*>(group.data[j]);
+                if (isElement(item, GUMBO_TAG_DT) || isElement(item, GUMBO_TAG_DD))
+                    items.push_back(item);
+            }
+        }
+    }
+}
+
+void readList(const GumboNode* dl, std::vector<PageEntry>& entries)
+{
+    std::vector<const GumboNode*> items;
+    listItems(dl, items);
+    std::vector<QString> terms;
+    QStringList definitions;
+    bool inDefinitions = false;
+    const auto endGroup = [&] {
+        const QString definition = definitions.join(QStringLiteral("<br>"));
+        if (terms.empty() && inDefinitions)
+            entries.push_back({QString(), definition});
+        for (QString& term : terms)
+            entries.push_back({std::move(term), definition});
+        terms.clear();
+        definitions.clear();
+        inDefinitions = false;
+    };
+    for (const GumboNode* item : items) {
+        if (isElement(item, GUMBO_TAG_DT)) {
+            if (inDefinitions)
+                endGroup();
+            terms.push_back(termOf(item));
+        } else {
+            inDefinitions = true;
+            const QString definition = definitionOf(item);
+            if (!definition.isEmpty())
+                definitions << definition;
+        }
+    }
+    endGroup();
+}
+
+QString encodingLabel(const GumboNode* meta)
+{
+    const QString charset = attribute(meta, "charset").trimmed();
+    if (!charset.isEmpty())
+        return charset.toLower();
+    if (attribute(meta, "http-equiv").trimmed().compare(u"content-type", Qt::CaseInsensitive) != 0)
+        return {};
+    // content="text/html; charset=windows-1252"
+    const QString content = attribute(meta, "content");
+    const qsizetype at = content.indexOf(u"charset", 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return {};
+    QString rest = content.mid(at + 7).trimmed();
+    if (!rest.startsWith(u'='))
+        return {};
+    rest = rest.mid(1).trimmed();
+    if (rest.startsWith(u'"') || rest.startsWith(u'\'')) {
+        const QChar quote = rest[0];
+        const qsizetype close = rest.indexOf(quote, 1);
+        return close < 0 ? QString() : rest.mid(1, close - 1).trimmed().toLower();
+    }
+    qsizetype end = 0;
+    while (end < rest.size() && !isHtmlSpace(rest[end]) && rest[end] != u';')
+        ++end;
+    return rest.left(end).toLower();
+}
+
+// The encoding the first <meta> that names one declares, looked for in the
+// page's first 1024 bytes as browsers look.
+QString declaredEncoding(QByteArrayView page)
+{
+    const QByteArray start =
+        QString::fromLatin1(page.first(std::min<qsizetype>(page.size(), 1024))).toUtf8();
+    GumboTree tree(start);
+    QString label;
+    walk(
+        tree.output->document,
+        [&](const GumboNode* node) {
+            if (!label.isEmpty())
+                return false;
+            if (isElement(node, GUMBO_TAG_META))
+                label = encodingLabel(node);
+            return childrenOf(node) != nullptr;
+        },
+        [](const GumboNode*) {});
+    return label;
+}
+
+enum class Known { Utf8, Windows1252, Other };
+
+Known knownEncoding(const QString& label)
+{
+    static const char* const utf8[] = {
+        "utf-8", "utf8", "unicode-1-1-utf-8", "unicode11utf8", "unicode20utf8", "x-unicode20utf8",
+        // A page read as text is no longer UTF-16.
+        "utf-16", "utf-16le", "utf-16be", "unicode", "ucs-2", "csunicode", "iso-10646-ucs-2",
+        "unicodefeff", "unicodefffe"};
+    static const char* const windows1252[] = {
+        "windows-1252", "x-cp1252",      "cp1252",          "iso-8859-1",  "iso8859-1",
+        "iso88591",     "iso_8859-1",    "iso_8859-1:1987", "iso-ir-100",  "latin1",
+        "l1",           "cp819",         "ibm819",          "csisolatin1", "us-ascii",
+        "ascii",        "ansi_x3.4-1968"};
+    for (const char* name : utf8) {
+        if (label == QLatin1StringView(name))
+            return Known::Utf8;
+    }
+    for (const char* name : windows1252) {
+        if (label == QLatin1StringView(name))
+            return Known::Windows1252;
+    }
+    return Known::Other;
+}
+
+QByteArray asUtf8(QByteArray bytes)
+{
+    if (isValidUtf8(bytes))
+        return bytes;
+    return QString::fromUtf8(bytes).toUtf8();
+}
+
+} // namespace
+
+DecodedPage decodePage(QByteArray page)
+{
+    if (page.startsWith("\xEF\xBB\xBF"))
+        return {asUtf8(page.sliced(3)), QStringLiteral("UTF-8"), std::nullopt};
+    if (page.startsWith("\xFF\xFE") || page.startsWith("\xFE\xFF")) {
+        const bool little = page.startsWith("\xFF\xFE");
+        QStringDecoder decoder(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        const QString text = decoder(QByteArrayView(page).sliced(2));
+        page.clear();
+        return {text.toUtf8(), little ? QStringLiteral("UTF-16LE") : QStringLiteral("UTF-16BE"),
+                std::nullopt};
+    }
+    const QString label = declaredEncoding(page);
+    std::optional<QString> note;
+    if (!label.isEmpty()) {
+        switch (knownEncoding(label)) {
+        case Known::Utf8:
+            return {asUtf8(std::move(page)), QStringLiteral("UTF-8"), std::nullopt};
+        case Known::Windows1252:
+            return {decodeWindows1252(page).toUtf8(), QStringLiteral("Windows-1252"), std::nullopt};
+        case Known::Other: {
+            QStringDecoder decoder(label.toLatin1().constData());
+            if (decoder.isValid()) {
+                const QString text = decoder(page);
+                return {text.toUtf8(), label, std::nullopt};
+            }
+            note = QStringLiteral("The page declares the encoding \"%1\", which cannot be read; ")
+                       .arg(label);
+            break;
+        }
+        }
+    }
+    if (isValidUtf8(page)) {
+        if (note)
+            *note += QStringLiteral("it was read as UTF-8.");
+        return {std::move(page), QStringLiteral("UTF-8"), note};
+    }
+    if (note)
+        *note += QStringLiteral("it was read as Windows-1252.");
+    return {decodeWindows1252(page).toUtf8(), QStringLiteral("Windows-1252"), note};
+}
+
+PageDefinitions readDefinitionLists(QByteArray page)
+{
+    DecodedPage decoded = decodePage(std::move(page));
+    PageDefinitions result;
+    result.encoding = decoded.encoding;
+    result.encodingNote = decoded.note;
+    GumboTree tree(decoded.utf8);
+    std::vector<const GumboNode*> lists;
+    walk(
+        tree.output->document,
+        [&](const GumboNode* node) {
+            if (isElement(node, GUMBO_TAG_DL))
+                lists.push_back(node);
+            return childrenOf(node) != nullptr && !isDropped(tagOf(node));
+        },
+        [](const GumboNode*) {});
+    result.lists = qsizetype(lists.size());
+    for (const GumboNode* dl : lists)
+        readList(dl, result.entries);
+    return result;
+}
+
+} // namespace dexil
