@@ -266,8 +266,9 @@ TEST_F(LayoutTest, TheWindowHasEveryControlAndMenuAsDesigned)
     QStringList fileMenu;
     for (QAction* action : window->findChild<QMenu*>("mnuFile")->actions())
         fileMenu << (action->isSeparator() ? QStringLiteral("-") : action->text());
-    EXPECT_EQ(fileMenu, (QStringList{"&New", "&Open", "-", "&Reports", "P&ublish HTML...",
-                                     "&Import Def list", "Pre&fs...", "-", "E&xit"}));
+    EXPECT_EQ(fileMenu,
+              (QStringList{"&New", "&Open", "-", "&Reports", "P&ublish HTML...", "&Import Def list",
+                           "Import &web page...", "Pre&fs...", "-", "E&xit"}));
 }
 
 TEST_F(LayoutTest, TabMovesThroughTheBoxesInDesignedOrder)
