@@ -88,8 +88,9 @@ std::optional<DexilError> readEntries(const QString& path, PageDefinitions& defi
 QSet<QString> termsIn(const RecordSet& noteSet)
 {
     QSet<QString> terms;
+    // A fresh set stands on its first record, or at its end when empty.
     RecordSet all = noteSet.openRecordSet();
-    for (all.moveBeforeFirst(), all.moveNext(); !all.atEnd(); all.moveNext())
+    for (; !all.atEnd(); all.moveNext())
         terms.insert(all.value(Field::ShortDesc).toString());
     return terms;
 }

@@ -224,12 +224,14 @@ TEST_F(InstallTest, TheBashCompletionOffersTheCommandsAndTheirOptions)
                 .arg(current);
         return run("bash", {"-c", script}, work.path(), home.path()).out.trimmed();
     };
-    EXPECT_EQ(complete("dexil-cli ''", 1), "publish print import new count --help --version");
+    EXPECT_EQ(complete("dexil-cli ''", 1),
+              "publish print import import-html new count --help --version");
     EXPECT_EQ(complete("dexil-cli p", 1), "publish print");
     EXPECT_EQ(complete("dexil-cli publish --", 2),
               "--db --out --title --bg --text --by-category --settings --help");
     EXPECT_EQ(complete("dexil-cli new --", 2), "--name --settings --help");
     EXPECT_EQ(complete("dexil-cli count --s", 2), "--settings");
+    EXPECT_EQ(complete("dexil-cli import-html --", 2), "--db --in --dry-run --settings --help");
 }
 
 TEST_F(InstallTest, DexilPrintsItsVersionAndUsageWithoutAWindowOrADisplay)

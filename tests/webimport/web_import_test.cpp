@@ -79,6 +79,19 @@ TEST_F(WebImportTest, CountsAndNamesEmptyLongAndPresentTerms)
                   "\"kept\"\n\"new\"");
 }
 
+TEST_F(WebImportTest, ImportsIntoAnEmptyGlossary)
+{
+    const QString empty = folder.file("empty.mdb");
+    test::makeGlossary(empty);
+    Database emptyDatabase = Database::open(empty);
+    RecordSet emptySet = emptyDatabase.openRecordSet(QStringLiteral("TPNote"));
+    const QString page = folder.write("page.html", "<dl><dt>a<dd>b</dl>");
+    EXPECT_EQ(previewWebPage(page, emptySet).message(), "Would import 1 records.");
+    EXPECT_EQ(importWebPage(page, emptyDatabase, emptySet, clock, 30).message(),
+              "Imported 1 records.");
+    EXPECT_EQ(querySql(empty, "SELECT ShortDesc || '=' || Note830 FROM TPNote"), "a=b");
+}
+
 TEST_F(WebImportTest, APageWithNoListOrNoFileStoresNothing)
 {
     const WebImportResult none = import("<html><body><p>Just text.</p></body></html>");
