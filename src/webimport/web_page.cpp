@@ -4,12 +4,15 @@
 
 #include <QStringDecoder>
 #include <QStringList>
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <gumbo.h>
 #include <memory>
 #include <new>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 
@@ -125,6 +128,9 @@ struct GumboTree {
         options.allocator = &ParseArena::allocate;
         options.deallocator = &ParseArena::release;
         options.userdata = &arena;
+        // Parse errors are not reported, and each would keep a copy of the
+        // open elements: on a deeply nested page, memory without end.
+        options.max_errors = 0;
         output = gumbo_parse_with_options(&options, utf8.data(), static_cast<size_t>(utf8.size()));
     }
     ParseArena arena;
@@ -682,6 +688,258 @@ void readList(const GumboNode* dl, std::vector<PageEntry>& entries)
     endGroup();
 }
 
+// Large pages are parsed in pieces of about this many bytes where that
+// gives the same entries as one parse (see splitPoints).
+constexpr qsizetype DefaultPieceBytes = 1 << 19;
+
+struct PieceResult {
+    std::vector<PageEntry> entries;
+    qsizetype lists = 0;
+};
+
+qsizetype offsetOf(const GumboNode* element, QByteArrayView buffer)
+{
+    return element->v.element.original_tag.data - buffer.data();
+}
+
+// The entries of the lists of one parsed piece. With `listStart` set, the
+// piece is a head and part of the list that starts there: lists before it
+// belong to the first piece, and that list is counted there.
+PieceResult readPiece(QByteArrayView buffer, qsizetype listStart)
+{
+    GumboTree tree(buffer);
+    std::vector<const GumboNode*> lists;
+    walk(
+        tree.output->document,
+        [&](const GumboNode* node) {
+            if (isElement(node, GUMBO_TAG_DL)) {
+                const qsizetype offset =
+                    node->v.element.original_tag.data ? offsetOf(node, buffer) : listStart;
+                if (listStart < 0 || offset >= listStart)
+                    lists.push_back(node);
+            }
+            return childrenOf(node) != nullptr && !isDropped(tagOf(node));
+        },
+        [](const GumboNode*) {});
+    PieceResult result;
+    for (const GumboNode* dl : lists) {
+        if (listStart < 0 || !dl->v.element.original_tag.data || offsetOf(dl, buffer) != listStart)
+            ++result.lists;
+        readList(dl, result.entries);
+    }
+    return result;
+}
+
+bool isTagSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+bool isAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// The position after the ">" of a tag whose name ends at `j`, or -1 when
+// its attributes are of a form this scan does not follow.
+qsizetype endOfTag(QByteArrayView s, qsizetype j)
+{
+    const qsizetype n = s.size();
+    const auto skipSpace = [&] {
+        while (j < n && isTagSpace(s[j]))
+            ++j;
+    };
+    for (;;) {
+        skipSpace();
+        if (j >= n)
+            return -1;
+        if (s[j] == '>')
+            return j + 1;
+        if (s[j] == '/')
+            return j + 1 < n && s[j + 1] == '>' ? j + 2 : -1;
+        if (s[j] == '"' || s[j] == '\'' || s[j] == '<' || s[j] == '=')
+            return -1;
+        while (j < n && !isTagSpace(s[j]) && s[j] != '/' && s[j] != '>' && s[j] != '=' &&
+               s[j] != '"' && s[j] != '\'' && s[j] != '<')
+            ++j;
+        if (j < n && (s[j] == '"' || s[j] == '\'' || s[j] == '<'))
+            return -1;
+        skipSpace();
+        if (j < n && s[j] == '=') {
+            ++j;
+            skipSpace();
+            if (j >= n)
+                return -1;
+            if (s[j] == '"' || s[j] == '\'') {
+                const char quote = s[j];
+                const qsizetype close = s.indexOf(quote, j + 1);
+                if (close < 0)
+                    return -1;
+                j = close + 1;
+                if (j < n && !isTagSpace(s[j]) && s[j] != '>' && s[j] != '/')
+                    return -1;
+            } else {
+                while (j < n && !isTagSpace(s[j]) && s[j] != '>') {
+                    if (s[j] == '"' || s[j] == '\'' || s[j] == '<' || s[j] == '=' || s[j] == '`')
+                        return -1;
+                    ++j;
+                }
+            }
+        }
+    }
+}
+
+enum class TagKind { Item, Paragraph, Break, Inline, Other };
+
+TagKind kindOfTag(QByteArrayView name)
+{
+    if (name == "dt" || name == "dd")
+        return TagKind::Item;
+    if (name == "p")
+        return TagKind::Paragraph;
+    if (name == "br")
+        return TagKind::Break;
+    static const char* const inlineNames[] = {
+        "a",   "b",    "i",    "em",  "strong", "code", "u",    "s", "small", "span", "sup",
+        "sub", "abbr", "cite", "dfn", "kbd",    "var",  "samp", "q", "mark",  "time"};
+    for (const char* inlineName : inlineNames) {
+        if (name == inlineName)
+            return TagKind::Inline;
+    }
+    return TagKind::Other;
+}
+
+// Where a large list can be cut into pieces that parse apart: each is a
+// "<dt" start tag, after `from` (just after the list's start tag), that a
+// browser puts straight into that list and that follows a "<dd" (so that
+// terms sharing a definition stay together). Up to it the list holds only text,
+// dt, dd, p, br and inline tags, each inline tag closed in order and none
+// open at the cut: the tree is then the list with its closed entries, and
+// the rest parses as it would right after the list's start tag. The scan
+// stops at the first tag of any other kind (the list's end, a comment, a
+// script, a nested list), and the rest of the page is the last piece.
+std::vector<qsizetype> splitPoints(QByteArrayView s, qsizetype from, qsizetype pieceBytes)
+{
+    std::vector<qsizetype> points;
+    std::vector<QByteArray> open; // the inline elements open, innermost last
+    bool afterDefinition = false; // the last dt or dd start tag was a dd
+    qsizetype next = from + pieceBytes;
+    const qsizetype n = s.size();
+    qsizetype i = from;
+    while (i < n) {
+        i = s.indexOf('<', i);
+        if (i < 0 || i + 1 >= n)
+            break;
+        qsizetype j = i + 1;
+        const bool endTag = s[j] == '/';
+        if (endTag)
+            ++j;
+        if (j >= n || !isAsciiLetter(s[j])) {
+            if (endTag || s[j] == '!' || s[j] == '?')
+                break;
+            ++i; // a "<" of the text
+            continue;
+        }
+        const qsizetype nameStart = j;
+        while (j < n && (isAsciiLetter(s[j]) || (s[j] >= '0' && s[j] <= '9')))
+            ++j;
+        if (j >= n || !(isTagSpace(s[j]) || s[j] == '/' || s[j] == '>'))
+            break;
+        const QByteArray name = s.sliced(nameStart, j - nameStart).toByteArray().toLower();
+        const qsizetype after = endOfTag(s, j);
+        if (after < 0)
+            break;
+        const TagKind kind = kindOfTag(name);
+        if (kind == TagKind::Other || (kind == TagKind::Break && endTag))
+            break;
+        if (kind == TagKind::Item || kind == TagKind::Paragraph) {
+            if (!open.empty())
+                break;
+            // Terms before one definition share it: a cut starts a group.
+            if (kind == TagKind::Item && !endTag && name == "dt") {
+                if (afterDefinition && i >= next) {
+                    points.push_back(i);
+                    next = i + pieceBytes;
+                }
+                afterDefinition = false;
+            } else if (kind == TagKind::Item && !endTag) {
+                afterDefinition = true;
+            }
+        } else if (kind == TagKind::Inline) {
+            if (!endTag) {
+                if (name == "a" && std::find(open.begin(), open.end(), name) != open.end())
+                    break;
+                open.push_back(name);
+            } else {
+                if (open.empty() || open.back() != name)
+                    break;
+                open.pop_back();
+            }
+        }
+        i = after;
+    }
+    return points;
+}
+
+// Where the page's first definition list starts, when its start can begin
+// the pieces of a cut page (see splitPoints), found by parsing the page's
+// first megabyte: the end of its start tag. The list must stand in plain
+// block markup, and nothing before it may be rebuilt, adopted or moved by
+// the parser.
+struct ListHead {
+    qsizetype start; // the list's "<"
+    qsizetype end;   // after its start tag
+};
+
+std::optional<ListHead> plainListHead(QByteArrayView utf8)
+{
+    const QByteArrayView prefix = utf8.first(std::min<qsizetype>(utf8.size(), 1 << 20));
+    GumboTree tree(prefix);
+    const GumboNode* list = nullptr;
+    bool moved = false;
+    constexpr unsigned Rebuilt =
+        GUMBO_INSERTION_RECONSTRUCTED_FORMATTING_ELEMENT | GUMBO_INSERTION_ADOPTION_AGENCY_CLONED |
+        GUMBO_INSERTION_ADOPTION_AGENCY_MOVED | GUMBO_INSERTION_FOSTER_PARENTED;
+    walk(
+        tree.output->document,
+        [&](const GumboNode* node) {
+            if (node->parse_flags & Rebuilt)
+                moved = true;
+            if (!list && isElement(node, GUMBO_TAG_DL))
+                list = node;
+            return !moved && childrenOf(node) != nullptr;
+        },
+        [](const GumboNode*) {});
+    if (moved || !list || !list->v.element.original_tag.data)
+        return std::nullopt;
+    for (const GumboNode* up = list->parent; up && up->type == GUMBO_NODE_ELEMENT;
+         up = up->parent) {
+        switch (up->v.element.tag) {
+        case GUMBO_TAG_HTML:
+        case GUMBO_TAG_BODY:
+        case GUMBO_TAG_DIV:
+        case GUMBO_TAG_MAIN:
+        case GUMBO_TAG_SECTION:
+        case GUMBO_TAG_ARTICLE:
+        case GUMBO_TAG_ASIDE:
+        case GUMBO_TAG_NAV:
+        case GUMBO_TAG_HEADER:
+        case GUMBO_TAG_FOOTER:
+        case GUMBO_TAG_BLOCKQUOTE:
+        case GUMBO_TAG_CENTER:
+            break;
+        default:
+            return std::nullopt;
+        }
+    }
+    const qsizetype start = offsetOf(list, prefix);
+    const qsizetype end = start + qsizetype(list->v.element.original_tag.length);
+    // A start tag cut by the end of the prefix is not known whole.
+    if (end >= prefix.size())
+        return std::nullopt;
+    return ListHead{start, end};
+}
+
 QString encodingLabel(const GumboNode* meta)
 {
     const QString charset = attribute(meta, "charset").trimmed();
@@ -808,23 +1066,68 @@ DecodedPage decodePage(QByteArray page)
 
 PageDefinitions readDefinitionLists(QByteArray page)
 {
+    return readDefinitionLists(std::move(page), DefaultPieceBytes);
+}
+
+PageDefinitions readDefinitionLists(QByteArray page, qsizetype pieceBytes)
+{
     DecodedPage decoded = decodePage(std::move(page));
     PageDefinitions result;
     result.encoding = decoded.encoding;
     result.encodingNote = decoded.note;
-    GumboTree tree(decoded.utf8);
-    std::vector<const GumboNode*> lists;
-    walk(
-        tree.output->document,
-        [&](const GumboNode* node) {
-            if (isElement(node, GUMBO_TAG_DL))
-                lists.push_back(node);
-            return childrenOf(node) != nullptr && !isDropped(tagOf(node));
-        },
-        [](const GumboNode*) {});
-    result.lists = qsizetype(lists.size());
-    for (const GumboNode* dl : lists)
-        readList(dl, result.entries);
+    const QByteArrayView utf8(decoded.utf8);
+
+    std::optional<ListHead> head;
+    std::vector<qsizetype> points;
+    if (pieceBytes > 0 && utf8.size() > pieceBytes) {
+        head = plainListHead(utf8);
+        // A long head is parsed again with every piece: not worth it.
+        if (head && head->end <= std::max<qsizetype>(pieceBytes / 4, 4096))
+            points = splitPoints(utf8, head->end, pieceBytes);
+    }
+    if (points.empty()) {
+        PieceResult whole = readPiece(utf8, -1);
+        result.entries = std::move(whole.entries);
+        result.lists = whole.lists;
+        return result;
+    }
+    // The first piece is the page up to the first split; each other piece
+    // is the head (up to the list's start tag) and its part of the list.
+    const qsizetype listStart = head->start;
+    const qsizetype headEnd = head->end;
+    const std::size_t pieces = points.size() + 1;
+    std::vector<PieceResult> results(pieces);
+    std::atomic<std::size_t> nextPiece{0};
+    const auto work = [&] {
+        for (std::size_t i = nextPiece++; i < pieces; i = nextPiece++) {
+            if (i == 0) {
+                results[i] = readPiece(utf8.first(points[0]), -1);
+                continue;
+            }
+            const qsizetype from = points[i - 1];
+            const qsizetype to = i < points.size() ? points[i] : utf8.size();
+            QByteArray buffer;
+            buffer.reserve(headEnd + (to - from));
+            buffer.append(utf8.first(headEnd));
+            buffer.append(utf8.sliced(from, to - from));
+            results[i] = readPiece(buffer, listStart);
+        }
+    };
+    // A few pieces at a time, each on a thread of its own: the pieces are
+    // parsed apart, so only their trees are in memory together.
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1U, 4U);
+    std::vector<std::thread> workers;
+    for (unsigned t = 1; t < threads && t < pieces; ++t)
+        workers.emplace_back(work);
+    work();
+    for (std::thread& worker : workers)
+        worker.join();
+    for (PieceResult& piece : results) {
+        result.lists += piece.lists;
+        result.entries.insert(result.entries.end(), std::make_move_iterator(piece.entries.begin()),
+                              std::make_move_iterator(piece.entries.end()));
+        piece = {};
+    }
     return result;
 }
 

@@ -49,5 +49,9 @@ struct PageDefinitions {
 };
 
 PageDefinitions readDefinitionLists(QByteArray page);
+// The same, a large list parsed in pieces of about `pieceBytes` on a few
+// threads, where the pieces give the same entries as one parse of the
+// page; 0 parses the page whole.
+PageDefinitions readDefinitionLists(QByteArray page, qsizetype pieceBytes);
 
 } // namespace dexil

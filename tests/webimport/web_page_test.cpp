@@ -23,6 +23,11 @@ class DefinitionListsTest : public ::testing::TestWithParam<PageCase> {};
 TEST_P(DefinitionListsTest, ReadsTheEntriesAsABrowserSeesThem)
 {
     EXPECT_EQ(entriesOf(GetParam().page), GetParam().entries) << GetParam().what;
+    // Cut at every entry where a cut is sound, the page reads the same.
+    const PageDefinitions whole = readDefinitionLists(GetParam().page, 0);
+    const PageDefinitions pieces = readDefinitionLists(GetParam().page, 1);
+    EXPECT_EQ(pieces.entries, GetParam().entries) << GetParam().what;
+    EXPECT_EQ(pieces.lists, whole.lists) << GetParam().what;
 }
 
 // Terms and definitions are stored as page markup: a "<" or "&" that would
@@ -167,6 +172,37 @@ TEST(DecodePageTest, MalformedUtf8BecomesReplacementCharacters)
     const PageDefinitions read = readDefinitionLists("<meta charset=utf-8><dl><dt>a\xFF"
                                                      "b<dd>x</dl>");
     EXPECT_EQ(read.entries, (std::vector<PageEntry>{{"a\uFFFDb", "x"}}));
+}
+
+// A large page is read in pieces where that is sound; whatever the pieces,
+// it reads as the whole page does.
+TEST(DefinitionListsTest, ALargePageReadInPiecesReadsAsAWhole)
+{
+    QByteArray page = "<!DOCTYPE html><html><head><title>G</title></head><body><div><dl "
+                      "class=\"g\">\n";
+    for (int i = 0; i < 3000; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        page += "<dt id=\"t" + n + "\">Term " + n + "<a class=headerlink href='#t" + n +
+                "'>\xC2\xB6</a></dt>";
+        if (i % 7 == 0)
+            page += "<dt>Alias " + n;
+        page += "<dd><p>Text &amp; <b>bold " + n + "</b> <a href=\"x.htm?a=1&amp;b=2\">x</a>";
+        page += i % 5 == 0 ? "<br>more</p><p>two" : "</p>";
+        if (i % 11 == 0)
+            page += "<span>open";
+        if (i == 2000)
+            page += "<!-- a comment ends the cutting --><dl><dt>inner<dd>in</dl>";
+        page += "\n";
+    }
+    page += "</dl><dl><dt>after<dd>the list</dl></div></body></html>";
+    const PageDefinitions whole = readDefinitionLists(page, 0);
+    ASSERT_EQ(whole.entries.size(), 3000u + 429u + 2u);
+    EXPECT_EQ(whole.lists, 3);
+    for (const qsizetype piece : {1, 100, 4096, 65536}) {
+        const PageDefinitions pieces = readDefinitionLists(page, piece);
+        EXPECT_EQ(pieces.entries, whole.entries) << piece;
+        EXPECT_EQ(pieces.lists, whole.lists) << piece;
+    }
 }
 
 TEST(DefinitionListsTest, DeepNestingDoesNotExhaustTheStack)
