@@ -255,6 +255,7 @@ void frmTPNote::createMenus()
     // CSV in and out.
     mnuExportCSV = add(mnuFile, "mnuExportCSV", "&Export CSV...");
     mnuImportCSV = add(mnuFile, "mnuImportCSV", "Import CS&V...");
+    mnuImportWeb = add(mnuFile, "mnuImportWeb", "Import &web page...");
     mnuPrefs = add(mnuFile, "mnuPrefs", "Pre&fs...");
     mnuFile->addSeparator()->setObjectName(QStringLiteral("mnuLine"));
     mnuExit = add(mnuFile, "mnuExit", "E&xit");
@@ -327,6 +328,7 @@ void frmTPNote::connectHandlers()
     connect(mnuImportDL, &QAction::triggered, this, &frmTPNote::mnuImportDL_Click);
     connect(mnuExportCSV, &QAction::triggered, this, &frmTPNote::mnuExportCSV_Click);
     connect(mnuImportCSV, &QAction::triggered, this, &frmTPNote::mnuImportCSV_Click);
+    connect(mnuImportWeb, &QAction::triggered, this, &frmTPNote::ImportWebPage);
     // A date box the user changes is read as typed, no longer as the date
     // the window wrote there (setText, the window's own writing, is not an edit).
     connect(txtEntryDate, &QLineEdit::textEdited, this,

@@ -49,6 +49,7 @@ public:
     static constexpr const char* OpenFilter = "Glossary (*.mdb)|*.mdb|*.dbf|*.dbf|All|*.*";
     static constexpr const char* ImportFilter = "HTML (*.htm)|*.htm|Text (*.txt)|*.txt|All|*.*";
     static constexpr const char* CsvFilter = "CSV (*.csv)|*.csv|All|*.*";
+    static constexpr const char* WebPageFilter = "Web pages (*.htm;*.html)|*.htm;*.html|All|*.*";
 
     explicit frmTPNote(Session& app);
     ~frmTPNote() override;
@@ -91,6 +92,10 @@ public:
     // Reads an HTML definition list picked with the Open dialog into new
     // records, reports in the message window and shows the first record.
     void ImportDL();
+    // File > Import web page...: every definition list of a web page picked
+    // with the Open dialog, read as a browser reads it, into new records;
+    // reports in the message window and shows the first record.
+    void ImportWebPage();
 
     // File > Export CSV...: every record to a CSV file picked with the Save
     // dialog; File > Import CSV...: the rows of a CSV file picked with the
@@ -219,6 +224,7 @@ private:
     QAction* mnuImportDL = nullptr;
     QAction* mnuExportCSV = nullptr;
     QAction* mnuImportCSV = nullptr;
+    QAction* mnuImportWeb = nullptr;
     QAction* mnuPrefs = nullptr;
     QAction* mnuExit = nullptr;
     QAction* mnuContents = nullptr;

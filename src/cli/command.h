@@ -52,6 +52,12 @@ int exportCommand(Command& c);
 // row not stored (by its line) and a failure to the error output, and any
 // of them makes the exit status a failure.
 int importCsvCommand(Command& c);
+// import-html --db FILE --in PAGE [--dry-run] (`--in -`: the page on the
+// standard input): every definition list of a web page, parsed as a
+// browser parses it, stored as `import` stores its entries. --dry-run lists
+// the records it would store, a term and its definition a line, and writes
+// nothing. Reports as `import` does, and names the terms already present.
+int importHtmlCommand(Command& c);
 
 // new --name NAME: what File > New does, from the template of the program
 // folder, into the current folder. An existing file is never replaced.

@@ -225,7 +225,7 @@ TEST_F(InstallTest, TheBashCompletionOffersTheCommandsAndTheirOptions)
         return run("bash", {"-c", script}, work.path(), home.path()).out.trimmed();
     };
     EXPECT_EQ(complete("dexil-cli ''", 1),
-              "publish print import export import-csv new count check --help --version");
+              "publish print import import-html export import-csv new count check --help --version");
     EXPECT_EQ(complete("dexil-cli e", 1), "export");
     EXPECT_EQ(complete("dexil-cli import-csv --", 2), "--db --in --settings --help");
     EXPECT_EQ(complete("dexil-cli p", 1), "publish print");
@@ -234,6 +234,7 @@ TEST_F(InstallTest, TheBashCompletionOffersTheCommandsAndTheirOptions)
     EXPECT_EQ(complete("dexil-cli new --", 2), "--name --settings --help");
     EXPECT_EQ(complete("dexil-cli count --s", 2), "--settings");
     EXPECT_EQ(complete("dexil-cli check --", 2), "--db --list --settings --help");
+    EXPECT_EQ(complete("dexil-cli import-html --", 2), "--db --in --dry-run --settings --help");
 }
 
 TEST_F(InstallTest, DexilPrintsItsVersionAndUsageWithoutAWindowOrADisplay)
