@@ -99,18 +99,26 @@ std::optional<DexilError> exportCsvFile(const QString& path, const Database& dat
     qint64 count = 0;
     bool written = true;
     try {
+        // One pass in one read transaction, the rows read as stored and
+        // through a small cache, so memory stays flat however large the
+        // glossary is.
+        const ReadTransaction snapshot(database);
+        const SmallPageCache cache(database);
         RecordSet records =
             database.openRecordSet(QStringLiteral("TPNote"), SortOrder({Field::ShortDesc}));
         RowWriter rows(writer);
         std::vector<Row> batch;
         batch.reserve(RowWriter::BatchSize);
-        for (records.moveFirst(); !records.atEnd() && written; records.moveNext()) {
+        const std::vector<Field> fields(AllFields.begin(), AllFields.end());
+        records.walk(records.recordCount(), fields, [&](const StoredRecord& record) {
+            if (!written)
+                return;
             Row& row = batch.emplace_back();
             for (Field field : AllFields) {
                 try {
                     row[fieldIndex(field)] = fieldKind(field) == FieldKind::Date
-                                                 ? csvDate(records.date(field))
-                                                 : csvText(field, records.value(field));
+                                                 ? csvDate(record.date(field))
+                                                 : csvText(field, record.value(field));
                 } catch (const DexilError& error) {
                     if (error.number() != ErrorNumber::TypeMismatch)
                         throw;
@@ -124,7 +132,7 @@ std::optional<DexilError> exportCsvFile(const QString& path, const Database& dat
                 batch = {};
                 batch.reserve(RowWriter::BatchSize);
             }
-        }
+        });
         if (written && !batch.empty())
             written = rows.push(std::move(batch));
         written = rows.finish() && written;

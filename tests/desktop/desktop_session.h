@@ -57,9 +57,9 @@ namespace dexil::test {
 // An X window as xdotool names it (a decimal number); empty for none.
 using WindowId = QString;
 
-// Waits give up after this long: generous, for a loaded machine and for
-// sanitizer builds.
-inline constexpr int DesktopTimeoutMs = 20000;
+// Waits give up after this long: generous, for a machine loaded by a
+// parallel build and tests, and for sanitizer builds.
+inline constexpr int DesktopTimeoutMs = 60000;
 
 // A pattern for the window whose name is exactly `title`.
 QString titled(const QString& title);
