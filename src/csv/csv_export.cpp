@@ -18,7 +18,8 @@ namespace {
 
 const QString Source = QStringLiteral("Dexil.Csv");
 
-using Row = std::array<QString, FieldCount>;
+// A record's fields, as UTF-8, in the order of the header.
+using Row = std::array<std::string, FieldCount>;
 
 // Encodes and writes the rows on a thread of its own while the caller's
 // thread reads them from the store.
@@ -87,7 +88,7 @@ std::optional<DexilError> exportCsvFile(const QString& path, const Database& dat
                        QStringLiteral("cannot be written: %1").arg(writer.errorString()));
     Row header;
     for (Field field : AllFields)
-        header[fieldIndex(field)] = fieldName(field);
+        header[fieldIndex(field)] = fieldName(field).toStdString();
     const auto notWritten = [&] {
         return failure(ErrorNumber::DiskError,
                        QStringLiteral("could not be written: %1").arg(writer.errorString()));
@@ -115,15 +116,28 @@ std::optional<DexilError> exportCsvFile(const QString& path, const Database& dat
                 return;
             Row& row = batch.emplace_back();
             for (Field field : AllFields) {
+                std::string& text = row[fieldIndex(field)];
                 try {
-                    row[fieldIndex(field)] = fieldKind(field) == FieldKind::Date
-                                                 ? csvDate(record.date(field))
-                                                 : csvText(field, record.value(field));
+                    switch (fieldKind(field)) {
+                    case FieldKind::Text:
+                        record.appendText(text, field);
+                        break;
+                    case FieldKind::Flag:
+                        if (const std::optional<bool> flag = record.flag(field))
+                            text.push_back(*flag ? '1' : '0');
+                        break;
+                    case FieldKind::Date:
+                        text = csvDate(record.date(field)).toStdString();
+                        break;
+                    }
                 } catch (const DexilError& error) {
                     if (error.number() != ErrorNumber::TypeMismatch)
                         throw;
-                    made.unreadable << QStringLiteral("\"%1\": %2 It is written empty.")
-                                           .arg(row[fieldIndex(Field::ShortDesc)], error.text());
+                    text.clear();
+                    made.unreadable
+                        << QStringLiteral("\"%1\": %2 It is written empty.")
+                               .arg(QString::fromStdString(row[fieldIndex(Field::ShortDesc)]),
+                                    error.text());
                 }
             }
             ++count;

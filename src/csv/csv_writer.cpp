@@ -52,7 +52,26 @@ void appendCsvField(QByteArray& out, QStringView field)
     out.resize(end);
 }
 
-void appendCsvRecord(QByteArray& out, std::span<const QString> fields)
+void appendCsvField(QByteArray& out, QByteArrayView utf8Field)
+{
+    const auto marks = [](char c) {
+        return c == ',' || c == ';' || c == '"' || c == '\r' || c == '\n';
+    };
+    if (std::none_of(utf8Field.begin(), utf8Field.end(), marks)) {
+        out.append(utf8Field);
+        return;
+    }
+    out += '"';
+    for (const char c : utf8Field) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+namespace {
+template <class Text> void appendFields(QByteArray& out, std::span<const Text> fields)
 {
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i > 0)
@@ -60,6 +79,17 @@ void appendCsvRecord(QByteArray& out, std::span<const QString> fields)
         appendCsvField(out, fields[i]);
     }
     out += "\r\n";
+}
+} // namespace
+
+void appendCsvRecord(QByteArray& out, std::span<const QString> fields)
+{
+    appendFields(out, fields);
+}
+
+void appendCsvRecord(QByteArray& out, std::span<const std::string> utf8Fields)
+{
+    appendFields(out, utf8Fields);
 }
 
 CsvWriter::CsvWriter(const QString& path) : path_(path), file_(path)
@@ -78,6 +108,12 @@ bool CsvWriter::open()
 bool CsvWriter::writeRecord(std::span<const QString> fields)
 {
     appendCsvRecord(buffer_, fields);
+    return buffer_.size() < FlushSize || flush();
+}
+
+bool CsvWriter::writeRecord(std::span<const std::string> utf8Fields)
+{
+    appendCsvRecord(buffer_, utf8Fields);
     return buffer_.size() < FlushSize || flush();
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringView>
 #include <span>
+#include <string>
 
 namespace dexil {
 
@@ -13,8 +14,13 @@ namespace dexil {
 // as it is otherwise.
 void appendCsvField(QByteArray& out, QStringView field);
 
+// The same for a field already in UTF-8; the marks that call for quotes are
+// ASCII, so the bytes are those the text form writes.
+void appendCsvField(QByteArray& out, QByteArrayView utf8Field);
+
 // Appends a record: its fields separated by commas, ended by CR LF.
 void appendCsvRecord(QByteArray& out, std::span<const QString> fields);
+void appendCsvRecord(QByteArray& out, std::span<const std::string> utf8Fields);
 
 // A CSV file written a record at a time, in blocks, beside its place and put
 // there by commit(), so the old file stays as it was until the new one is
@@ -27,6 +33,7 @@ public:
     // False with the reason in errorString().
     bool open();
     bool writeRecord(std::span<const QString> fields);
+    bool writeRecord(std::span<const std::string> utf8Fields);
     bool commit();
     // Drops what was written; the old file stays.
     void cancel();

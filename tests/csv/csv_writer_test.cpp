@@ -32,6 +32,10 @@ TEST(CsvWriter, QuotesOnlyTheFieldsThatNeedIt)
         QByteArray out;
         appendCsvField(out, c.field);
         EXPECT_EQ(out, c.written) << c.field.toStdString();
+        // The export's path, from the stored UTF-8, writes the same bytes.
+        QByteArray fromUtf8;
+        appendCsvField(fromUtf8, QByteArrayView(c.field.toUtf8()));
+        EXPECT_EQ(fromUtf8, c.written) << c.field.toStdString();
     }
 }
 
@@ -42,6 +46,11 @@ TEST(CsvWriter, RecordsEndWithCrLf)
     appendCsvRecord(out, fields);
     appendCsvRecord(out, fields);
     EXPECT_EQ(out, "a,\"b,c\",\r\na,\"b,c\",\r\n");
+
+    QByteArray fromUtf8;
+    const std::string utf8Fields[] = {"a", "b,c", ""};
+    appendCsvRecord(fromUtf8, utf8Fields);
+    EXPECT_EQ(fromUtf8, "a,\"b,c\",\r\n");
 }
 
 TEST(CsvWriter, WritesBesideTheFileAndRefusesAFolderOrADatabase)
