@@ -611,6 +611,16 @@ void frmTPNote::ImportDL()
     CMDialog1_.FileName = QFileInfo(picked).absoluteFilePath();
     CMDialog1_.FileTitle = QFileInfo(picked).fileName();
 
+    runImport([this] {
+        const ImportResult result =
+            importDefinitionFile(CMDialog1_.FileName, app_.CurrentDB, app_.NoteSet, app_.clock(),
+                                 app_.settings.DefExpDays);
+        return ImportOutcome{result.message(), result.fileError.has_value()};
+    });
+}
+
+void frmTPNote::runImport(const std::function<ImportOutcome()>& import)
+{
     frmMsg& message = messageWindow();
     message.setOKEnabled(false);
     message.setMessage(QStringLiteral("Please wait..."));
@@ -619,19 +629,18 @@ void frmTPNote::ImportDL()
     // The wait message is painted before the work starts.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
-    ImportResult result;
+    ImportOutcome outcome;
     std::optional<DexilError> notBack;
     {
         // An import stopped by a failure shows no other record: the set
         // goes back to the one on screen.
         ShownRecordGuard shown(app_.NoteSet);
-        result = importDefinitionFile(CMDialog1_.FileName, app_.CurrentDB, app_.NoteSet,
-                                      app_.clock(), app_.settings.DefExpDays);
+        outcome = import();
         notBack = shown.restore();
     }
-    message.setMessage(result.message());
+    message.setMessage(outcome.message);
     message.setOKEnabled(true);
-    if (result.fileError) {
+    if (outcome.fileFailed) {
         Upd_RecCount();
         if (notBack)
             report(*notBack);
@@ -672,37 +681,10 @@ void frmTPNote::mnuImportCSV_Click()
     if (picked.isEmpty())
         return;
 
-    frmMsg& message = messageWindow();
-    message.setOKEnabled(false);
-    message.setMessage(QStringLiteral("Please wait..."));
-    message.show();
-    message.raise();
-    // The wait message is painted before the work starts.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-
-    CsvImportResult result;
-    std::optional<DexilError> notBack;
-    {
-        // An import that stores nothing shows no other record.
-        ShownRecordGuard shown(app_.NoteSet);
-        result = importCsvFile(picked, app_.CurrentDB, app_.NoteSet);
-        notBack = shown.restore();
-    }
-    message.setMessage(result.message());
-    message.setOKEnabled(true);
-    if (result.fileError) {
-        Upd_RecCount();
-        if (notBack)
-            report(*notBack);
-        return;
-    }
-    try {
-        app_.NoteSet = app_.NoteTable.openRecordSet();
-        Upd_RecCount();
-        commands_.showFirstRecord();
-    } catch (const DexilError& error) {
-        report(error);
-    }
+    runImport([this, &picked] {
+        const CsvImportResult result = importCsvFile(picked, app_.CurrentDB, app_.NoteSet);
+        return ImportOutcome{result.message(), result.fileError.has_value()};
+    });
 }
 
 frmMsg& frmTPNote::messageWindow()

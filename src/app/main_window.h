@@ -7,6 +7,8 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QString>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -102,6 +104,17 @@ public:
     // Open dialog as new records, reported in the message window.
     void mnuExportCSV_Click();
     void mnuImportCSV_Click();
+
+    // What one of the imports above gives the window: its report, and
+    // whether its file could not be read (then nothing was stored).
+    struct ImportOutcome {
+        QString message;
+        bool fileFailed = false;
+    };
+    // Runs an import with the message window saying to wait and the shared
+    // set put back on the shown record should it stop; then reports and,
+    // unless the file failed, shows the glossary as stored, first record.
+    void runImport(const std::function<ImportOutcome()>& import);
 
     // The message window, loaded when first asked for and again after its
     // OK button unloaded it. Work that reports while it runs shows it; the

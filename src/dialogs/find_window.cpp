@@ -162,31 +162,19 @@ void frmFind::showRecordOf(const QModelIndex& row)
     const QString term = results_.term(row.row());
     const qint64 rowid = results_.rowid(row.row());
     RecordSet& set = app_.NoteSet;
-    bool found = false;
     QString key;
-    std::optional<DexilError> failure;
-    {
-        ShownRecordGuard shown(set);
-        try {
-            if (set.isOpen() && set.moveToBookmark(rowid)) {
-                key = set.text(u"ShortDesc");
-                found = true;
-            }
-        } catch (const DexilError& error) {
-            failure = error;
-            found = false;
-        }
-        // The chosen record is the one the main window shows next.
-        if (found)
-            shown.dismiss();
-        else if (auto notBack = shown.restore(); notBack && !failure)
-            failure = notBack;
-    }
-    if (failure) {
-        Show_Error(app_.messages(), *failure, term);
+    // The chosen record is the one the main window shows next.
+    const PickedRecord picked = moveToPickedRecord(set, [&](RecordSet& records) {
+        if (!records.moveToBookmark(rowid))
+            return false;
+        key = records.text(u"ShortDesc");
+        return true;
+    });
+    if (picked.failure) {
+        Show_Error(app_.messages(), *picked.failure, term);
         return;
     }
-    if (!found) {
+    if (!picked.found) {
         app_.messages().information(QStringLiteral("That record doesn't exist. Short Desc: ") +
                                     term);
         return;

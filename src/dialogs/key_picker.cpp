@@ -75,30 +75,16 @@ void frmSearch::cmdOK_Click()
         key = selected.front().data().toString();
     }
     RecordSet& set = app_.NoteSet;
-    bool found = false;
-    std::optional<DexilError> failure;
-    {
-        ShownRecordGuard shown(set);
-        try {
-            if (set.isOpen()) {
-                set.findFirst(u"ShortDesc", key);
-                found = !set.noMatch();
-            }
-        } catch (const DexilError& error) {
-            failure = error;
-            found = false;
-        }
-        // The picked record is the one the main window shows next.
-        if (found)
-            shown.dismiss();
-        else if (auto notBack = shown.restore(); notBack && !failure)
-            failure = notBack;
-    }
-    if (failure) {
-        Show_Error(app_.messages(), *failure, key);
+    // The picked record is the one the main window shows next.
+    const PickedRecord picked = moveToPickedRecord(set, [&key](RecordSet& records) {
+        records.findFirst(u"ShortDesc", key);
+        return !records.noMatch();
+    });
+    if (picked.failure) {
+        Show_Error(app_.messages(), *picked.failure, key);
         return;
     }
-    if (!found) {
+    if (!picked.found) {
         tell(QStringLiteral("That record doesn't exist. Short Desc: ") + key);
         return;
     }

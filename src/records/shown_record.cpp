@@ -54,4 +54,21 @@ std::optional<DexilError> ShownRecordGuard::restore() noexcept
     return std::nullopt;
 }
 
+PickedRecord moveToPickedRecord(RecordSet& set, const std::function<bool(RecordSet&)>& locate)
+{
+    PickedRecord picked;
+    ShownRecordGuard shown(set);
+    try {
+        picked.found = set.isOpen() && locate(set);
+    } catch (const DexilError& error) {
+        picked.failure = error;
+        picked.found = false;
+    }
+    if (picked.found)
+        shown.dismiss();
+    else if (std::optional<DexilError> notBack = shown.restore(); notBack && !picked.failure)
+        picked.failure = std::move(notBack);
+    return picked;
+}
+
 } // namespace dexil

@@ -2,6 +2,7 @@
 
 #include "record_store.h"
 
+#include <functional>
 #include <optional>
 
 namespace dexil {
@@ -40,5 +41,17 @@ private:
     bool armed_ = false;
     bool gone_ = false;
 };
+
+// What came of moving the shared set to a record another window picked.
+struct PickedRecord {
+    bool found = false;
+    std::optional<DexilError> failure;
+};
+
+// Moves `set` to a picked record: `locate` moves it and says whether the
+// record is there. Found, the set stays on it, for the main window to show
+// next; not found, or on a failure of the store, the set goes back to the
+// shown record (a failure to go back is reported when nothing else was).
+PickedRecord moveToPickedRecord(RecordSet& set, const std::function<bool(RecordSet&)>& locate);
 
 } // namespace dexil

@@ -2,6 +2,7 @@
 
 #include "platform/file_dialog.h"
 
+#include <QFileDialog>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -24,6 +25,11 @@ public:
                             const QString& startFolder) override;
 
 private:
+    // The dialog of either kind, modal over the parent; the absolute path
+    // chosen, or "" when cancelled.
+    QString pick(const QString& title, const QString& filter, const QString& startFolder,
+                 QFileDialog::AcceptMode accept, QFileDialog::FileMode files);
+
     QPointer<QWidget> parent_;
 };
 
