@@ -150,17 +150,30 @@ QString WebImportResult::message() const
     return (QStringList{summary()} + problems()).join(u'\n');
 }
 
+namespace {
+
+// Reads the page's entries into `definitions`; false, with the failure in
+// `result`, when the file cannot be read as a page.
+bool readInto(const QString& path, PageDefinitions& definitions, WebImportResult& result)
+{
+    if (std::optional<DexilError> error = readEntries(path, definitions)) {
+        result.import.fileError = error;
+        return false;
+    }
+    result.encodingNote = definitions.encodingNote;
+    return true;
+}
+
+} // namespace
+
 WebImportResult importWebPage(const QString& path, Database& database, RecordSet& noteSet,
                               const Clock& clock, int defExpDays,
                               const GlossarySink::CommitObserver& onCommit)
 {
     WebImportResult result;
     PageDefinitions definitions;
-    if (std::optional<DexilError> error = readEntries(path, definitions)) {
-        result.import.fileError = error;
+    if (!readInto(path, definitions, result))
         return result;
-    }
-    result.encodingNote = definitions.encodingNote;
     try {
         QSet<QString> terms = termsIn(noteSet);
         GlossarySink sink(database, noteSet, clock, defExpDays);
@@ -197,11 +210,8 @@ WebImportResult previewWebPage(const QString& path, RecordSet& noteSet)
     WebImportResult result;
     result.dryRun = true;
     PageDefinitions definitions;
-    if (std::optional<DexilError> error = readEntries(path, definitions)) {
-        result.import.fileError = error;
+    if (!readInto(path, definitions, result))
         return result;
-    }
-    result.encodingNote = definitions.encodingNote;
     try {
         QSet<QString> terms = termsIn(noteSet);
         for (PageEntry& entry : definitions.entries) {

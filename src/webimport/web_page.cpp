@@ -153,6 +153,20 @@ GumboTag tagOf(const GumboNode* node)
                : GUMBO_TAG_UNKNOWN;
 }
 
+// The text of a text node (plain, white space or CDATA), as UTF-16; none
+// for any other node.
+std::optional<QString> textOf(const GumboNode* node)
+{
+    switch (node->type) {
+    case GUMBO_NODE_TEXT:
+    case GUMBO_NODE_WHITESPACE:
+    case GUMBO_NODE_CDATA:
+        return QString::fromUtf8(node->v.text.text);
+    default:
+        return std::nullopt;
+    }
+}
+
 bool isElement(const GumboNode* node, GumboTag tag)
 {
     return node->type == GUMBO_NODE_ELEMENT && node->v.element.tag == tag;
@@ -460,12 +474,11 @@ QString termOf(const GumboNode* dt)
     walk(
         dt,
         [&](const GumboNode* node) {
-            switch (node->type) {
-            case GUMBO_NODE_TEXT:
-            case GUMBO_NODE_WHITESPACE:
-            case GUMBO_NODE_CDATA:
-                text += QString::fromUtf8(node->v.text.text);
+            if (const std::optional<QString> nodeText = textOf(node)) {
+                text += *nodeText;
                 return false;
+            }
+            switch (node->type) {
             case GUMBO_NODE_ELEMENT: {
                 const GumboTag tag = tagOf(node);
                 if (tag == GUMBO_TAG_BR || (isBlock(tag) && node != dt))
@@ -585,12 +598,11 @@ QString definitionOf(const GumboNode* dd)
     walk(
         dd,
         [&](const GumboNode* node) {
-            switch (node->type) {
-            case GUMBO_NODE_TEXT:
-            case GUMBO_NODE_WHITESPACE:
-            case GUMBO_NODE_CDATA:
-                writer.text(QString::fromUtf8(node->v.text.text));
+            if (const std::optional<QString> nodeText = textOf(node)) {
+                writer.text(*nodeText);
                 return false;
+            }
+            switch (node->type) {
             case GUMBO_NODE_ELEMENT:
                 break;
             default:
