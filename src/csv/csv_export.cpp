@@ -1,8 +1,8 @@
 #include "csv_export.h"
 
-#include "batch_queue.h"
 #include "csv_fields.h"
 #include "csv_writer.h"
+#include "platform/batch_queue.h"
 #include "platform/file_kind.h"
 #include "platform/save_file.h"
 #include "platform/shown_path.h"

@@ -1,8 +1,9 @@
 #include "csv_import.h"
 
-#include "batch_queue.h"
 #include "csv_fields.h"
+#include "platform/batch_queue.h"
 #include "platform/text_cut.h"
+#include "records/import_failure.h"
 #include "records/record_store.h"
 
 #include <QElapsedTimer>
@@ -16,25 +17,6 @@ namespace {
 
 const QString Source = QStringLiteral("Dexil.Csv");
 constexpr qsizetype ListedProblems = 100;
-
-// Failures of the file, the disk or the table rather than of one record:
-// the records after it would fail the same way.
-bool stopsTheImport(const DexilError& error)
-{
-    switch (error.number()) {
-    case ErrorNumber::DiskFull:
-    case ErrorNumber::DiskError:
-    case ErrorNumber::Locked:
-    case ErrorNumber::ReadOnly:
-    case ErrorNumber::NotAGlossary:
-    case ErrorNumber::RuleNotRun:
-    case ErrorNumber::ObjectClosed:
-    case ErrorNumber::ObjectNotSet:
-        return true;
-    default:
-        return false;
-    }
-}
 
 DexilError headerError(qint64 line, const QString& text)
 {

@@ -5,6 +5,7 @@
 #include "file_lines.h"
 #include "platform/clock.h"
 #include "records/dates.h"
+#include "records/import_failure.h"
 #include "records/record_store.h"
 
 #include <exception>
@@ -102,25 +103,6 @@ void readEntries(LineSource& lines, QString& line, qsizetype pos, RecordSink& si
         storeEntry(sink, term, definition, result);
         if (end == 1)
             return;
-    }
-}
-
-// Failures of the file, the disk or the table rather than of one record:
-// the records after it would fail the same way, each after its own wait.
-bool stopsTheImport(const DexilError& error)
-{
-    switch (error.number()) {
-    case ErrorNumber::DiskFull:
-    case ErrorNumber::DiskError:
-    case ErrorNumber::Locked:
-    case ErrorNumber::ReadOnly:
-    case ErrorNumber::NotAGlossary:
-    case ErrorNumber::RuleNotRun:
-    case ErrorNumber::ObjectClosed:
-    case ErrorNumber::ObjectNotSet:
-        return true;
-    default:
-        return false;
     }
 }
 

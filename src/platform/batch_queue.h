@@ -37,12 +37,12 @@ public:
         changed_.notify_all();
     }
     // Consumer: the next batch, waiting for one. False when the producer has
-    // finished and every batch has been taken.
+    // finished and every batch has been taken, or the queue was closed.
     bool pop(Batch& batch)
     {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return !batches_.empty() || finished_; });
-        if (batches_.empty())
+        changed_.wait(lock, [this] { return closed_ || finished_ || !batches_.empty(); });
+        if (closed_ || batches_.empty())
             return false;
         batch = std::move(batches_.front());
         batches_.pop_front();
