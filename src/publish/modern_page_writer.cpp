@@ -222,6 +222,22 @@ const char16_t* const Script[] = {
 
 } // namespace
 
+void appendFragment(std::string& out, std::string_view anchor)
+{
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    for (const char c : anchor) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+            (byte >= '0' && byte <= '9') || c == '-' || c == '_' || c == '.' || c == '~') {
+            out.push_back(c);
+        } else {
+            out.push_back('%');
+            out.push_back(Digits[byte >> 4]);
+            out.push_back(Digits[byte & 0x0F]);
+        }
+    }
+}
+
 void appendEscapedHtml(std::string& out, std::string_view text)
 {
     size_t start = 0;
@@ -402,7 +418,7 @@ void ModernPageWriter::writeIndexes()
     std::string& item = buffer_;
     const auto link = [&](const std::pair<QString, std::string>& initial) {
         item = "<li><a href=\"#";
-        appendEscapedHtml(item, target(initial));
+        appendFragment(item, target(initial));
         item.append("\">");
         appendEscapedHtml(item, utf8(initial.first));
         item.append("</a></li>");
@@ -527,9 +543,9 @@ void ModernPageWriter::writeEntry(const StoredRecord& record)
     if (readableFlag(record, Field::NewFlag).value_or(false))
         text.append("<span class=\"new\">new</span>");
     if (!term_.empty()) {
-        text.append("<a class=\"mark\" href=\"#")
-            .append(anchor_)
-            .append("\" aria-label=\"Link to this entry\">#</a>");
+        text.append("<a class=\"mark\" href=\"#");
+        appendFragment(text, scratch_);
+        text.append("\" aria-label=\"Link to this entry\">#</a>");
     }
     text.append("</dt>");
     line(text);

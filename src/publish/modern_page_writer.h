@@ -18,6 +18,11 @@ namespace dexil {
 // it reads as text in an element or an attribute value.
 void appendEscapedHtml(std::string& out, std::string_view text);
 
+// Appends an anchor name as a link's fragment: every byte but letters,
+// digits and "-._~" percent-encoded, so a browser finds the id of that name
+// and the link is a valid address.
+void appendFragment(std::string& out, std::string_view anchor);
+
 // The letter a term is listed under in the letter index: its first
 // character without its accents, in capitals ("éclair" is under "E"); empty
 // for an empty term.

@@ -118,6 +118,28 @@ TEST(EscapedHtml, WritesTheFiveCharactersAsReferences)
     }
 }
 
+TEST(Fragment, PercentEncodesAllButLettersDigitsAndFourMarks)
+{
+    const struct {
+        const char* anchor;
+        const char* expected;
+    } cases[] = {
+        {"apple", "apple"},
+        {"St__John_s", "St__John_s"},
+        {"</dl>", "%3C%2Fdl%3E"},
+        {"a&b#c%", "a%26b%23c%25"},
+        {"\xC3\x89"
+         "clair",
+         "%C3%89clair"},
+        {"-._~", "-._~"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        appendFragment(out, c.anchor);
+        EXPECT_EQ(out, c.expected) << c.anchor;
+    }
+}
+
 TEST(PageLanguage, IsTheLocaleNameAsABcp47Tag)
 {
     EXPECT_EQ(pageLanguage(QLocale(QStringLiteral("en_GB"))), "en-GB");
@@ -160,7 +182,7 @@ TEST_F(ModernPageTest, EscapesTermsTitlesAndCategoriesButKeepsTheDefinitionsMark
     EXPECT_TRUE(page.contains("<title>" + title + "</title>"));
     EXPECT_TRUE(page.contains("<h1>" + title + "</h1>"));
     EXPECT_TRUE(page.contains("<dt id=\"&lt;/dl&gt;\"><span class=\"term\">&lt;/dl&gt;</span>"
-                              "<a class=\"mark\" href=\"#&lt;/dl&gt;\""));
+                              "<a class=\"mark\" href=\"#%3C%2Fdl%3E\""));
     EXPECT_TRUE(page.contains("<span class=\"term\">St. John&#39;s, &quot;the&quot; place</span>"));
     // The definitions are written as the designed page writes them.
     EXPECT_TRUE(page.contains("<dd>Say 'hi' <b>&amp;</b>\nnext line</dd>"));
@@ -233,6 +255,7 @@ TEST_F(ModernPageTest, TheLetterIndexListsAToZAndTheOtherInitialsPresent)
     set = db.openRecordSet(QStringLiteral("TPNote"));
     const QByteArray categories = publish(byCategory, PageStyle::Modern);
     EXPECT_TRUE(categories.contains("<li><a href=\"#apple\">A</a></li>"));
+    EXPECT_TRUE(categories.contains("<li><a href=\"#%C3%89clair\">E</a></li>"));
     const QStringList headings =
         captures(categories, QStringLiteral("<li><a href=\"#category-\\d+\">([^<]*)</a></li>"));
     const QStringList ids = captures(categories, QStringLiteral("<h2 id=\"(category-\\d+)\">"));

@@ -1,0 +1,46 @@
+// Opens a published page in Chromium, runs axe-core over it, tries the
+// search box and takes a screenshot at a desktop and a phone width.
+//
+//   node page_check.mjs PAGE OUTDIR CHROMIUM NODE_MODULES
+//
+// Prints one JSON object: the axe violations (id, impact, count), the
+// entries shown after typing "eclair", and the screenshots written.
+import { createRequire } from 'node:module';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+
+const [page, outDir, chromiumPath, modules] = process.argv.slice(2);
+const require = createRequire(path.join(modules, 'index.js'));
+const { chromium } = require('playwright-core');
+const axePath = require.resolve('axe-core/axe.min.js');
+
+// The flags a closed network needs; Playwright adds --no-sandbox itself.
+const browser = await chromium.launch({
+  executablePath: chromiumPath,
+  args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+         '--disable-component-update', '--disable-sync'],
+});
+const result = { violations: [], shownAfterSearch: -1, screenshots: [] };
+try {
+  const tab = await browser.newPage({ viewport: { width: 1280, height: 900 } });
+  await tab.goto(pathToFileURL(page).href);
+  await tab.addScriptTag({ path: axePath });
+  const axe = await tab.evaluate(async () => {
+    const found = await window.axe.run(document);
+    return found.violations.map((v) => ({ id: v.id, impact: v.impact, count: v.nodes.length }));
+  });
+  result.violations = axe;
+  for (const width of [1280, 390]) {
+    await tab.setViewportSize({ width, height: 900 });
+    const shot = path.join(outDir, `modern-page-${width}.png`);
+    await tab.screenshot({ path: shot, fullPage: false });
+    result.screenshots.push(shot);
+  }
+  await tab.fill('#q', 'ECLAIR');
+  result.shownAfterSearch = await tab.evaluate(
+    () => [...document.querySelectorAll('dl.entries > dt')].filter((dt) => !dt.hidden).length);
+  result.shownText = await tab.evaluate(() => document.getElementById('shown').textContent);
+} finally {
+  await browser.close();
+}
+process.stdout.write(JSON.stringify(result) + '\n');
