@@ -292,13 +292,15 @@ void ModernPageWriter::writePage()
 {
     const ReadTransaction snapshot(database_);
     const SmallPageCache cache(database_);
+    writeHead();
+    // The indexes come from the set in term order, read straight through;
+    // only the entries are read in the order by category.
+    readIndexes();
+    writeIndexes();
     if (options_.byCategory) {
         noteSet_ = database_.openRecordSet(QStringLiteral("TPNote"),
                                            SortOrder::parse(u"Category, Subcategory, ShortDesc"));
     }
-    writeHead();
-    readIndexes();
-    writeIndexes();
     writeEntries();
     if (options_.byCategory) {
         // As after the designed page: the main window's set, sorted by term.
@@ -354,21 +356,21 @@ const QString& ModernPageWriter::initialOf(std::string_view term)
 
 bool ModernPageWriter::headingChanged(const StoredRecord& record)
 {
-    if (headingNumber_ > 0 && record.sameText(Field::Category, rememberedCategoryBytes_) &&
+    if (haveHeading_ && record.sameText(Field::Category, rememberedCategoryBytes_) &&
         record.sameText(Field::Subcategory, rememberedSubcategoryBytes_))
         return false;
     const QVariant category = record.value(Field::Category);
     const QVariant subcategory = record.value(Field::Subcategory);
     const QString categoryText = category.isNull() ? QString() : category.toString();
     const QString subcategoryText = subcategory.isNull() ? QString() : subcategory.toString();
-    if (headingNumber_ > 0 && collator_.compare(categoryText, rememberedCategory_) == 0 &&
+    if (haveHeading_ && collator_.compare(categoryText, rememberedCategory_) == 0 &&
         collator_.compare(subcategoryText, rememberedSubcategory_) == 0)
         return false;
     rememberedCategory_ = categoryText;
     rememberedSubcategory_ = subcategoryText;
     rememberedCategoryBytes_ = categoryText.toUtf8();
     rememberedSubcategoryBytes_ = subcategoryText.toUtf8();
-    ++headingNumber_;
+    haveHeading_ = true;
     return true;
 }
 
@@ -377,16 +379,15 @@ void ModernPageWriter::readIndexes()
     initials_.clear();
     seenInitials_.clear();
     headings_.clear();
-    headingNumber_ = 0;
+    haveHeading_ = false;
     if (noteSet_.recordCount() == 0)
         return;
-    const qint64 limit = options_.byCategory ? noteSet_.recordCount() : context_.recCount;
-    noteSet_.walk(limit, options_.byCategory ? CategoryIndexFields : IndexFields,
+    noteSet_.walk(context_.recCount, options_.byCategory ? CategoryIndexFields : IndexFields,
                   [&](const StoredRecord& record) {
                       if (classifyRecord(record, now_) != PublishVerdict::Published)
                           return;
                       if (options_.byCategory && headingChanged(record))
-                          headings_.push_back({rememberedCategory_, rememberedSubcategory_});
+                          headings_.try_emplace({rememberedCategory_, rememberedSubcategory_}, 0);
                       term_.clear();
                       record.appendText(term_, Field::ShortDesc);
                       const QString& initial = initialOf(term_);
@@ -399,6 +400,9 @@ void ModernPageWriter::readIndexes()
     std::stable_sort(initials_.begin(), initials_.end(), [this](const auto& a, const auto& b) {
         return collator_.compare(a.first, b.first) < 0;
     });
+    int number = 0;
+    for (auto& heading : headings_)
+        heading.second = ++number;
 }
 
 void ModernPageWriter::writeIndexes()
@@ -446,9 +450,8 @@ void ModernPageWriter::writeIndexes()
     if (options_.byCategory) {
         line(u"<nav aria-label=\"Categories\">");
         line(u"<ul class=\"categories\">");
-        int number = 0;
-        for (const Heading& heading : headings_) {
-            item = "<li><a href=\"#category-" + std::to_string(++number) + "\">";
+        for (const auto& [heading, number] : headings_) {
+            item = "<li><a href=\"#category-" + std::to_string(number) + "\">";
             appendEscapedHtml(item, utf8(headingText(heading.category, heading.subcategory)));
             item.append("</a></li>");
             line(item);
@@ -493,7 +496,7 @@ void ModernPageWriter::writeEntries()
     rememberedSubcategory_.clear();
     rememberedCategoryBytes_.clear();
     rememberedSubcategoryBytes_.clear();
-    headingNumber_ = 0;
+    haveHeading_ = false;
     currentInitial_.clear();
     openedInitials_.clear();
     groupOpen_ = false;
@@ -512,9 +515,12 @@ void ModernPageWriter::writeEntry(const StoredRecord& record)
     term_.clear();
     record.appendText(term_, Field::ShortDesc);
     if (options_.byCategory) {
-        if (headingChanged(record))
+        if (headingChanged(record)) {
+            const auto found = headings_.find({rememberedCategory_, rememberedSubcategory_});
             openGroup(headingText(rememberedCategory_, rememberedSubcategory_),
-                      QStringLiteral("category-%1").arg(headingNumber_));
+                      found == headings_.end() ? QString()
+                                               : QStringLiteral("category-%1").arg(found->second));
+        }
     } else {
         const QString& initial = initialOf(term_);
         if (!groupOpen_ || initial != currentInitial_) {

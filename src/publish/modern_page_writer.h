@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,17 @@ private:
         QString category;
         QString subcategory;
     };
+    // Headings in the order of the sort by category, equal as the sort
+    // compares them.
+    struct HeadingLess {
+        const QCollator* collator;
+        bool operator()(const Heading& a, const Heading& b) const
+        {
+            const int category = collator->compare(a.category, b.category);
+            return category != 0 ? category < 0
+                                 : collator->compare(a.subcategory, b.subcategory) < 0;
+        }
+    };
 
     void line(QStringView text) { Write_HTMLLine(sink_, text); }
     void line(const std::string& utf8) { Write_HTMLLine(sink_, QByteArrayView(utf8)); }
@@ -80,7 +92,8 @@ private:
     // the collation's order, and the category headings in page order.
     std::vector<std::pair<QString, std::string>> initials_;
     QSet<QString> seenInitials_;
-    std::vector<Heading> headings_;
+    // Each heading present with its number, the category index's order.
+    std::map<Heading, int, HeadingLess> headings_{HeadingLess{&collator_}};
     // Initials by the term's first character, as they repeat.
     QHash<char32_t, QString> initialCache_;
 
@@ -89,7 +102,7 @@ private:
     QByteArray rememberedCategoryBytes_;
     QByteArray rememberedSubcategoryBytes_;
     bool groupOpen_ = false;
-    int headingNumber_ = 0;
+    bool haveHeading_ = false;
     QString currentInitial_;
     QSet<QString> openedInitials_;
     QDate lastDate_;

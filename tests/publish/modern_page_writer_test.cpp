@@ -260,6 +260,13 @@ TEST_F(ModernPageTest, TheLetterIndexListsAToZAndTheOtherInitialsPresent)
         captures(categories, QStringLiteral("<li><a href=\"#category-\\d+\">([^<]*)</a></li>"));
     const QStringList ids = captures(categories, QStringLiteral("<h2 id=\"(category-\\d+)\">"));
     EXPECT_EQ(headings.size(), ids.size());
+    // Every category link leads to its heading.
+    QStringList targets = captures(categories, QStringLiteral("<li><a href=\"#(category-\\d+)\">"));
+    QStringList sortedIds = ids;
+    targets.sort();
+    sortedIds.sort();
+    EXPECT_EQ(targets, sortedIds);
+    EXPECT_EQ(ids.size(), 8);
     EXPECT_TRUE(headings.contains(QStringLiteral("Fruit \u2013 Yellow")));
     EXPECT_TRUE(headings.contains(QStringLiteral("(No category)")));
     // "Fruit" and "fruit" share one heading, as on the designed page.
