@@ -168,7 +168,8 @@ TEST_F(ModernPageBrowserTest, AxeFindsNothingSeriousAndTheSearchNarrowsTheEntrie
         for (const QJsonValue& violation : result[QStringLiteral("violations")].toArray()) {
             const QString impact = violation[QStringLiteral("impact")].toString();
             if (impact == u"critical" || impact == u"serious")
-                serious << violation[QStringLiteral("id")].toString() + u' ' + impact;
+                serious << violation[QStringLiteral("id")].toString() + u' ' + impact + u' ' +
+                               violation[QStringLiteral("scheme")].toString();
         }
         EXPECT_EQ(serious, QStringList()) << checked.output.toStdString();
         // "ECLAIR" finds "Éclair" only: case and accents ignored.
@@ -177,7 +178,7 @@ TEST_F(ModernPageBrowserTest, AxeFindsNothingSeriousAndTheSearchNarrowsTheEntrie
         EXPECT_EQ(result[QStringLiteral("shownText")].toString(), "1 of 7 entries");
         for (const QJsonValue& shot : result[QStringLiteral("screenshots")].toArray())
             EXPECT_GT(QFileInfo(shot.toString()).size(), 1000) << shot.toString().toStdString();
-        EXPECT_EQ(result[QStringLiteral("screenshots")].toArray().size(), 2);
+        EXPECT_EQ(result[QStringLiteral("screenshots")].toArray().size(), 4);
     }
 }
 

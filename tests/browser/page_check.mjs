@@ -1,5 +1,6 @@
-// Opens a published page in Chromium, runs axe-core over it, tries the
-// search box and takes a screenshot at a desktop and a phone width.
+// Opens a published page in Chromium, runs axe-core over it in the light and
+// the dark scheme, tries the search box and takes screenshots at a desktop
+// and a phone width in each scheme.
 //
 //   node page_check.mjs PAGE OUTDIR CHROMIUM NODE_MODULES
 //
@@ -25,17 +26,23 @@ try {
   const tab = await browser.newPage({ viewport: { width: 1280, height: 900 } });
   await tab.goto(pathToFileURL(page).href);
   await tab.addScriptTag({ path: axePath });
-  const axe = await tab.evaluate(async () => {
+  const runAxe = (scheme) => tab.evaluate(async (scheme) => {
     const found = await window.axe.run(document);
-    return found.violations.map((v) => ({ id: v.id, impact: v.impact, count: v.nodes.length }));
-  });
-  result.violations = axe;
-  for (const width of [1280, 390]) {
-    await tab.setViewportSize({ width, height: 900 });
-    const shot = path.join(outDir, `modern-page-${width}.png`);
-    await tab.screenshot({ path: shot, fullPage: false });
-    result.screenshots.push(shot);
+    return found.violations.map((v) => ({ id: v.id, impact: v.impact, count: v.nodes.length,
+                                          scheme }));
+  }, scheme);
+  // The light scheme, then the dark one built from the same colours.
+  for (const scheme of ['light', 'dark']) {
+    await tab.emulateMedia({ colorScheme: scheme });
+    result.violations.push(...await runAxe(scheme));
+    for (const width of [1280, 390]) {
+      await tab.setViewportSize({ width, height: 900 });
+      const shot = path.join(outDir, `modern-page-${scheme}-${width}.png`);
+      await tab.screenshot({ path: shot, fullPage: false });
+      result.screenshots.push(shot);
+    }
   }
+  await tab.emulateMedia({ colorScheme: 'light' });
   await tab.fill('#q', 'ECLAIR');
   result.shownAfterSearch = await tab.evaluate(
     () => [...document.querySelectorAll('dl.entries > dt')].filter((dt) => !dt.hidden).length);
