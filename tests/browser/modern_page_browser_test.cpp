@@ -179,6 +179,10 @@ TEST_F(ModernPageBrowserTest, AxeFindsNothingSeriousAndTheSearchNarrowsTheEntrie
         for (const QJsonValue& shot : result[QStringLiteral("screenshots")].toArray())
             EXPECT_GT(QFileInfo(shot.toString()).size(), 1000) << shot.toString().toStdString();
         EXPECT_EQ(result[QStringLiteral("screenshots")].toArray().size(), 4);
+        const QJsonObject plain = result[QStringLiteral("withoutScript")].toObject();
+        EXPECT_EQ(plain[QStringLiteral("entries")].toInt(), 7) << checked.output.toStdString();
+        EXPECT_EQ(plain[QStringLiteral("visible")].toInt(), 7) << checked.output.toStdString();
+        EXPECT_FALSE(plain[QStringLiteral("searchShown")].toBool());
     }
 }
 

@@ -47,6 +47,16 @@ try {
   result.shownAfterSearch = await tab.evaluate(
     () => [...document.querySelectorAll('dl.entries > dt')].filter((dt) => !dt.hidden).length);
   result.shownText = await tab.evaluate(() => document.getElementById('shown').textContent);
+  // Without the script every entry shows and the search box does not.
+  const plain = await browser.newContext({ javaScriptEnabled: false });
+  const still = await plain.newPage();
+  await still.goto(pathToFileURL(page).href);
+  result.withoutScript = {
+    entries: await still.locator('dl.entries > dt').count(),
+    visible: await still.locator('dl.entries > dt:visible').count(),
+    searchShown: await still.locator('#search').isVisible(),
+  };
+  await plain.close();
 } finally {
   await browser.close();
 }
