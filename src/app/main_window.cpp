@@ -512,7 +512,8 @@ void frmTPNote::mnuPublish_Click()
     // The dialog does not block this window, so a second request brings
     // the open one forward instead of opening another.
     if (!publishDialog_) {
-        publishDialog_ = new frmPublish(app_, this);
+        publishDialog_ = new frmPublish(
+            app_, [this] { saveSettings(); }, this);
         publishDialog_->setAttribute(Qt::WA_DeleteOnClose);
     }
     publishDialog_->show();

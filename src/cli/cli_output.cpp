@@ -15,6 +15,7 @@ const char* const Usage =
     "\n"
     "Commands:\n"
     "  publish --db FILE --out FILE [--title TEXT] [--bg COLOUR] [--text COLOUR] [--by-category]\n"
+    "          [--style designed|modern]\n"
     "          write the glossary as one HTML page\n"
     "  print   --db FILE --out FILE [--term TEXT]...\n"
     "          write the print file of every record, or of the records of the\n"

@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/text_cut.h"
 #include "publish/page_file.h"
+#include "publish/page_style.h"
 #include "publish/publish_report.h"
 #include "records/dates.h"
 #include "records/record_store.h"
@@ -22,6 +23,16 @@ int publishCommand(Command& c)
     const QString out = c.options.value(QStringLiteral("out"));
     if (db.isEmpty() || out.isEmpty())
         return usageError(c.err, QStringLiteral("publish needs --db FILE and --out FILE"));
+    // The settings' style unless one is given.
+    PageStyle style = pageStyleSetting(c.settings.PageStyle);
+    if (c.options.isSet(QStringLiteral("style"))) {
+        const QString name = c.options.value(QStringLiteral("style"));
+        const std::optional<PageStyle> given = parsePageStyle(name);
+        if (!given)
+            return usageError(
+                c.err, QStringLiteral("--style is designed or modern, not \"%1\"").arg(name));
+        style = *given;
+    }
     try {
         Database database = Database::open(db);
         RecordSet noteSet = database.openRecordSet(QStringLiteral("TPNote"));
@@ -51,7 +62,7 @@ int publishCommand(Command& c)
         const QString path = toOutput ? scratch->filePath(QStringLiteral("page.htm")) : out;
         PublishReport published;
         if (const std::optional<DexilError> error =
-                publishPage(path, database, noteSet, page, context, &published))
+                publishPage(path, database, noteSet, page, context, &published, style))
             return fail(c.err, error->text());
         if (toOutput) {
             if (const std::optional<QString> error = copyFileToDescriptor(path, c.files.out))

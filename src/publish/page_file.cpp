@@ -1,10 +1,13 @@
 #include "page_file.h"
 
+#include "modern_page_writer.h"
 #include "new_badge.h"
 #include "platform/dexil_error.h"
 #include "platform/file_kind.h"
 #include "platform/save_file.h"
 #include "platform/shown_path.h"
+
+#include <QLocale>
 
 namespace dexil {
 
@@ -79,7 +82,8 @@ std::optional<DexilError> pageTargetProblem(const QString& path, const Database&
 
 std::optional<DexilError> publishPage(const QString& path, const Database& database,
                                       RecordSet& noteSet, const PageOptions& options,
-                                      const PageContext& context, PublishReport* report)
+                                      const PageContext& context, PublishReport* report,
+                                      PageStyle style)
 {
     if (std::optional<DexilError> refused = pageTargetProblem(path, database))
         return refused;
@@ -87,10 +91,18 @@ std::optional<DexilError> publishPage(const QString& path, const Database& datab
     if (std::optional<DexilError> failure = file.open())
         return failure;
     try {
-        PageWriter writer(database, noteSet, options, context, file);
-        writer.writePage();
-        if (report)
-            *report = writer.report();
+        if (style == PageStyle::Modern) {
+            ModernPageWriter writer(database, noteSet, options, context, file,
+                                    pageLanguage(QLocale()));
+            writer.writePage();
+            if (report)
+                *report = writer.report();
+        } else {
+            PageWriter writer(database, noteSet, options, context, file);
+            writer.writePage();
+            if (report)
+                *report = writer.report();
+        }
     } catch (const DexilError& error) {
         file.cancel();
         return error;
@@ -100,7 +112,8 @@ std::optional<DexilError> publishPage(const QString& path, const Database& datab
     // The page is whole and in place, and reads without its badge (a term
     // marked new then shows a missing picture): a badge that cannot be
     // written does not turn the publish into a failure.
-    placeNewBadge(path);
+    if (style == PageStyle::Designed)
+        placeNewBadge(path);
     return std::nullopt;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "page_style.h"
 #include "page_writer.h"
 #include "platform/dexil_error.h"
 #include "platform/line_file.h"
@@ -40,8 +41,11 @@ std::optional<DexilError> pageTargetProblem(const QString& path, const Database&
 // file, writes the page and puts it in place. On failure the old file is
 // untouched and the error is returned; none means the page is in place.
 // `report`, when given, then holds what the page published and left out.
+// The modern page takes its language from the default locale and needs no
+// badge picture beside it.
 std::optional<DexilError> publishPage(const QString& path, const Database& database,
                                       RecordSet& noteSet, const PageOptions& options,
-                                      const PageContext& context, PublishReport* report = nullptr);
+                                      const PageContext& context, PublishReport* report = nullptr,
+                                      PageStyle style = PageStyle::Designed);
 
 } // namespace dexil

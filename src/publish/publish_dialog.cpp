@@ -3,6 +3,7 @@
 #include "colour_list.h"
 #include "get_field.h"
 #include "page_file.h"
+#include "page_style.h"
 #include "platform/clock.h"
 #include "platform/message_service.h"
 #include "platform/widgets/character_limit.h"
@@ -55,7 +56,10 @@ QComboBox* colourBox(const char* name)
 
 } // namespace
 
-frmPublish::frmPublish(Session& app, QWidget* parent) : QDialog(parent), app_(app)
+frmPublish::frmPublish(Session& app, QWidget* parent) : frmPublish(app, {}, parent) {}
+
+frmPublish::frmPublish(Session& app, std::function<void()> saveSettings, QWidget* parent)
+    : QDialog(parent), app_(app), saveSettings_(std::move(saveSettings))
 {
     setObjectName(QStringLiteral("frmPublish"));
     setWindowTitle(QStringLiteral("Publish HTML pages"));
@@ -115,6 +119,10 @@ void frmPublish::createControls()
     cbxTextColor = colourBox("cbxTextColor");
     lblTextColor = label("lblTextColor", "Te&xt Color", cbxTextColor);
 
+    // Below the designed controls, so they keep their places.
+    chkModernPage = named(new QCheckBox(QStringLiteral("&Modern page")), "chkModernPage");
+    chkModernPage->setToolTip(QStringLiteral("An HTML5 page with a letter index and a search box"));
+
     auto* fields = new QGridLayout;
     int row = 0;
     fields->addWidget(lblPubFilename, row, 0);
@@ -134,6 +142,7 @@ void frmPublish::createControls()
     fields->addWidget(cbxBGColor, row++, 1);
     fields->addWidget(lblTextColor, row, 0);
     fields->addWidget(cbxTextColor, row++, 1);
+    fields->addWidget(chkModernPage, row++, 1);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -147,7 +156,8 @@ void frmPublish::createControls()
     QWidget* previous = nullptr;
     for (QWidget* control : std::initializer_list<QWidget*>{
              txtPubFilename, optNumbered, optUnnumbered, optDefinition, txtItemsPerPage, cmdOK,
-             cmdCancel, optTerm, optCat, txtTitle, chkBoldTerms, cbxBGColor, cbxTextColor}) {
+             cmdCancel, optTerm, optCat, txtTitle, chkBoldTerms, cbxBGColor, cbxTextColor,
+             chkModernPage}) {
         if (previous)
             setTabOrder(previous, control);
         previous = control;
@@ -182,6 +192,7 @@ void frmPublish::Form_Activate()
     }
     showColour(*cbxBGColor, app_.settings.BGColor.text());
     showColour(*cbxTextColor, app_.settings.TextColor.text());
+    chkModernPage->setChecked(pageStyleSetting(app_.settings.PageStyle) == PageStyle::Modern);
 }
 
 QString frmPublish::outputPath() const
@@ -225,8 +236,9 @@ void frmPublish::cmdOK_Click()
     // retyped and not yet saved.
     ShownRecordGuard shown(app_.NoteSet);
     PublishReport published;
-    const std::optional<DexilError> failure =
-        publishPage(outputPath(), app_.CurrentDB, app_.NoteSet, options, context, &published);
+    const PageStyle style = chkModernPage->isChecked() ? PageStyle::Modern : PageStyle::Designed;
+    const std::optional<DexilError> failure = publishPage(
+        outputPath(), app_.CurrentDB, app_.NoteSet, options, context, &published, style);
     // Back on it before any message, so no other window can act on a
     // record set that is still out of place.
     const std::optional<DexilError> notBack = shown.restore();
@@ -236,6 +248,12 @@ void frmPublish::cmdOK_Click()
         tell(NotWritten + failure->text());
     if (notBack)
         report(*notBack);
+    // The style of the page published is the one the next page starts with.
+    if (!failure && pageStyleSetting(app_.settings.PageStyle) != style) {
+        app_.settings.PageStyle = pageStyleName(style);
+        if (saveSettings_)
+            saveSettings_();
+    }
 
     // A page that was not written leaves the dialog open, so the name can
     // be corrected and the run tried again.

@@ -20,8 +20,10 @@ class DexilError;
 class Session;
 
 // The publish dialog: asks for the page's file name, title, colours and
-// order, and writes the glossary as one HTML page. It reads the settings but
-// never changes them; what is chosen here lasts for one page. It does not
+// order, and writes the glossary as one HTML page. Of the settings it
+// changes only the page style, saved when a page is published in a style
+// other than the one the settings held; the rest of what is chosen here
+// lasts for one page. It does not
 // block the main window; a run puts the shared record set back on the
 // record that window shows.
 class frmPublish final : public QDialog {
@@ -29,6 +31,8 @@ class frmPublish final : public QDialog {
 
 public:
     explicit frmPublish(Session& app, QWidget* parent = nullptr);
+    // `saveSettings` writes the settings file (the main window's save).
+    frmPublish(Session& app, std::function<void()> saveSettings, QWidget* parent = nullptr);
     frmPublish(const frmPublish&) = delete;
     frmPublish& operator=(const frmPublish&) = delete;
     ~frmPublish() override;
@@ -62,6 +66,7 @@ private:
     void report(const DexilError& error);
 
     Session& app_;
+    std::function<void()> saveSettings_;
     // Set while the dialog's own message box is open: coming back from it
     // is not coming back from another window, so the choices stay.
     bool showingMessage_ = false;
@@ -88,6 +93,7 @@ private:
     QComboBox* cbxBGColor = nullptr;
     QLabel* lblTextColor = nullptr;
     QComboBox* cbxTextColor = nullptr;
+    QCheckBox* chkModernPage = nullptr;
 };
 
 } // namespace dexil

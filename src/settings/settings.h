@@ -44,6 +44,9 @@ struct Settings {
     FixedText<4> ItemsPerPage{QStringLiteral("50")};
     std::int16_t DefExpDays = 90;
     std::int16_t BoldTerms = 1;
+    // The look of a published page: "designed" or "modern"; any other text
+    // is kept as it is and publishes the designed page.
+    QString PageStyle = QStringLiteral("designed");
     // The glossary to open at start-up, held whole: a path of any length is
     // opened again at the next start.
     QString LastFilename = QString::fromLatin1(TemplateDatabase);

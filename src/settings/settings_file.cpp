@@ -51,9 +51,17 @@ struct OpenFile {
     QString Settings::*field;
 };
 
+// A text read whole that a file without it has at its default: written only
+// when it differs from the default or the file already holds the key, so the
+// files of users who never changed it stay as they were.
+struct OptionalText {
+    QString Settings::*field;
+};
+
 // A 16-bit number, a text cut to its field's width, or a text read whole.
-using Field = std::variant<MainWindowPlace, std::int16_t Settings::*, FixedText<15> Settings::*,
-                           FixedText<30> Settings::*, QString Settings::*, ItemCount, OpenFile>;
+using Field =
+    std::variant<MainWindowPlace, std::int16_t Settings::*, FixedText<15> Settings::*,
+                 FixedText<30> Settings::*, QString Settings::*, ItemCount, OpenFile, OptionalText>;
 
 struct Key {
     const char* section;
@@ -93,6 +101,7 @@ const Key Keys[] = {
     {"Preferences", "DefExpDays", &Settings::DefExpDays},
     {"Preferences", "ItemsPerPage", ItemCount{&Settings::ItemsPerPage}},
     {"Preferences", "BoldTerms", &Settings::BoldTerms},
+    {"Preferences", "PageStyle", OptionalText{&Settings::PageStyle}},
     {"Misc", "LastFilename", OpenFile{&Settings::LastFilename}},
 };
 
@@ -173,6 +182,7 @@ std::optional<DexilError> Load_Settings(Settings& settings, WindowGeometry& main
                                section, name, profileIntFromText((defaults.*count.field).text())));
                        },
                        [&](const OpenFile& file) { whole(file.field); },
+                       [&](const OptionalText& text) { whole(text.field); },
                    },
                    key.field);
     }
@@ -190,7 +200,14 @@ SettingsSave Save_Settings(const Settings& settings, const WindowGeometry& mainW
     IniDocument& ini = read.document;
     // All keys go into one document, so the file is saved once.
     bool allWritten = true;
+    const Settings defaults;
     for (const Key& key : Keys) {
+        if (const auto* optional = std::get_if<OptionalText>(&key.field)) {
+            const QString section = QString::fromLatin1(key.section);
+            const QString name = QString::fromLatin1(key.name);
+            if (settings.*optional->field == defaults.*optional->field && !ini.value(section, name))
+                continue;
+        }
         const QString value = std::visit(
             Overloaded{
                 [&](const MainWindowPlace& place) {
@@ -207,6 +224,7 @@ SettingsSave Save_Settings(const Settings& settings, const WindowGeometry& mainW
                     return integerText(profileIntFromText((settings.*count.field).text()));
                 },
                 [&](const OpenFile&) { return currentFile; },
+                [&](const OptionalText& text) { return settings.*text.field; },
             },
             key.field);
         if (!ini.setString(QString::fromLatin1(key.section), QString::fromLatin1(key.name), value))

@@ -41,7 +41,8 @@ struct SettingsSave {
     bool done() const { return !failure && !keysLeftOut; }
 };
 
-// Writes all 23 keys, in their fixed order, from settings, the main window's
+// Writes all 23 keys, and PageStyle when it is not "designed" or the file
+// holds it already, in their fixed order, from settings, the main window's
 // current geometry and currentFile (the open database, saved as
 // LastFilename), then saves the file once, whole.
 SettingsSave Save_Settings(const Settings& settings, const WindowGeometry& mainWindow,

@@ -76,6 +76,37 @@ TEST_F(CliTest, PublishWritesThePictureOfNewTermsOnlyWhereThereIsNone)
     EXPECT_EQ(test::TempFolder::read(picture), "GIF89a of the user's own");
 }
 
+TEST_F(CliTest, PublishWritesTheStyleAsked)
+{
+    EXPECT_EQ(run({"publish", "--db", db, "--out", page}), ExitSuccess);
+    const QByteArray designed = test::TempFolder::read(page);
+    ASSERT_TRUE(designed.startsWith("<html>\r\n"));
+
+    EXPECT_EQ(run({"publish", "--db", db, "--out", page, "--style", "designed"}), ExitSuccess);
+    EXPECT_EQ(test::TempFolder::read(page), designed);
+
+    EXPECT_EQ(run({"publish", "--db", db, "--out", page, "--style", "modern"}), ExitSuccess);
+    EXPECT_EQ(err, PublishSummary);
+    const QByteArray modern = test::TempFolder::read(page);
+    EXPECT_TRUE(modern.startsWith("<!DOCTYPE html>\r\n<html lang=\"")) << modern.left(80).data();
+    EXPECT_TRUE(modern.contains("<dt id=\"apple\">"));
+
+    EXPECT_EQ(run({"publish", "--db", db, "--out", page, "--style", "fancy"}), ExitUsage);
+    EXPECT_EQ(err, "dexil-cli: --style is designed or modern, not \"fancy\"\n"
+                   "Try 'dexil-cli --help'.\n");
+    // The page of the run before stays.
+    EXPECT_EQ(test::TempFolder::read(page), modern);
+
+    // The settings' style when none is given; the option over it.
+    const QString settings = folder.write("dexil.ini", "[Preferences]\nPageStyle=modern\n");
+    EXPECT_EQ(run({"publish", "--db", db, "--out", page, "--settings", settings}), ExitSuccess);
+    EXPECT_EQ(test::TempFolder::read(page), modern);
+    EXPECT_EQ(
+        run({"publish", "--db", db, "--out", page, "--settings", settings, "--style", "designed"}),
+        ExitSuccess);
+    EXPECT_EQ(test::TempFolder::read(page), designed);
+}
+
 TEST_F(CliTest, CountPrintsTheNumberOfRecords)
 {
     EXPECT_EQ(run({"count", "--db", db}), ExitSuccess);
@@ -255,6 +286,8 @@ TEST_F(CliTest, AUsageErrorIsOneLineAndAPointerToTheHelp)
         {"count", "--db"},
         {"publish", "--db", "x.mdb"},
         {"publish", "--out", "x.htm"},
+        {"publish", "--db", "x.mdb", "--out", "x.htm", "--style", "fancy"},
+        {"publish", "--db", "x.mdb", "--out", "x.htm", "--style", "Modern"},
         {"count", "--db", "x.mdb", "--colour", "red"},
         {"count", "--db", "x.mdb", "--colour", "red", "--size", "9"},
         {"count", "--db", "x.mdb", "stray"},

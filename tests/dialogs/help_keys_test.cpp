@@ -275,6 +275,7 @@ const Claim claims[] = {
     {"publishing", "Page title", "Alt+E", P::Publish, "txtPubFilename", {"focus:txtTitle"}},
     {"publishing", "Background Color", "Alt+G", P::Publish, nullptr, {"focus:cbxBGColor"}},
     {"publishing", "Text Color", "Alt+X", P::Publish, nullptr, {"focus:cbxTextColor"}},
+    {"publishing", "Modern page", "Alt+M", P::Publish, nullptr, {"click:chkModernPage"}},
     {"publishing", "Press OK (Enter)", "Enter", P::Publish, "txtTitle", {"click:cmdOK"}},
     {"publishing",
      "Cancel (Esc) writes nothing",

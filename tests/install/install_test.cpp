@@ -230,7 +230,7 @@ TEST_F(InstallTest, TheBashCompletionOffersTheCommandsAndTheirOptions)
     EXPECT_EQ(complete("dexil-cli import-csv --", 2), "--db --in --settings --help");
     EXPECT_EQ(complete("dexil-cli p", 1), "publish print");
     EXPECT_EQ(complete("dexil-cli publish --", 2),
-              "--db --out --title --bg --text --by-category --settings --help");
+              "--db --out --title --bg --text --by-category --style --settings --help");
     EXPECT_EQ(complete("dexil-cli new --", 2), "--name --settings --help");
     EXPECT_EQ(complete("dexil-cli count --s", 2), "--settings");
     EXPECT_EQ(complete("dexil-cli check --", 2), "--db --list --settings --help");

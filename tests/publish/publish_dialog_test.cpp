@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QImage>
@@ -186,6 +187,7 @@ TEST_F(PublishDialogTest, HasEveryControlWithItsCaptionAndState)
         {"lblTitle", "Ent&er page title:", true, true},
         {"lblBGColor", "Back&ground Color", true, true},
         {"lblTextColor", "Te&xt Color", true, true},
+        {"chkModernPage", "&Modern page", true, true},
     };
     for (const Control& control : controls) {
         auto* widget = in<QWidget>(control.name);
@@ -342,6 +344,42 @@ TEST_F(PublishDialogTest, OkWritesTheChosenPageShowsDoneAndCloses)
     EXPECT_TRUE(page.contains("<body bgcolor='#008080' text='#FFFFFF'>"));
     EXPECT_TRUE(page.contains("<h3>Category: Apple trees </h3>")) << "sorted by category";
     EXPECT_EQ(app.settings.BGColor.text(), "lightgray") << "the settings stay as they were";
+}
+
+TEST_F(PublishDialogTest, TheModernPageBoxPublishesTheModernPageAndSavesTheStyle)
+{
+    startWithFruit();
+    openPublish();
+    auto* modern = in<QCheckBox>("chkModernPage");
+    EXPECT_FALSE(modern->isChecked()) << "no PageStyle key: the designed page";
+    // Below the designed controls, which keep their places.
+    EXPECT_GT(modern->geometry().top(), in<QComboBox>("cbxTextColor")->geometry().bottom());
+    name(QStringLiteral("modern.htm"));
+    modern->setChecked(true);
+    press("cmdOK");
+    EXPECT_EQ(messageTexts(), std::vector<QString>{FruitDone});
+    EXPECT_TRUE(closed());
+    const QByteArray page = TempFolder::read(folder.file("modern.htm"));
+    EXPECT_TRUE(page.startsWith("<!DOCTYPE html>\r\n")) << page.left(60).data();
+    EXPECT_TRUE(page.contains("<dt id=\"banana\"><span class=\"term\">banana</span>"
+                              "<span class=\"new\">new</span>"));
+    EXPECT_FALSE(QFile::exists(folder.file("new.gif")));
+    EXPECT_EQ(app.settings.PageStyle, "modern");
+    EXPECT_TRUE(TempFolder::read(folder.file("dexil.ini")).contains("PageStyle=modern"));
+
+    // The next time the box starts ticked; unticked, the designed page and
+    // the setting back.
+    openPublish();
+    modern = in<QCheckBox>("chkModernPage");
+    EXPECT_TRUE(modern->isChecked());
+    name(QStringLiteral("designed.htm"));
+    modern->setChecked(false);
+    press("cmdOK");
+    EXPECT_TRUE(closed());
+    EXPECT_EQ(TempFolder::read(folder.file("designed.htm")),
+              expectedPage({"Title", "lightgray", "black", false}, 1));
+    EXPECT_EQ(app.settings.PageStyle, "designed");
+    EXPECT_TRUE(TempFolder::read(folder.file("dexil.ini")).contains("PageStyle=designed"));
 }
 
 // The page shows new.gif after every term marked new. Publishing puts the

@@ -21,7 +21,8 @@ void PrintTo(const Settings& s, std::ostream* os)
         << s.PrintToFile << " PrintFilename " << s.PrintFilename.text().toStdString()
         << " PageBreak " << s.PageBreak << " PubType " << s.PubType.toStdString()
         << " ItemsPerPage " << s.ItemsPerPage.text().toStdString() << " DefExpDays " << s.DefExpDays
-        << " BoldTerms " << s.BoldTerms << " LastFilename " << s.LastFilename.toStdString() << '}';
+        << " BoldTerms " << s.BoldTerms << " PageStyle " << s.PageStyle.toStdString()
+        << " LastFilename " << s.LastFilename.toStdString() << '}';
 }
 
 namespace {
@@ -210,6 +211,40 @@ TEST(LoadSettings, GivesTheReasonAFileIsNotRead)
     const std::optional<DexilError> problem =
         Load_Settings(settings, window, folder.file("absent.ini"));
     EXPECT_FALSE(problem) << "an absent file is no problem";
+}
+
+TEST(PageStyleSetting, IsDesignedWhenAbsentAndWrittenOnlyOnceChosen)
+{
+    TempFolder folder;
+    const QString file = folder.write("dexil.ini", "[Preferences]\nBGColor=teal\n");
+    Settings settings;
+    settings.PageStyle = QStringLiteral("something else");
+    FakeWindowGeometry window;
+    Load_Settings(settings, window, file);
+    EXPECT_EQ(settings.PageStyle, "designed");
+
+    // Designed and not in the file: the file gains no key.
+    ASSERT_TRUE(Save_Settings(settings, window, "g.mdb", file).done());
+    EXPECT_FALSE(TempFolder::read(file).contains("PageStyle"));
+
+    // Modern: written after BoldTerms, and read back.
+    settings.PageStyle = QStringLiteral("modern");
+    ASSERT_TRUE(Save_Settings(settings, window, "g.mdb", file).done());
+    EXPECT_TRUE(TempFolder::read(file).contains("BoldTerms= 1\nPageStyle=modern\n[Layout]\n"))
+        << TempFolder::read(file).toStdString();
+    Settings loaded;
+    Load_Settings(loaded, window, file);
+    EXPECT_EQ(loaded.PageStyle, "modern");
+    settings.LastFilename = QStringLiteral("g.mdb");
+    EXPECT_EQ(loaded, settings);
+
+    // Back to designed: the key that is there says so.
+    loaded.PageStyle = QStringLiteral("designed");
+    ASSERT_TRUE(Save_Settings(loaded, window, "g.mdb", file).done());
+    EXPECT_TRUE(TempFolder::read(file).contains("\nPageStyle=designed\n"));
+    Settings again;
+    Load_Settings(again, window, file);
+    EXPECT_EQ(again.PageStyle, "designed");
 }
 
 TEST(Settings, StartWithTheDefaultsOfTheKeyTable)

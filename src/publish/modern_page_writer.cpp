@@ -1,0 +1,594 @@
+#include "modern_page_writer.h"
+
+#include "colour_names.h"
+#include "records/dates.h"
+#include "records/glossary_order.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace dexil {
+
+namespace {
+
+const std::vector<Field> IndexFields = {Field::ShortDesc, Field::PubFlag, Field::ExpireDate};
+const std::vector<Field> CategoryIndexFields = {
+    Field::ShortDesc, Field::Category, Field::Subcategory, Field::PubFlag, Field::ExpireDate};
+const std::vector<Field> EntryFields = {Field::ShortDesc,   Field::Note830,   Field::Category,
+                                        Field::Subcategory, Field::PubFlag,   Field::NewFlag,
+                                        Field::EntryDate,   Field::ExpireDate};
+
+// The designed page's anchor name: full stops, commas, blanks, double
+// quotes and apostrophes become "_" (as Conv_TOC does), byte for byte.
+void convertAnchor(std::string& text, size_t from)
+{
+    for (size_t i = from; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '.' || c == ',' || c == ' ' || c == '"' || c == '\'')
+            text[i] = '_';
+    }
+}
+
+std::optional<bool> readableFlag(const StoredRecord& record, Field field)
+{
+    try {
+        return record.flag(field);
+    } catch (const DexilError& error) {
+        if (error.number() == ErrorNumber::TypeMismatch)
+            return std::nullopt;
+        throw;
+    }
+}
+
+std::optional<WallClock> readableDate(const StoredRecord& record, Field field)
+{
+    try {
+        return record.date(field);
+    } catch (const DexilError& error) {
+        if (error.number() == ErrorNumber::TypeMismatch)
+            return std::nullopt;
+        throw;
+    }
+}
+
+// The first code point of UTF-8 text; 0 for empty text, U+FFFD for a broken one.
+char32_t firstCodePoint(std::string_view text)
+{
+    if (text.empty())
+        return 0;
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    int length = 1;
+    char32_t point = lead;
+    if (lead >= 0xF0) {
+        length = 4;
+        point = lead & 0x07;
+    } else if (lead >= 0xE0) {
+        length = 3;
+        point = lead & 0x0F;
+    } else if (lead >= 0xC0) {
+        length = 2;
+        point = lead & 0x1F;
+    } else if (lead >= 0x80) {
+        return 0xFFFD;
+    }
+    if (text.size() < static_cast<size_t>(length))
+        return 0xFFFD;
+    for (int i = 1; i < length; ++i)
+        point = (point << 6) | (byte(i) & 0x3F);
+    return point;
+}
+
+std::string utf8(const QString& text)
+{
+    return text.toStdString();
+}
+
+std::string escaped(const QString& text)
+{
+    std::string out;
+    appendEscapedHtml(out, utf8(text));
+    return out;
+}
+
+// A colour as its three channels, from the "#rrggbb" the colour table gives.
+struct Rgb {
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+
+    static Rgb of(const QString& hex)
+    {
+        const auto channel = [&](int at) { return hex.mid(at, 2).toInt(nullptr, 16); };
+        return {channel(1), channel(3), channel(5)};
+    }
+    double lightness() const
+    {
+        return (std::max({red, green, blue}) + std::min({red, green, blue})) / 510.0;
+    }
+    QString text() const
+    {
+        return QStringLiteral("#%1%2%3")
+            .arg(red, 2, 16, QLatin1Char('0'))
+            .arg(green, 2, 16, QLatin1Char('0'))
+            .arg(blue, 2, 16, QLatin1Char('0'));
+    }
+};
+
+// The dark scheme from the user's two colours: the darker one, darkened,
+// behind the lighter one, lightened, so the page keeps the user's hues.
+std::pair<QString, QString> darkScheme(const Rgb& background, const Rgb& text)
+{
+    const bool backgroundIsLight = background.lightness() >= text.lightness();
+    const Rgb dark = backgroundIsLight ? text : background;
+    const Rgb light = backgroundIsLight ? background : text;
+    constexpr double DarkAtMost = 0.12;
+    constexpr double LightAtLeast = 0.85;
+    const double down = dark.lightness() > DarkAtMost ? DarkAtMost / dark.lightness() : 1.0;
+    const double up =
+        light.lightness() < LightAtLeast ? (1.0 - LightAtLeast) / (1.0 - light.lightness()) : 1.0;
+    const auto darken = [&](int c) { return static_cast<int>(c * down + 0.5); };
+    const auto lighten = [&](int c) { return 255 - static_cast<int>((255 - c) * up + 0.5); };
+    const Rgb darkened{darken(dark.red), darken(dark.green), darken(dark.blue)};
+    const Rgb lightened{lighten(light.red), lighten(light.green), lighten(light.blue)};
+    return {darkened.text(), lightened.text()};
+}
+
+QString headingText(const QString& category, const QString& subcategory)
+{
+    if (category.isEmpty() && subcategory.isEmpty())
+        return QStringLiteral("(No category)");
+    if (subcategory.isEmpty())
+        return category;
+    if (category.isEmpty())
+        return subcategory;
+    return category + QStringLiteral(" \u2013 ") + subcategory;
+}
+
+const char16_t* const StyleSheet[] = {
+    u"[hidden]{display:none!important}",
+    u"body{margin:0 auto;max-width:52rem;padding:0 1rem 2rem;background:var(--bg);color:var(--fg);"
+    u"font:1rem/1.5 system-ui,\"Liberation Sans\",sans-serif}",
+    u"a{color:inherit}",
+    u"header{padding:1rem 0;border-bottom:1px solid var(--line)}",
+    u"h1{margin:0;font-size:1.6rem}",
+    u"h2{margin:1.5rem 0 .5rem;font-size:1.2rem;border-bottom:1px solid var(--line)}",
+    u".updated,.date{font-size:.85rem}",
+    u"nav ul{display:flex;flex-wrap:wrap;gap:.25rem .6rem;margin:.5rem 0;padding:0;"
+    u"list-style:none}",
+    u"nav a{display:inline-block;min-width:1.5rem;padding:.1rem .2rem;text-align:center}",
+    u".absent{display:inline-block;min-width:1.5rem;padding:.1rem .2rem;text-align:center;"
+    u"text-decoration:line-through}",
+    u".search{margin:1rem 0}",
+    u".search input{font:inherit;width:100%;max-width:24rem;padding:.3rem;color:inherit;"
+    u"background:transparent;border:1px solid var(--fg)}",
+    u"dt{margin-top:.8rem}",
+    u".bold-terms .term{font-weight:bold}",
+    u"dd{margin-left:1.5rem}",
+    u".new{margin-left:.4rem;padding:0 .35rem;border-radius:.3rem;font-size:.8rem;"
+    u"font-weight:bold;background:#a4161a;color:#fff}",
+    u".mark{margin-left:.4rem;text-decoration:none;opacity:0}",
+    u"dt:hover .mark,dt:focus-within .mark,.mark:focus{opacity:1}",
+    u"footer{margin-top:2rem;padding-top:.5rem;border-top:1px solid var(--line);"
+    u"font-size:.85rem}",
+    u"@media print{",
+    u":root{--bg:#fff;--fg:#000;--line:#999}",
+    u"body{max-width:none;padding:0;font-size:11pt}",
+    u"nav,.search,.mark{display:none!important}",
+    u"dt{break-after:avoid}dd{break-inside:avoid}",
+    u".new{border:1px solid #000;background:none;color:#000}",
+    u"}",
+};
+
+// Narrows the entries as the user types: the term and its definition,
+// letter case and accents ignored. Without it the page shows every entry.
+const char16_t* const Script[] = {
+    u"(function () {",
+    u"  var box = document.getElementById('search');",
+    u"  var input = document.getElementById('q');",
+    u"  var shown = document.getElementById('shown');",
+    u"  if (!box || !input || !''.normalize) return;",
+    u"  box.hidden = false;",
+    u"  var fold = function (s) { return s.normalize('NFD').replace(/\\p{M}/gu, '')"
+    u".toLowerCase(); };",
+    u"  var terms = Array.prototype.slice.call(document.querySelectorAll('dl.entries > dt'));",
+    u"  var groups = Array.prototype.slice.call(document.querySelectorAll('section.group'));",
+    u"  var entries = null;",
+    u"  function read() {",
+    u"    entries = terms.map(function (dt) {",
+    u"      var parts = [dt], text = dt.querySelector('.term').textContent;",
+    u"      for (var n = dt.nextElementSibling; n && n.tagName === 'DD'; n = n.nextElementSibling) "
+    u"{",
+    u"        parts.push(n);",
+    u"        if (!n.classList.contains('date')) text += ' ' + n.textContent;",
+    u"      }",
+    u"      return {parts: parts, key: fold(text)};",
+    u"    });",
+    u"  }",
+    u"  function narrow() {",
+    u"    if (!entries) read();",
+    u"    var wanted = fold(input.value.trim()), count = 0;",
+    u"    entries.forEach(function (e) {",
+    u"      var hit = !wanted || e.key.indexOf(wanted) >= 0;",
+    u"      if (hit) count++;",
+    u"      e.parts.forEach(function (p) { p.hidden = !hit; });",
+    u"    });",
+    u"    groups.forEach(function (g) { g.hidden = !g.querySelector('dt:not([hidden])'); });",
+    u"    shown.textContent = wanted ? count + ' of ' + entries.length + ' entries' : '';",
+    u"  }",
+    u"  input.addEventListener('input', narrow);",
+    u"})();",
+};
+
+} // namespace
+
+void appendFragment(std::string& out, std::string_view anchor)
+{
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    for (const char c : anchor) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+            (byte >= '0' && byte <= '9') || c == '-' || c == '_' || c == '.' || c == '~') {
+            out.push_back(c);
+        } else {
+            out.push_back('%');
+            out.push_back(Digits[byte >> 4]);
+            out.push_back(Digits[byte & 0x0F]);
+        }
+    }
+}
+
+void appendEscapedHtml(std::string& out, std::string_view text)
+{
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char* reference = nullptr;
+        switch (text[i]) {
+        case '&':
+            reference = "&amp;";
+            break;
+        case '<':
+            reference = "&lt;";
+            break;
+        case '>':
+            reference = "&gt;";
+            break;
+        case '"':
+            reference = "&quot;";
+            break;
+        case '\'':
+            reference = "&#39;";
+            break;
+        default:
+            continue;
+        }
+        out.append(text.substr(start, i - start));
+        out.append(reference);
+        start = i + 1;
+    }
+    out.append(text.substr(start));
+}
+
+QString termInitial(const QString& term)
+{
+    if (term.isEmpty())
+        return {};
+    const qsizetype firstLength = term.at(0).isHighSurrogate() && term.size() > 1 ? 2 : 1;
+    const QString base = term.left(firstLength).normalized(QString::NormalizationForm_D);
+    const qsizetype baseLength = base.at(0).isHighSurrogate() && base.size() > 1 ? 2 : 1;
+    return base.left(baseLength).toUpper();
+}
+
+ModernPageWriter::ModernPageWriter(const Database& database, RecordSet& noteSet,
+                                   PageOptions options, PageContext context, LineSink& sink,
+                                   QString language)
+    : database_(database), noteSet_(noteSet), options_(std::move(options)),
+      context_(std::move(context)), now_(WallClock::of(context_.now)), sink_(sink),
+      language_(std::move(language)), collator_(glossaryCollator())
+{
+}
+
+void ModernPageWriter::writePage()
+{
+    const ReadTransaction snapshot(database_);
+    const SmallPageCache cache(database_);
+    writeHead();
+    // The indexes come from the set in term order, read straight through;
+    // only the entries are read in the order by category.
+    readIndexes();
+    writeIndexes();
+    if (options_.byCategory) {
+        noteSet_ = database_.openRecordSet(QStringLiteral("TPNote"),
+                                           SortOrder::parse(u"Category, Subcategory, ShortDesc"));
+    }
+    writeEntries();
+    if (options_.byCategory) {
+        // As after the designed page: the main window's set, sorted by term.
+        noteSet_ = database_.openRecordSet(QStringLiteral("TPNote"),
+                                           SortOrder::parse(u"ShortDesc, Note830"),
+                                           Database::Keys::AtFirstUse);
+    }
+    writeFooter();
+}
+
+void ModernPageWriter::writeHead()
+{
+    const QString title = QString::fromStdString(escaped(options_.title));
+    const Rgb background = Rgb::of(Get_HTMLColorHex(options_.backgroundColour));
+    const Rgb text = Rgb::of(Get_HTMLColorHex(options_.textColour));
+    const auto [darkBackground, darkText] = darkScheme(background, text);
+    line(u"<!DOCTYPE html>");
+    line(QStringLiteral("<html lang=\"") + QString::fromStdString(escaped(language_)) +
+         QStringLiteral("\">"));
+    line(u"<head>");
+    line(u"<meta charset=\"utf-8\">");
+    line(u"<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">");
+    line(QStringLiteral("<title>") + title + QStringLiteral("</title>"));
+    line(u"<style>");
+    line(QStringLiteral(":root{color-scheme:light dark;--bg:%1;--fg:%2;"
+                        "--line:color-mix(in srgb,var(--fg) 35%,var(--bg))}")
+             .arg(background.text(), text.text()));
+    line(QStringLiteral("@media (prefers-color-scheme:dark){:root{--bg:%1;--fg:%2}}")
+             .arg(darkBackground, darkText));
+    for (const char16_t* rule : StyleSheet)
+        line(QStringView(rule));
+    line(u"</style>");
+    line(u"</head>");
+    line(context_.boldTerms == 1 ? u"<body class=\"bold-terms\">" : u"<body>");
+    line(u"<header>");
+    line(QStringLiteral("<h1>") + title + QStringLiteral("</h1>"));
+    line(QStringLiteral("<p class=\"updated\">Last update: ") +
+         QString::fromStdString(escaped(context_.todayDate)) + QStringLiteral("</p>"));
+    line(u"</header>");
+    line(u"<main>");
+}
+
+const QString& ModernPageWriter::initialOf(std::string_view term)
+{
+    const char32_t first = firstCodePoint(term);
+    auto found = initialCache_.find(first);
+    if (found == initialCache_.end()) {
+        const QString text = first == 0 ? QString() : QString::fromUcs4(&first, 1);
+        found = initialCache_.insert(first, termInitial(text));
+    }
+    return *found;
+}
+
+bool ModernPageWriter::headingChanged(const StoredRecord& record)
+{
+    if (haveHeading_ && record.sameText(Field::Category, rememberedCategoryBytes_) &&
+        record.sameText(Field::Subcategory, rememberedSubcategoryBytes_))
+        return false;
+    const QVariant category = record.value(Field::Category);
+    const QVariant subcategory = record.value(Field::Subcategory);
+    const QString categoryText = category.isNull() ? QString() : category.toString();
+    const QString subcategoryText = subcategory.isNull() ? QString() : subcategory.toString();
+    if (haveHeading_ && collator_.compare(categoryText, rememberedCategory_) == 0 &&
+        collator_.compare(subcategoryText, rememberedSubcategory_) == 0)
+        return false;
+    rememberedCategory_ = categoryText;
+    rememberedSubcategory_ = subcategoryText;
+    rememberedCategoryBytes_ = categoryText.toUtf8();
+    rememberedSubcategoryBytes_ = subcategoryText.toUtf8();
+    haveHeading_ = true;
+    return true;
+}
+
+void ModernPageWriter::readIndexes()
+{
+    initials_.clear();
+    seenInitials_.clear();
+    headings_.clear();
+    haveHeading_ = false;
+    if (noteSet_.recordCount() == 0)
+        return;
+    noteSet_.walk(context_.recCount, options_.byCategory ? CategoryIndexFields : IndexFields,
+                  [&](const StoredRecord& record) {
+                      if (classifyRecord(record, now_) != PublishVerdict::Published)
+                          return;
+                      if (options_.byCategory && headingChanged(record))
+                          headings_.try_emplace({rememberedCategory_, rememberedSubcategory_}, 0);
+                      term_.clear();
+                      record.appendText(term_, Field::ShortDesc);
+                      const QString& initial = initialOf(term_);
+                      if (initial.isEmpty() || seenInitials_.contains(initial))
+                          return;
+                      seenInitials_.insert(initial);
+                      convertAnchor(term_, 0);
+                      initials_.emplace_back(initial, term_);
+                  });
+    std::stable_sort(initials_.begin(), initials_.end(), [this](const auto& a, const auto& b) {
+        return collator_.compare(a.first, b.first) < 0;
+    });
+    int number = 0;
+    for (auto& heading : headings_)
+        heading.second = ++number;
+}
+
+void ModernPageWriter::writeIndexes()
+{
+    line(u"<div class=\"search\" id=\"search\" role=\"search\" hidden>");
+    line(u"<label for=\"q\">Search the entries</label>");
+    line(u"<input type=\"search\" id=\"q\" autocomplete=\"off\" spellcheck=\"false\">");
+    line(u"<p id=\"shown\" aria-live=\"polite\"></p>");
+    line(u"</div>");
+    line(u"<nav aria-label=\"Letters\">");
+    line(u"<ul class=\"letters\">");
+    const auto target = [this](const std::pair<QString, std::string>& initial) {
+        if (options_.byCategory)
+            return initial.second;
+        return "letter-" + utf8(initial.first);
+    };
+    std::string& item = buffer_;
+    const auto link = [&](const std::pair<QString, std::string>& initial) {
+        item = "<li><a href=\"#";
+        appendFragment(item, target(initial));
+        item.append("\">");
+        appendEscapedHtml(item, utf8(initial.first));
+        item.append("</a></li>");
+        line(item);
+    };
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        const QString name(QChar::fromLatin1(letter));
+        const auto present =
+            std::find_if(initials_.begin(), initials_.end(),
+                         [&](const auto& initial) { return initial.first == name; });
+        if (present != initials_.end())
+            link(*present);
+        else
+            line(QStringLiteral("<li><span class=\"absent\" title=\"No entries\">%1</span></li>")
+                     .arg(name));
+    }
+    for (const auto& initial : initials_) {
+        const bool latin =
+            initial.first.size() == 1 && initial.first.at(0) >= u'A' && initial.first.at(0) <= u'Z';
+        if (!latin)
+            link(initial);
+    }
+    line(u"</ul>");
+    line(u"</nav>");
+    if (options_.byCategory) {
+        line(u"<nav aria-label=\"Categories\">");
+        line(u"<ul class=\"categories\">");
+        for (const auto& [heading, number] : headings_) {
+            item = "<li><a href=\"#category-" + std::to_string(number) + "\">";
+            appendEscapedHtml(item, utf8(headingText(heading.category, heading.subcategory)));
+            item.append("</a></li>");
+            line(item);
+        }
+        line(u"</ul>");
+        line(u"</nav>");
+    }
+}
+
+void ModernPageWriter::openGroup(const QString& heading, const QString& id)
+{
+    closeGroup();
+    std::string& text = scratch_;
+    text = "<section class=\"group\">";
+    line(text);
+    text = "<h2";
+    if (!id.isEmpty()) {
+        text.append(" id=\"");
+        appendEscapedHtml(text, utf8(id));
+        text.append("\"");
+    }
+    text.append(">");
+    appendEscapedHtml(text, utf8(heading));
+    text.append("</h2>");
+    line(text);
+    line(u"<dl class=\"entries\">");
+    groupOpen_ = true;
+}
+
+void ModernPageWriter::closeGroup()
+{
+    if (!groupOpen_)
+        return;
+    line(u"</dl>");
+    line(u"</section>");
+    groupOpen_ = false;
+}
+
+void ModernPageWriter::writeEntries()
+{
+    rememberedCategory_.clear();
+    rememberedSubcategory_.clear();
+    rememberedCategoryBytes_.clear();
+    rememberedSubcategoryBytes_.clear();
+    haveHeading_ = false;
+    currentInitial_.clear();
+    openedInitials_.clear();
+    groupOpen_ = false;
+    report_ = PublishReport();
+    noteSet_.walk(noteSet_.recordCount(), EntryFields, [&](const StoredRecord& record) {
+        const PublishVerdict verdict = classifyRecord(record, now_);
+        report_.add(verdict);
+        if (verdict == PublishVerdict::Published)
+            writeEntry(record);
+    });
+    closeGroup();
+}
+
+void ModernPageWriter::writeEntry(const StoredRecord& record)
+{
+    term_.clear();
+    record.appendText(term_, Field::ShortDesc);
+    if (options_.byCategory) {
+        if (headingChanged(record)) {
+            const auto found = headings_.find({rememberedCategory_, rememberedSubcategory_});
+            openGroup(headingText(rememberedCategory_, rememberedSubcategory_),
+                      found == headings_.end() ? QString()
+                                               : QStringLiteral("category-%1").arg(found->second));
+        }
+    } else {
+        const QString& initial = initialOf(term_);
+        if (!groupOpen_ || initial != currentInitial_) {
+            currentInitial_ = initial;
+            // A letter the collation brings back later starts a group without an id.
+            const bool first = !initial.isEmpty() && !openedInitials_.contains(initial);
+            openedInitials_.insert(initial);
+            openGroup(initial.isEmpty() ? QStringLiteral("\u2014") : initial,
+                      first ? QStringLiteral("letter-") + initial : QString());
+        }
+    }
+
+    // The designed page's anchor name, escaped for the attribute.
+    scratch_ = term_;
+    convertAnchor(scratch_, 0);
+    anchor_.clear();
+    appendEscapedHtml(anchor_, scratch_);
+
+    std::string& text = buffer_;
+    text.assign("<dt");
+    if (!term_.empty())
+        text.append(" id=\"").append(anchor_).append("\"");
+    text.append("><span class=\"term\">");
+    appendEscapedHtml(text, term_);
+    text.append("</span>");
+    if (readableFlag(record, Field::NewFlag).value_or(false))
+        text.append("<span class=\"new\">new</span>");
+    if (!term_.empty()) {
+        text.append("<a class=\"mark\" href=\"#");
+        appendFragment(text, scratch_);
+        text.append("\" aria-label=\"Link to this entry\">#</a>");
+    }
+    text.append("</dt>");
+    line(text);
+
+    // The definition as the designed page writes it: its markup is markup,
+    // every double quote an apostrophe.
+    text.assign("<dd>");
+    record.appendText(text, Field::Note830);
+    std::replace(text.begin() + 4, text.end(), '"', '\'');
+    text.append("</dd>");
+    line(text);
+
+    const std::optional<WallClock> entered = readableDate(record, Field::EntryDate);
+    if (!entered)
+        return;
+    if (entered->date != lastDate_) {
+        lastDate_ = entered->date;
+        lastDateText_ = "<dd class=\"date\">Date: ";
+        appendEscapedHtml(lastDateText_, utf8(shortDate(lastDate_)));
+        lastDateText_.append("</dd>");
+    }
+    line(lastDateText_);
+}
+
+void ModernPageWriter::writeFooter()
+{
+    line(u"</main>");
+    line(u"<footer>");
+    line(QStringLiteral("<p>This file created by ") +
+         QString::fromStdString(escaped(context_.appTitle)) + QStringLiteral("</p>"));
+    line(u"</footer>");
+    line(u"<script>");
+    for (const char16_t* text : Script)
+        line(QStringView(text));
+    line(u"</script>");
+    line(u"</body>");
+    line(u"</html>");
+}
+
+} // namespace dexil

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "page_writer.h"
+#include "publish_report.h"
+
+#include <QCollator>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dexil {
+
+// Appends `text` with &, <, >, " and ' written as character references, so
+// it reads as text in an element or an attribute value.
+void appendEscapedHtml(std::string& out, std::string_view text);
+
+// Appends an anchor name as a link's fragment: every byte but letters,
+// digits and "-._~" percent-encoded, so a browser finds the id of that name
+// and the link is a valid address.
+void appendFragment(std::string& out, std::string_view anchor);
+
+// The letter a term is listed under in the letter index: its first
+// character without its accents, in capitals ("éclair" is under "E"); empty
+// for an empty term.
+QString termInitial(const QString& term);
+
+// The modern page: one HTML5 file with its style sheet and script inline,
+// holding the same published records in the same order, under the same
+// anchors, as the designed page (PageWriter) writes. A letter index (and, by
+// category, a category index) and a search box that narrows the entries as
+// the user types come before the entries; without the script the page reads
+// whole. The glossary is walked twice, as the designed page does, and each
+// entry is written as it is read, so memory stays flat.
+class ModernPageWriter {
+public:
+    // `language` is the page's BCP 47 tag (pageLanguage).
+    ModernPageWriter(const Database& database, RecordSet& noteSet, PageOptions options,
+                     PageContext context, LineSink& sink, QString language);
+
+    void writePage();
+
+    // What the entries of the page published and left out, by reason.
+    const PublishReport& report() const { return report_; }
+
+private:
+    struct Heading {
+        QString category;
+        QString subcategory;
+    };
+    // Headings in the order of the sort by category, equal as the sort
+    // compares them.
+    struct HeadingLess {
+        const QCollator* collator;
+        bool operator()(const Heading& a, const Heading& b) const
+        {
+            const int category = collator->compare(a.category, b.category);
+            return category != 0 ? category < 0
+                                 : collator->compare(a.subcategory, b.subcategory) < 0;
+        }
+    };
+
+    void line(QStringView text) { Write_HTMLLine(sink_, text); }
+    void line(const std::string& utf8) { Write_HTMLLine(sink_, QByteArrayView(utf8)); }
+    void writeHead();
+    void readIndexes();
+    void writeIndexes();
+    void writeEntries();
+    void writeFooter();
+    void writeEntry(const StoredRecord& record);
+    // Whether the record's heading differs from the one before, by the
+    // designed page's rule; remembers the new one.
+    bool headingChanged(const StoredRecord& record);
+    const QString& initialOf(std::string_view term);
+    void openGroup(const QString& heading, const QString& id);
+    void closeGroup();
+
+    const Database& database_;
+    RecordSet& noteSet_;
+    PageOptions options_;
+    PageContext context_;
+    WallClock now_;
+    LineSink& sink_;
+    QString language_;
+    QCollator collator_;
+
+    // The index: each initial present with the anchor of its first entry, in
+    // the collation's order, and the category headings in page order.
+    std::vector<std::pair<QString, std::string>> initials_;
+    QSet<QString> seenInitials_;
+    // Each heading present with its number, the category index's order.
+    std::map<Heading, int, HeadingLess> headings_{HeadingLess{&collator_}};
+    // Initials by the term's first character, as they repeat.
+    QHash<char32_t, QString> initialCache_;
+
+    QString rememberedCategory_;
+    QString rememberedSubcategory_;
+    QByteArray rememberedCategoryBytes_;
+    QByteArray rememberedSubcategoryBytes_;
+    bool groupOpen_ = false;
+    bool haveHeading_ = false;
+    QString currentInitial_;
+    QSet<QString> openedInitials_;
+    QDate lastDate_;
+    std::string lastDateText_;
+    std::string term_;
+    std::string scratch_;
+    std::string anchor_;
+    std::string buffer_;
+    PublishReport report_;
+};
+
+} // namespace dexil

@@ -1,0 +1,285 @@
+#include "glossary_fixture.h"
+#include "publish/modern_page_writer.h"
+#include "publish/page_file.h"
+#include "publish/page_style.h"
+#include "temp_folder.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace dexil;
+using dexil::test::RawRecord;
+
+namespace {
+
+// Every match of the first group of `pattern`, in page order.
+QStringList captures(const QByteArray& page, const QString& pattern)
+{
+    QStringList found;
+    QRegularExpressionMatchIterator it =
+        QRegularExpression(pattern).globalMatch(QString::fromUtf8(page));
+    while (it.hasNext())
+        found << it.next().captured(1);
+    return found;
+}
+
+class ModernPageTest : public ::testing::Test {
+protected:
+    ModernPageTest()
+    {
+        QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+        test::makeGlossary(
+            path,
+            std::vector<RawRecord>{
+                {"apple", "A round fruit.", {}, "Fruit", "", 0, 1, "2026-01-05", "2027-01-05"},
+                {"St. John's, \"the\" place",
+                 "Say \"hi\" <b>&amp;</b>\nnext line",
+                 {},
+                 "Places",
+                 "Towns",
+                 0,
+                 0,
+                 "2025-06-30 12:00:00",
+                 "2026-12-23"},
+                {"dont", "hidden", {}, "Fruit", "", 1, 0, "2026-01-05", "2027-01-05"},
+                {"expired", "old", {}, "Fruit", "", 0, 0, "2026-01-05", "2026-12-21 23:59:59"},
+                {"nullflag", "x", {}, "Fruit", "", {}, 0, "2026-01-05", "2027-01-05"},
+                {"Crème brûlée", "Burnt cream.", {}, "fruit", "", 0, {}, {}, "2027-02-01"},
+                {"banana",
+                 "Long and yellow.",
+                 {},
+                 "Fruit",
+                 "Yellow",
+                 0,
+                 0,
+                 "2026-12-01",
+                 "2027-01-05"},
+                {"zero", "No category.", {}, {}, {}, 0, 0, "2026-12-01", "2027-01-05"},
+                {"</dl>",
+                 "<i>closing</i>",
+                 {},
+                 "<b>\"Tags\" & 'more'</b>",
+                 "",
+                 0,
+                 0,
+                 "2026-12-01",
+                 "2027-01-05"},
+                {"\u00c9clair", "Pastry.", {}, "Fruit", "", 0, 0, "2026-12-01", "2027-01-05"},
+                {"\u03a9mega", "Last letter.", {}, "Greek", "", 0, 0, "2026-12-01", "2027-01-05"},
+                {"1984", "A year.", {}, "Years", "", 0, 0, "2026-12-01", "2027-01-05"},
+                {"\u00e9tude", "A study.", {}, "Music", "", 0, 0, "2026-12-01", "2027-01-05"},
+            });
+        db = Database::open(path);
+        set = db.openRecordSet(QStringLiteral("TPNote"));
+        context.recCount = set.recordCount();
+    }
+    ~ModernPageTest() override { QLocale::setDefault(QLocale::system()); }
+
+    QByteArray publish(const PageOptions& options, PageStyle style)
+    {
+        const std::optional<DexilError> failure =
+            publishPage(out, db, set, options, context, nullptr, style);
+        EXPECT_EQ(failure ? failure->text() : QString(), QString());
+        return test::TempFolder::read(out);
+    }
+
+    test::TempFolder folder;
+    QString path = folder.file("gloss.mdb");
+    QString out = folder.file("gloss.htm");
+    Database db;
+    RecordSet set;
+    PageContext context{1, "Dexil v1.1", "12/22/26", 0,
+                        QDateTime(QDate(2026, 12, 22), QTime(10, 30))};
+    PageOptions byTerm{"A \"quoted\" <title> & 'more'", "lightgray", "black", false};
+    PageOptions byCategory{"By category", "lightgray", "black", true};
+};
+
+TEST(EscapedHtml, WritesTheFiveCharactersAsReferences)
+{
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"", ""},
+        {"plain text", "plain text"},
+        {"</dl>", "&lt;/dl&gt;"},
+        {"say \"hi\"", "say &quot;hi&quot;"},
+        {"St. John's", "St. John&#39;s"},
+        {"&amp; stays text", "&amp;amp; stays text"},
+        {"<a href='x'>\"", "&lt;a href=&#39;x&#39;&gt;&quot;"},
+        {"Cr\xC3\xA8me", "Cr\xC3\xA8me"},
+    };
+    for (const auto& c : cases) {
+        std::string out = "kept:";
+        appendEscapedHtml(out, c.text);
+        EXPECT_EQ(out, std::string("kept:") + c.expected) << c.text;
+    }
+}
+
+TEST(Fragment, PercentEncodesAllButLettersDigitsAndFourMarks)
+{
+    const struct {
+        const char* anchor;
+        const char* expected;
+    } cases[] = {
+        {"apple", "apple"},
+        {"St__John_s", "St__John_s"},
+        {"</dl>", "%3C%2Fdl%3E"},
+        {"a&b#c%", "a%26b%23c%25"},
+        {"\xC3\x89"
+         "clair",
+         "%C3%89clair"},
+        {"-._~", "-._~"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        appendFragment(out, c.anchor);
+        EXPECT_EQ(out, c.expected) << c.anchor;
+    }
+}
+
+TEST(PageLanguage, IsTheLocaleNameAsABcp47Tag)
+{
+    EXPECT_EQ(pageLanguage(QLocale(QStringLiteral("en_GB"))), "en-GB");
+    EXPECT_EQ(pageLanguage(QLocale(QStringLiteral("de_DE"))), "de-DE");
+    EXPECT_EQ(pageLanguage(QLocale(QStringLiteral("pt_BR"))), "pt-BR");
+    EXPECT_EQ(pageLanguage(QLocale::c()), "en");
+}
+
+TEST(TermInitial, IsTheFirstLetterWithoutAccentsInCapitals)
+{
+    EXPECT_EQ(termInitial(QString::fromUtf8("\xC3\xA9tude")), "E");
+    EXPECT_EQ(termInitial(QStringLiteral("apple")), "A");
+    EXPECT_EQ(termInitial(QString::fromUtf8("\xCF\x89mega")), QString::fromUtf8("\xCE\xA9"));
+    EXPECT_EQ(termInitial(QStringLiteral("1984")), "1");
+    EXPECT_EQ(termInitial(QString()), "");
+}
+
+TEST_F(ModernPageTest, IsAnHtml5PageInTheUsersLanguage)
+{
+    QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
+    const QByteArray page = publish(byTerm, PageStyle::Modern);
+    EXPECT_TRUE(page.startsWith("<!DOCTYPE html>\r\n<html lang=\"en-GB\">\r\n<head>\r\n"
+                                "<meta charset=\"utf-8\">\r\n"
+                                "<meta name=\"viewport\" content=\"width=device-width, "
+                                "initial-scale=1\">\r\n"));
+    EXPECT_TRUE(page.endsWith("</script>\r\n</body>\r\n</html>\r\n"));
+    // Nothing from elsewhere: no linked file, no picture.
+    EXPECT_FALSE(page.contains("<link"));
+    EXPECT_FALSE(page.contains("src="));
+    EXPECT_FALSE(page.contains("http"));
+    EXPECT_TRUE(page.contains("@media (prefers-color-scheme:dark)"));
+    EXPECT_TRUE(page.contains("@media print{"));
+    EXPECT_TRUE(page.contains(":root{color-scheme:light dark;--bg:#d3d3d3;--fg:#000000;"));
+}
+
+TEST_F(ModernPageTest, EscapesTermsTitlesAndCategoriesButKeepsTheDefinitionsMarkup)
+{
+    const QByteArray page = publish(byTerm, PageStyle::Modern);
+    const QByteArray title = "A &quot;quoted&quot; &lt;title&gt; &amp; &#39;more&#39;";
+    EXPECT_TRUE(page.contains("<title>" + title + "</title>"));
+    EXPECT_TRUE(page.contains("<h1>" + title + "</h1>"));
+    EXPECT_TRUE(page.contains("<dt id=\"&lt;/dl&gt;\"><span class=\"term\">&lt;/dl&gt;</span>"
+                              "<a class=\"mark\" href=\"#%3C%2Fdl%3E\""));
+    EXPECT_TRUE(page.contains("<span class=\"term\">St. John&#39;s, &quot;the&quot; place</span>"));
+    // The definitions are written as the designed page writes them.
+    EXPECT_TRUE(page.contains("<dd>Say 'hi' <b>&amp;</b>\nnext line</dd>"));
+    EXPECT_TRUE(page.contains("<dd><i>closing</i></dd>"));
+    // One </dl> per group closed, none from the term.
+    const int groups = captures(page, QStringLiteral("(<section class=\"group\">)")).size();
+    EXPECT_GT(groups, 0);
+    EXPECT_EQ(page.count("</dl>"), groups);
+
+    const QByteArray categories = publish(byCategory, PageStyle::Modern);
+    const QByteArray category = "&lt;b&gt;&quot;Tags&quot; &amp; &#39;more&#39;&lt;/b&gt;";
+    EXPECT_TRUE(categories.contains("<h2 id=\"category-1\">" + category + "</h2>") ||
+                categories.contains(">" + category + "</h2>"));
+    EXPECT_TRUE(categories.contains("\">" + category + "</a></li>"));
+    EXPECT_FALSE(categories.contains("<b>\"Tags\""));
+}
+
+TEST_F(ModernPageTest, HoldsTheDesignedPagesEntriesAnchorsAndOrder)
+{
+    const QString designedAnchor = QStringLiteral("<dt><a name=\"([^\"]*)\">");
+    const QString modernAnchor = QStringLiteral("<dt id=\"([^\"]*)\">");
+    const QString designedTerm = QStringLiteral("<dt><a name=\"[^\"]*\"></a><b>(.*?)</b>");
+    for (const PageOptions* options : {&byTerm, &byCategory}) {
+        const QStringList designed =
+            captures(publish(*options, PageStyle::Designed), designedAnchor);
+        set = db.openRecordSet(QStringLiteral("TPNote"));
+        const QByteArray page = publish(*options, PageStyle::Modern);
+        QStringList modern = captures(page, modernAnchor);
+        // Only the escaping of the attribute differs.
+        for (QString& anchor : modern)
+            anchor.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+                .replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+        EXPECT_EQ(modern, designed) << options->byCategory;
+        EXPECT_EQ(designed.size(), 10);
+        EXPECT_FALSE(page.contains("id=\"dont\""));
+        EXPECT_FALSE(page.contains("id=\"expired\""));
+        EXPECT_FALSE(page.contains("id=\"nullflag\""));
+        set = db.openRecordSet(QStringLiteral("TPNote"));
+    }
+    // A run by category leaves the main window's set in term order.
+    publish(byCategory, PageStyle::Modern);
+    EXPECT_EQ(set.order().text(), "ShortDesc, Note830");
+}
+
+TEST_F(ModernPageTest, TheLetterIndexListsAToZAndTheOtherInitialsPresent)
+{
+    const QByteArray page = publish(byTerm, PageStyle::Modern);
+    const QStringList links =
+        captures(page, QStringLiteral("<li><a href=\"#letter-[^\"]*\">([^<]*)</a></li>"));
+    const QStringList absent =
+        captures(page, QStringLiteral("<li><span class=\"absent\"[^>]*>([^<]*)</span></li>"));
+    EXPECT_EQ(links, (QStringList{"A", "B", "C", "E", "S", "Z", "&lt;", "1",
+                                  QString::fromUtf8("\xCE\xA9")}));
+    EXPECT_EQ(absent.size(), 26 - 6);
+    EXPECT_FALSE(absent.contains("E"));
+    EXPECT_TRUE(absent.contains("D"));
+    // Each letter leads to its group; the glossary's own order is kept, so
+    // "étude", apart from "Éclair", is under an E without an id of its own.
+    const qsizetype e = page.indexOf("<h2 id=\"letter-E\">E</h2>");
+    EXPECT_GT(e, 0);
+    EXPECT_LT(e, page.indexOf("<dt id=\"\xC3\x89"
+                              "clair\">"));
+    EXPECT_EQ(page.count("id=\"letter-E\""), 1);
+    const qsizetype again = page.indexOf("<h2>E</h2>");
+    EXPECT_GT(again, e);
+    EXPECT_LT(again, page.indexOf("<dt id=\"\xC3\xA9tude\">"));
+
+    // By category, the letters lead to each initial's first entry, and the
+    // categories have their own index.
+    set = db.openRecordSet(QStringLiteral("TPNote"));
+    const QByteArray categories = publish(byCategory, PageStyle::Modern);
+    EXPECT_TRUE(categories.contains("<li><a href=\"#apple\">A</a></li>"));
+    EXPECT_TRUE(categories.contains("<li><a href=\"#%C3%89clair\">E</a></li>"));
+    const QStringList headings =
+        captures(categories, QStringLiteral("<li><a href=\"#category-\\d+\">([^<]*)</a></li>"));
+    const QStringList ids = captures(categories, QStringLiteral("<h2 id=\"(category-\\d+)\">"));
+    EXPECT_EQ(headings.size(), ids.size());
+    // Every category link leads to its heading.
+    QStringList targets = captures(categories, QStringLiteral("<li><a href=\"#(category-\\d+)\">"));
+    QStringList sortedIds = ids;
+    targets.sort();
+    sortedIds.sort();
+    EXPECT_EQ(targets, sortedIds);
+    EXPECT_EQ(ids.size(), 8);
+    EXPECT_TRUE(headings.contains(QStringLiteral("Fruit \u2013 Yellow")));
+    EXPECT_TRUE(headings.contains(QStringLiteral("(No category)")));
+    // "Fruit" and "fruit" share one heading, as on the designed page.
+    EXPECT_EQ(headings.count(QStringLiteral("Fruit")) + headings.count(QStringLiteral("fruit")), 1);
+}
+
+TEST_F(ModernPageTest, MarksNewTermsWithTheTextNewAndNoPicture)
+{
+    const QByteArray page = publish(byTerm, PageStyle::Modern);
+    EXPECT_TRUE(page.contains("<span class=\"term\">apple</span><span class=\"new\">new</span>"));
+    EXPECT_EQ(page.count("<span class=\"new\">new</span>"), 1);
+    EXPECT_FALSE(page.contains("<img"));
+    EXPECT_FALSE(QFile::exists(folder.file("new.gif")));
+}
+
+} // namespace
