@@ -104,6 +104,23 @@ template <class Record> bool dontPublish(const Record& noteSet)
     }
 }
 
+// Whether every byte of the text is ASCII, so each is one character.
+bool isAscii(std::string_view text)
+{
+    unsigned char any = 0;
+    for (const char c : text)
+        any |= static_cast<unsigned char>(c);
+    return any < 0x80;
+}
+
+// appendMasked for an ASCII value.
+void appendAsciiMasked(std::string& line, std::string_view value, size_t width)
+{
+    const size_t taken = std::min(value.size(), width);
+    line.append(value.data(), taken);
+    line.append(width - taken, ' ');
+}
+
 } // namespace
 
 RecordPrinter::RecordPrinter(const Settings& settings, const Clock& clock, Printer* printer,
@@ -333,7 +350,8 @@ void RecordPrinter::Print_Record(const RecordSet& noteSet)
 
 void RecordPrinter::Print_Record(const StoredRecord& record)
 {
-    printRecordOf(record);
+    if (!printAsciiRecord(record))
+        printRecordOf(record);
 }
 
 template <class Record> void RecordPrinter::printRecordOf(const Record& noteSet)
@@ -375,6 +393,132 @@ template <class Record> void RecordPrinter::printRecordOf(const Record& noteSet)
     };
     printText(Field::Note830, u"    Definition:");
     printText(Field::Log, u"    Other notes:");
+}
+
+bool RecordPrinter::printAsciiRecord(const StoredRecord& record)
+{
+    Printer* const target = jobTarget();
+    if (target == nullptr || target != printFile_.get())
+        return false;
+    // Every text is read before anything is printed, so a record that is
+    // not plain ASCII goes the common way whole.
+    constexpr std::array<Field, 5> TextFields = {Field::ShortDesc, Field::Category,
+                                                 Field::Subcategory, Field::Note830, Field::Log};
+    for (size_t i = 0; i < TextFields.size(); ++i) {
+        asciiTexts_[i].clear();
+        record.appendText(asciiTexts_[i], TextFields[i]);
+        if (!isAscii(asciiTexts_[i]))
+            return false;
+    }
+    const std::string_view term = asciiTexts_[0];
+    const std::string_view category = asciiTexts_[1];
+    const std::string_view subcategory = asciiTexts_[2];
+    // An empty text and an empty field print differently: the label of an
+    // empty text is printed, nothing of an empty field.
+    const auto hasValue = [&](size_t i) {
+        return !asciiTexts_[i].empty() || !record.value(TextFields[i]).isNull();
+    };
+    const bool hasNote = hasValue(3);
+    const bool hasLog = hasValue(4);
+
+    target->setFontSize(fontSize());
+    const int width = LineWidth;
+    std::string& line = asciiLine_;
+
+    printFileLine({});
+
+    line.assign(MarginBlanks, ' ');
+    line.append("Term: ");
+    appendAsciiMasked(line, term, TermMask);
+    printFileLine(line);
+
+    line.assign(MarginBlanks, ' ');
+    appendAsciiMasked(line, category, CategoryMask);
+    line.push_back(' ');
+    appendAsciiMasked(line, subcategory, CategoryMask);
+    printFileLine(line);
+
+    if (dontPublish(record)) {
+        line.assign(MarginBlanks, ' ');
+        line.append("DON'T PUBLISH");
+        printFileLine(line);
+    }
+
+    const auto printText = [&](bool present, std::string_view text, std::string_view label) {
+        if (!present)
+            return;
+        setBold(true);
+        line.assign(MarginBlanks, ' ');
+        line.append(label);
+        printFileLine(line);
+        setBold(false);
+        printAsciiWrapped(text, MarginBlanks, width - MarginBlanks);
+    };
+    printText(hasNote, asciiTexts_[3], "    Definition:");
+    printText(hasLog, asciiTexts_[4], "    Other notes:");
+    return true;
+}
+
+void RecordPrinter::printFileLine(std::string_view line)
+{
+    if (LineCount >= PageLines && settings_.PageBreak == 1) {
+        // As Print_Line: the header is never bold, and the type comes back after it.
+        const bool bold = bold_;
+        if (Printer* target = jobTarget())
+            target->newPage();
+        Print_Header();
+        if (bold)
+            setBold(true);
+    }
+    printFile_->printUtf8Line(QByteArrayView(line.data(), qsizetype(line.size())));
+    ++LineCount;
+}
+
+void RecordPrinter::printAsciiWrapped(std::string_view text, int indent, qint32 width)
+{
+    // Print_Wrapped, where each character is one byte.
+    const qsizetype length = qsizetype(text.size());
+    qsizetype wrapWidth = std::max<qsizetype>(width, 1);
+    if (length < wrapWidth)
+        wrapWidth = length;
+    const size_t lead = size_t(std::max(indent, 0) + MarginBlanks);
+    const auto at = [&](qsizetype index) {
+        return char32_t(static_cast<unsigned char>(text[size_t(index)]));
+    };
+
+    qsizetype position = 0;
+    qsizetype allowed = FirstPieceLength;
+    while (position < length) {
+        qsizetype pieceLength = allowed;
+        while (pieceLength > 0 && position + pieceLength < length &&
+               isWordChar(at(position + pieceLength)))
+            --pieceLength;
+        const bool cut = pieceLength == 0;
+        if (cut)
+            pieceLength = allowed;
+        const qsizetype pieceEnd = std::min(position + pieceLength, length);
+        const qsizetype from = position;
+        qsizetype lineEnd = pieceEnd;
+
+        qsizetype next = cut ? pieceEnd : pieceEnd + 1;
+        const std::string_view piece = text.substr(size_t(from), size_t(lineEnd - from));
+        if (const size_t lineFeed = piece.find('\n'); lineFeed != std::string_view::npos) {
+            lineEnd = from + qsizetype(lineFeed);
+            next = lineEnd + 1;
+        } else if (!cut && pieceEnd + 1 < length && at(pieceEnd) == u'\r' &&
+                   at(pieceEnd + 1) == u'\n') {
+            next = pieceEnd + 2;
+        }
+        while (lineEnd > from && at(lineEnd - 1) == u'\r')
+            --lineEnd;
+
+        asciiLine_.assign(lead, ' ');
+        asciiLine_.append(text.substr(size_t(from), size_t(lineEnd - from)));
+        printFileLine(asciiLine_);
+
+        position = next;
+        allowed = wrapWidth;
+    }
 }
 
 void RecordPrinter::Print_Wrapped(const QString& text, int indent, qint32 width)

@@ -2,8 +2,11 @@
 
 #include <QElapsedTimer>
 #include <QString>
+#include <array>
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace dexil {
 
@@ -97,6 +100,14 @@ private:
     enum class Job { None, Printer, File, Refused };
 
     template <class Record> void printRecordOf(const Record& noteSet);
+    // The fast way into the print file for a record whose texts are all
+    // ASCII, where a character is a byte: its lines are laid out in UTF-8,
+    // exactly as printRecordOf lays them out. False, with nothing printed,
+    // for any other record.
+    bool printAsciiRecord(const StoredRecord& record);
+    void printAsciiWrapped(std::string_view text, int indent, qint32 width);
+    // Print_Line for a line of the print file in UTF-8.
+    void printFileLine(std::string_view line);
     Printer* jobTarget();
     void setBold(bool bold);
     int fontSize() const;
@@ -130,6 +141,9 @@ private:
     qint64 LineCount = 0;
     QString LineBuf;
     QString WrapBuf;
+    // The fast way's record texts and line, kept from record to record.
+    std::array<std::string, 5> asciiTexts_;
+    std::string asciiLine_;
 };
 
 } // namespace dexil
