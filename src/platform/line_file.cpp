@@ -68,6 +68,18 @@ bool LineFile::writeUtf8Line(QByteArrayView line)
     return buffer_.size() < FlushSize || flush();
 }
 
+bool LineFile::writeUtf8Lines(QByteArrayView lines)
+{
+    const qsizetype used = buffer_.size();
+    buffer_.append(lines.data(), lines.size());
+    if (std::memchr(lines.data(), 0, size_t(lines.size()))) {
+        char* const start = buffer_.data() + used;
+        buffer_.resize(std::remove(start, buffer_.data() + buffer_.size(), '\0') -
+                       buffer_.constData());
+    }
+    return buffer_.size() < FlushSize || flush();
+}
+
 bool LineFile::flush()
 {
     if (buffer_.isEmpty())

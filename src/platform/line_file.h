@@ -26,6 +26,8 @@ public:
     bool writeLine(QStringView line);
     // The same for a line already in UTF-8.
     bool writeUtf8Line(QByteArrayView line);
+    // Whole lines already in UTF-8, each ended by CR LF.
+    bool writeUtf8Lines(QByteArrayView lines);
     // Replaces the old file with the new one.
     bool commit();
     // Drops what was written; the old file stays.

@@ -43,9 +43,9 @@ void PrintFile::printLine(QStringView line)
         throwWriteFailure();
 }
 
-void PrintFile::printUtf8Line(QByteArrayView line)
+void PrintFile::printUtf8Lines(QByteArrayView lines)
 {
-    if (!file_.writeUtf8Line(line))
+    if (!file_.writeUtf8Lines(lines))
         throwWriteFailure();
 }
 

@@ -26,9 +26,9 @@ public:
     void setBold(bool) override {}
     // A failed write throws a DexilError (DiskError).
     void printLine(QStringView line) override;
-    // The same for a line already in UTF-8, as the record printer's fast
-    // way lays out a record of plain ASCII.
-    void printUtf8Line(QByteArrayView line);
+    // Lines already in UTF-8, each ended by CR LF, as the record printer's
+    // fast way lays out a record of plain ASCII.
+    void printUtf8Lines(QByteArrayView lines);
     void newPage() override { ++page_; }
     int page() const override { return page_; }
     // Replaces the old print file with the new one.

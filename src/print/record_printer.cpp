@@ -423,46 +423,54 @@ bool RecordPrinter::printAsciiRecord(const StoredRecord& record)
 
     target->setFontSize(fontSize());
     const int width = LineWidth;
-    std::string& line = asciiLine_;
+    std::string& block = asciiBlock_;
+    block.clear(); // what a failed write left
+    startFileLine();
+    endFileLine();
 
-    printFileLine({});
+    startFileLine();
+    block.append(MarginBlanks, ' ');
+    block.append("Term: ");
+    appendAsciiMasked(block, term, TermMask);
+    endFileLine();
 
-    line.assign(MarginBlanks, ' ');
-    line.append("Term: ");
-    appendAsciiMasked(line, term, TermMask);
-    printFileLine(line);
-
-    line.assign(MarginBlanks, ' ');
-    appendAsciiMasked(line, category, CategoryMask);
-    line.push_back(' ');
-    appendAsciiMasked(line, subcategory, CategoryMask);
-    printFileLine(line);
+    startFileLine();
+    block.append(MarginBlanks, ' ');
+    appendAsciiMasked(block, category, CategoryMask);
+    block.push_back(' ');
+    appendAsciiMasked(block, subcategory, CategoryMask);
+    endFileLine();
 
     if (dontPublish(record)) {
-        line.assign(MarginBlanks, ' ');
-        line.append("DON'T PUBLISH");
-        printFileLine(line);
+        startFileLine();
+        block.append(MarginBlanks, ' ');
+        block.append("DON'T PUBLISH");
+        endFileLine();
     }
 
     const auto printText = [&](bool present, std::string_view text, std::string_view label) {
         if (!present)
             return;
         setBold(true);
-        line.assign(MarginBlanks, ' ');
-        line.append(label);
-        printFileLine(line);
+        startFileLine();
+        block.append(MarginBlanks, ' ');
+        block.append(label);
+        endFileLine();
         setBold(false);
         printAsciiWrapped(text, MarginBlanks, width - MarginBlanks);
     };
     printText(hasNote, asciiTexts_[3], "    Definition:");
     printText(hasLog, asciiTexts_[4], "    Other notes:");
+    flushAsciiBlock();
     return true;
 }
 
-void RecordPrinter::printFileLine(std::string_view line)
+void RecordPrinter::startFileLine()
 {
     if (LineCount >= PageLines && settings_.PageBreak == 1) {
-        // As Print_Line: the header is never bold, and the type comes back after it.
+        // As Print_Line: the lines so far go first, the header is never
+        // bold, and the type comes back after it.
+        flushAsciiBlock();
         const bool bold = bold_;
         if (Printer* target = jobTarget())
             target->newPage();
@@ -470,8 +478,20 @@ void RecordPrinter::printFileLine(std::string_view line)
         if (bold)
             setBold(true);
     }
-    printFile_->printUtf8Line(QByteArrayView(line.data(), qsizetype(line.size())));
     ++LineCount;
+}
+
+void RecordPrinter::endFileLine()
+{
+    asciiBlock_.append("\r\n");
+}
+
+void RecordPrinter::flushAsciiBlock()
+{
+    if (asciiBlock_.empty())
+        return;
+    printFile_->printUtf8Lines(QByteArrayView(asciiBlock_.data(), qsizetype(asciiBlock_.size())));
+    asciiBlock_.clear();
 }
 
 void RecordPrinter::printAsciiWrapped(std::string_view text, int indent, qint32 width)
@@ -512,9 +532,10 @@ void RecordPrinter::printAsciiWrapped(std::string_view text, int indent, qint32 
         while (lineEnd > from && at(lineEnd - 1) == u'\r')
             --lineEnd;
 
-        asciiLine_.assign(lead, ' ');
-        asciiLine_.append(text.substr(size_t(from), size_t(lineEnd - from)));
-        printFileLine(asciiLine_);
+        startFileLine();
+        asciiBlock_.append(lead, ' ');
+        asciiBlock_.append(text.substr(size_t(from), size_t(lineEnd - from)));
+        endFileLine();
 
         position = next;
         allowed = wrapWidth;

@@ -106,8 +106,13 @@ private:
     // for any other record.
     bool printAsciiRecord(const StoredRecord& record);
     void printAsciiWrapped(std::string_view text, int indent, qint32 width);
-    // Print_Line for a line of the print file in UTF-8.
-    void printFileLine(std::string_view line);
+    // The fast way's lines are gathered in a block, each begun by
+    // startFileLine (which counts it, and first breaks the page as
+    // Print_Line does) and ended by endFileLine; the block goes to the print
+    // file at the record's end and before a page header.
+    void startFileLine();
+    void endFileLine();
+    void flushAsciiBlock();
     Printer* jobTarget();
     void setBold(bool bold);
     int fontSize() const;
@@ -141,9 +146,9 @@ private:
     qint64 LineCount = 0;
     QString LineBuf;
     QString WrapBuf;
-    // The fast way's record texts and line, kept from record to record.
+    // The fast way's record texts and lines, kept from record to record.
     std::array<std::string, 5> asciiTexts_;
-    std::string asciiLine_;
+    std::string asciiBlock_;
 };
 
 } // namespace dexil
