@@ -35,6 +35,8 @@ public:
 
 private:
     bool flush();
+    bool writeOut(QByteArrayView bytes);
+    void startWriteback();
     bool refuseUnfitTarget();
 
     QString path_;
@@ -42,6 +44,8 @@ private:
     QByteArray buffer_;
     QStringEncoder encoder_;
     QString error_;
+    qint64 written_ = 0;     // bytes given to the file
+    qint64 writtenBack_ = 0; // of them, those the disk was set to work on
 };
 
 } // namespace dexil

@@ -20,6 +20,8 @@ constexpr int MarginBlanks = 6;
 constexpr int TermMask = 50;
 constexpr int CategoryMask = 15;
 constexpr qsizetype FirstPieceLength = 60;
+// The fast way's lines go to the print file in blocks of about this size.
+constexpr size_t AsciiBlockSize = 1 << 16;
 
 // Letters and digits of every script, and the comma, apostrophe and period,
 // hold a word together; a break never falls inside one. Combining marks and
@@ -242,7 +244,14 @@ bool RecordPrinter::endJob()
             endedInFile_ = printer_->endedInFile();
         break;
     case Job::File:
-        failure = printFile_->endJob();
+        try {
+            flushAsciiBlock();
+            failure = printFile_->endJob();
+        } catch (const DexilError& error) {
+            asciiBlock_.clear();
+            printFile_->abortJob();
+            failure = error;
+        }
         printFile_.reset();
         break;
     }
@@ -258,6 +267,7 @@ void RecordPrinter::abortJob()
     clockTextValidMs_ = 0;
     if (job == Job::Printer)
         printer_->abortJob();
+    asciiBlock_.clear();
     if (printFile_) {
         printFile_->abortJob();
         printFile_.reset();
@@ -279,6 +289,7 @@ void RecordPrinter::Print_Line(QString& line)
             setBold(true);
         waiting.swap(line);
     }
+    flushAsciiBlock(); // the fast way's lines come first
     if (Printer* target = jobTarget())
         target->printLine(line);
     ++LineCount;
@@ -424,7 +435,6 @@ bool RecordPrinter::printAsciiRecord(const StoredRecord& record)
     target->setFontSize(fontSize());
     const int width = LineWidth;
     std::string& block = asciiBlock_;
-    block.clear(); // what a failed write left
     startFileLine();
     endFileLine();
 
@@ -461,16 +471,18 @@ bool RecordPrinter::printAsciiRecord(const StoredRecord& record)
     };
     printText(hasNote, asciiTexts_[3], "    Definition:");
     printText(hasLog, asciiTexts_[4], "    Other notes:");
-    flushAsciiBlock();
+    // The lines go to the file in blocks as large as its own, which it
+    // then writes without copying them.
+    if (block.size() >= AsciiBlockSize)
+        flushAsciiBlock();
     return true;
 }
 
 void RecordPrinter::startFileLine()
 {
     if (LineCount >= PageLines && settings_.PageBreak == 1) {
-        // As Print_Line: the lines so far go first, the header is never
-        // bold, and the type comes back after it.
-        flushAsciiBlock();
+        // As Print_Line: the header is never bold, and the type comes back
+        // after it.
         const bool bold = bold_;
         if (Printer* target = jobTarget())
             target->newPage();
@@ -490,8 +502,12 @@ void RecordPrinter::flushAsciiBlock()
 {
     if (asciiBlock_.empty())
         return;
+    // Emptied after the write, whether it fails or not, its capacity kept.
+    struct Empty {
+        std::string& block;
+        ~Empty() { block.clear(); }
+    } empty{asciiBlock_};
     printFile_->printUtf8Lines(QByteArrayView(asciiBlock_.data(), qsizetype(asciiBlock_.size())));
-    asciiBlock_.clear();
 }
 
 void RecordPrinter::printAsciiWrapped(std::string_view text, int indent, qint32 width)
