@@ -10,6 +10,13 @@
 
 #include <QDir>
 #include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace dexil {
@@ -98,7 +105,10 @@ void appendMasked(QString& line, const QString& value, qsizetype width)
 template <class Record> bool dontPublish(const Record& noteSet)
 {
     try {
-        return noteSet.value(Field::PubFlag).toBool();
+        if constexpr (std::is_same_v<Record, StoredRecord>)
+            return noteSet.flag(Field::PubFlag).value_or(false);
+        else
+            return noteSet.value(Field::PubFlag).toBool();
     } catch (const DexilError& error) {
         if (error.number() == ErrorNumber::TypeMismatch)
             return false;
@@ -109,10 +119,18 @@ template <class Record> bool dontPublish(const Record& noteSet)
 // Whether every byte of the text is ASCII, so each is one character.
 bool isAscii(std::string_view text)
 {
-    unsigned char any = 0;
-    for (const char c : text)
-        any |= static_cast<unsigned char>(c);
-    return any < 0x80;
+    // Eight bytes at a time, as definitions run to hundreds of bytes.
+    constexpr quint64 Highs = 0x8080808080808080u;
+    quint64 any = 0;
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        quint64 word;
+        std::memcpy(&word, text.data() + i, 8);
+        any |= word;
+    }
+    for (; i < text.size(); ++i)
+        any |= static_cast<unsigned char>(text[i]);
+    return (any & Highs) == 0;
 }
 
 // appendMasked for an ASCII value.
@@ -361,8 +379,122 @@ void RecordPrinter::Print_Record(const RecordSet& noteSet)
 
 void RecordPrinter::Print_Record(const StoredRecord& record)
 {
-    if (!printAsciiRecord(record))
-        printRecordOf(record);
+    readRecord(record, single_);
+    printRead(single_);
+}
+
+void RecordPrinter::Print_All(RecordSet& noteSet)
+{
+    if (!noteSet.isOpen() || noteSet.recordCount() == 0)
+        return;
+    const std::vector<Field> fields = {Field::ShortDesc, Field::Category, Field::Subcategory,
+                                       Field::PubFlag,   Field::Note830,  Field::Log};
+    Printer* const target = jobTarget();
+    if (target == nullptr || target != printFile_.get()) {
+        noteSet.walk(noteSet.recordCount(), fields,
+                     [this](const StoredRecord& record) { Print_Record(record); });
+        return;
+    }
+
+    // Into the print file, the walk reads batches of records and a second
+    // thread prints them, so reading and laying out go on at once. The
+    // caller's thread stays in here until every record is printed; the
+    // printing thread meanwhile is the only one using the printer.
+    constexpr size_t BatchSize = 256;
+    constexpr size_t BatchCount = 4;
+    struct Batch {
+        std::vector<ReadRecord> records{BatchSize};
+        size_t size = 0;
+    };
+    std::vector<Batch> batches(BatchCount);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Batch*> full;
+    std::vector<Batch*> empty;
+    for (Batch& batch : batches)
+        empty.push_back(&batch);
+    bool done = false;
+    std::exception_ptr failure;
+
+    std::thread printing([&] {
+        for (;;) {
+            Batch* batch = nullptr;
+            bool failed = false;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return !full.empty() || done; });
+                if (full.empty())
+                    return;
+                batch = full.front();
+                full.pop_front();
+                failed = failure != nullptr;
+            }
+            if (!failed) {
+                try {
+                    for (size_t i = 0; i < batch->size; ++i)
+                        printRead(batch->records[i]);
+                } catch (...) {
+                    const std::lock_guard lock(mutex);
+                    failure = std::current_exception();
+                }
+            }
+            {
+                const std::lock_guard lock(mutex);
+                empty.push_back(batch);
+            }
+            changed.notify_all();
+        }
+    });
+    // However the walk ends, the printing thread is stopped and joined; when
+    // the walk failed, what it read is dropped unprinted.
+    struct Finish {
+        std::mutex& mutex;
+        std::condition_variable& changed;
+        std::deque<Batch*>& full;
+        bool& done;
+        std::thread& printing;
+        ~Finish()
+        {
+            {
+                const std::lock_guard lock(mutex);
+                if (std::uncaught_exceptions() > 0)
+                    full.clear();
+                done = true;
+            }
+            changed.notify_all();
+            printing.join();
+        }
+    };
+
+    Batch* filling = nullptr;
+    const auto handOver = [&](bool last) {
+        std::unique_lock lock(mutex);
+        if (filling != nullptr && filling->size > 0)
+            full.push_back(filling);
+        filling = nullptr;
+        changed.notify_all();
+        if (!last)
+            changed.wait(lock, [&] { return !empty.empty() || failure; });
+        if (failure)
+            std::rethrow_exception(failure);
+        if (!last) {
+            filling = empty.back();
+            empty.pop_back();
+            filling->size = 0;
+        }
+    };
+    {
+        const Finish finish{mutex, changed, full, done, printing};
+        handOver(false);
+        noteSet.walk(noteSet.recordCount(), fields, [&](const StoredRecord& record) {
+            readRecord(record, filling->records[filling->size++]);
+            if (filling->size == BatchSize)
+                handOver(false);
+        });
+        handOver(true);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 template <class Record> void RecordPrinter::printRecordOf(const Record& noteSet)
@@ -406,32 +538,50 @@ template <class Record> void RecordPrinter::printRecordOf(const Record& noteSet)
     printText(Field::Log, u"    Other notes:");
 }
 
-bool RecordPrinter::printAsciiRecord(const StoredRecord& record)
+QVariant RecordPrinter::ReadRecord::value(Field field) const
+{
+    if (field == Field::PubFlag)
+        return dontPublish;
+    for (size_t i = 0; i < TextFields.size(); ++i) {
+        if (TextFields[i] == field)
+            return present[i] ? QVariant(QString::fromUtf8(texts[i])) : QVariant();
+    }
+    return {};
+}
+
+void RecordPrinter::readRecord(const StoredRecord& record, ReadRecord& into)
+{
+    for (size_t i = 0; i < TextFields.size(); ++i) {
+        std::string& text = into.texts[i];
+        text.clear();
+        record.appendText(text, TextFields[i]);
+        // An empty text and an empty field print differently: the label of
+        // an empty text is printed, nothing of an empty field.
+        into.present[i] = !text.empty() || !record.value(TextFields[i]).isNull();
+    }
+    into.dontPublish = dontPublish(record);
+}
+
+void RecordPrinter::printRead(const ReadRecord& record)
 {
     Printer* const target = jobTarget();
-    if (target == nullptr || target != printFile_.get())
-        return false;
-    // Every text is read before anything is printed, so a record that is
-    // not plain ASCII goes the common way whole.
-    constexpr std::array<Field, 5> TextFields = {Field::ShortDesc, Field::Category,
-                                                 Field::Subcategory, Field::Note830, Field::Log};
-    for (size_t i = 0; i < TextFields.size(); ++i) {
-        asciiTexts_[i].clear();
-        record.appendText(asciiTexts_[i], TextFields[i]);
-        if (!isAscii(asciiTexts_[i]))
-            return false;
-    }
-    const std::string_view term = asciiTexts_[0];
-    const std::string_view category = asciiTexts_[1];
-    const std::string_view subcategory = asciiTexts_[2];
-    // An empty text and an empty field print differently: the label of an
-    // empty text is printed, nothing of an empty field.
-    const auto hasValue = [&](size_t i) {
-        return !asciiTexts_[i].empty() || !record.value(TextFields[i]).isNull();
+    const auto ascii = [&] {
+        return std::all_of(record.texts.begin(), record.texts.end(),
+                           [](const std::string& text) { return isAscii(text); });
     };
-    const bool hasNote = hasValue(3);
-    const bool hasLog = hasValue(4);
+    if (target != nullptr && target == printFile_.get() && ascii())
+        printAsciiRecord(record);
+    else
+        printRecordOf(record);
+}
 
+void RecordPrinter::printAsciiRecord(const ReadRecord& record)
+{
+    const std::string_view term = record.texts[0];
+    const std::string_view category = record.texts[1];
+    const std::string_view subcategory = record.texts[2];
+
+    Printer* const target = printFile_.get();
     target->setFontSize(fontSize());
     const int width = LineWidth;
     std::string& block = asciiBlock_;
@@ -451,7 +601,7 @@ bool RecordPrinter::printAsciiRecord(const StoredRecord& record)
     appendAsciiMasked(block, subcategory, CategoryMask);
     endFileLine();
 
-    if (dontPublish(record)) {
+    if (record.dontPublish) {
         startFileLine();
         block.append(MarginBlanks, ' ');
         block.append("DON'T PUBLISH");
@@ -469,13 +619,12 @@ bool RecordPrinter::printAsciiRecord(const StoredRecord& record)
         setBold(false);
         printAsciiWrapped(text, MarginBlanks, width - MarginBlanks);
     };
-    printText(hasNote, asciiTexts_[3], "    Definition:");
-    printText(hasLog, asciiTexts_[4], "    Other notes:");
+    printText(record.present[3], record.texts[3], "    Definition:");
+    printText(record.present[4], record.texts[4], "    Other notes:");
     // The lines go to the file in blocks as large as its own, which it
     // then writes without copying them.
     if (block.size() >= AsciiBlockSize)
         flushAsciiBlock();
-    return true;
 }
 
 void RecordPrinter::startFileLine()

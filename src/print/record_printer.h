@@ -1,7 +1,10 @@
 #pragma once
 
+#include "records/fields.h"
+
 #include <QElapsedTimer>
 #include <QString>
+#include <QVariant>
 #include <array>
 #include <functional>
 #include <memory>
@@ -73,6 +76,10 @@ public:
     void Print_Record(const RecordSet& noteSet);
     // The same for a record read by a walk over the set.
     void Print_Record(const StoredRecord& record);
+    // Every record of the set in its order, read in one walk. Into the print
+    // file, a second thread lays the records out while the walk reads on:
+    // the title and file callbacks are then asked from it.
+    void Print_All(RecordSet& noteSet);
     // Prints the line (after a page break and a new header when the page
     // is full), counts it and empties it.
     void Print_Line(QString& line);
@@ -100,11 +107,24 @@ private:
     enum class Job { None, Printer, File, Refused };
 
     template <class Record> void printRecordOf(const Record& noteSet);
+    // The texts a record prints, ShortDesc, Category, Subcategory, Note830
+    // and Log, in the order of ReadRecord's.
+    static constexpr std::array<Field, 5> TextFields = {
+        Field::ShortDesc, Field::Category, Field::Subcategory, Field::Note830, Field::Log};
+    // What a record prints, read from the walk, kept to be printed apart from it.
+    struct ReadRecord {
+        std::array<std::string, 5> texts; // in UTF-8, "" for an empty field
+        std::array<bool, 5> present{};    // false for an empty field
+        bool dontPublish = false;
+        // As RecordSet::value, for printRecordOf.
+        QVariant value(Field field) const;
+    };
+    static void readRecord(const StoredRecord& record, ReadRecord& into);
+    void printRead(const ReadRecord& record);
     // The fast way into the print file for a record whose texts are all
     // ASCII, where a character is a byte: its lines are laid out in UTF-8,
-    // exactly as printRecordOf lays them out. False, with nothing printed,
-    // for any other record.
-    bool printAsciiRecord(const StoredRecord& record);
+    // exactly as printRecordOf lays them out.
+    void printAsciiRecord(const ReadRecord& record);
     void printAsciiWrapped(std::string_view text, int indent, qint32 width);
     // The fast way's lines are gathered in a block, each begun by
     // startFileLine (which counts it, and first breaks the page as
@@ -147,7 +167,7 @@ private:
     QString LineBuf;
     QString WrapBuf;
     // The fast way's record texts and lines, kept from record to record.
-    std::array<std::string, 5> asciiTexts_;
+    ReadRecord single_;
     std::string asciiBlock_;
 };
 
