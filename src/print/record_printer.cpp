@@ -400,7 +400,7 @@ void RecordPrinter::Print_All(RecordSet& noteSet)
     // thread prints them, so reading and laying out go on at once. The
     // caller's thread stays in here until every record is printed; the
     // printing thread meanwhile is the only one using the printer.
-    constexpr size_t BatchSize = 256;
+    constexpr size_t BatchSize = 1024;
     constexpr size_t BatchCount = 4;
     struct Batch {
         std::vector<ReadRecord> records{BatchSize};
