@@ -129,7 +129,8 @@ private:
     // The fast way's lines are gathered in a block, each begun by
     // startFileLine (which counts it, and first breaks the page as
     // Print_Line does) and ended by endFileLine; the block goes to the print
-    // file at the record's end and before a page header.
+    // file once it holds 64 KB, before any line printed the common way, and
+    // at the job's end.
     void startFileLine();
     void endFileLine();
     void flushAsciiBlock();

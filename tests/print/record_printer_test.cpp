@@ -328,7 +328,7 @@ void PrintTo(const BothWaysCase& both, std::ostream* os)
     *os << both.name;
 }
 
-class BothWays : public RecordPrinterTest, public ::testing::WithParamInterface<BothWaysCase> {
+class BothWaysTest : public RecordPrinterTest {
 protected:
     // Print All, read in one walk over the set.
     QByteArray printWalked()
@@ -353,6 +353,8 @@ protected:
         return test::TempFolder::read(folder.file("each.prt"));
     }
 };
+
+class BothWays : public BothWaysTest, public ::testing::WithParamInterface<BothWaysCase> {};
 
 TEST_P(BothWays, PrintAllGivesTheFileOfTheRecordsOneByOne)
 {
@@ -380,6 +382,23 @@ TEST_P(BothWays, PrintAllGivesTheFileOfTheRecordsOneByOne)
 
 INSTANTIATE_TEST_SUITE_P(RecordPrinter, BothWays, ::testing::ValuesIn(bothWaysCases()),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST_F(BothWaysTest, ThousandsOfRecordsOfEveryTextPrintAlike)
+{
+    // More records than the walk hands over at once, each text in turn.
+    const std::vector<BothWaysCase> cases = bothWaysCases();
+    std::vector<RawRecord> rows;
+    for (int i = 0; i < 2500; ++i) {
+        const QVariant& text = cases[size_t(i) % cases.size()].text;
+        rows.push_back(
+            {QStringLiteral("Term %1").arg(i), text, text, "Cat", text, i % 3 == 0, 0, {}, {}});
+    }
+    test::makeGlossary(db, rows);
+    settings.PageBreak = 1;
+    const QByteArray walked = printWalked();
+    EXPECT_EQ(walked, printEach());
+    EXPECT_EQ(walked.count("      Term: Term "), 2500);
+}
 
 TEST_F(RecordPrinterTest, HeaderLinesHaveTheirExactWidths)
 {
