@@ -401,7 +401,7 @@ void RecordPrinter::Print_All(RecordSet& noteSet)
     // caller's thread stays in here until every record is printed; the
     // printing thread meanwhile is the only one using the printer.
     constexpr size_t BatchSize = 1024;
-    constexpr size_t BatchCount = 4;
+    constexpr size_t BatchCount = 16;
     struct Batch {
         std::vector<ReadRecord> records{BatchSize};
         size_t size = 0;
