@@ -1,4 +1,6 @@
-// Speed of printing: Print All of a generated glossary into the print file.
+// Speed of printing: Print All of a generated glossary into the print file,
+// record by record from the set (the third argument 0) or read in one walk
+// as Print All reads it (1). The second argument is PageBreak.
 #include "bench_glossary.h"
 #include "platform/clock.h"
 #include "print/record_printer.h"
@@ -32,8 +34,12 @@ void PrintAll(benchmark::State& state)
             break;
         }
         printer.Print_Header();
-        for (; !set.atEnd(); set.moveNext())
-            printer.Print_Record(set);
+        if (state.range(2) == 1) {
+            printer.Print_All(set);
+        } else {
+            for (; !set.atEnd(); set.moveNext())
+                printer.Print_Record(set);
+        }
         if (!printer.endJob()) {
             state.SkipWithError(printer.failure().toStdString().c_str());
             break;
@@ -43,8 +49,10 @@ void PrintAll(benchmark::State& state)
     QFile::remove(out);
 }
 BENCHMARK(PrintAll)
-    ->Args({100'000, 0})
-    ->Args({100'000, 1})
+    ->Args({100'000, 0, 0})
+    ->Args({100'000, 1, 0})
+    ->Args({100'000, 0, 1})
+    ->Args({100'000, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 

@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
 
 namespace dexil {
 
 namespace {
 // Reports and pages have a million lines or more; they are written in blocks.
 constexpr qsizetype FlushSize = 1 << 16;
+// How much is written before the disk is asked to start on it.
+constexpr qint64 WritebackSize = qint64(8) << 20;
 } // namespace
 
 // Each line is encoded on its own: a surrogate without its other half at a
@@ -24,6 +27,8 @@ LineFile::LineFile(const QString& path)
 bool LineFile::open()
 {
     error_.clear();
+    written_ = 0;
+    writtenBack_ = 0;
     if (!refuseUnfitTarget())
         return false;
     return openForSaving(file_);
@@ -68,13 +73,54 @@ bool LineFile::writeUtf8Line(QByteArrayView line)
     return buffer_.size() < FlushSize || flush();
 }
 
+bool LineFile::writeUtf8Lines(QByteArrayView lines)
+{
+    // A large block of lines without a NUL is written as it is, not copied.
+    if (lines.size() >= FlushSize &&
+        std::memchr(lines.data(), 0, size_t(lines.size())) == nullptr) {
+        return flush() && writeOut(lines);
+    }
+    const qsizetype used = buffer_.size();
+    buffer_.append(lines.data(), lines.size());
+    if (std::memchr(lines.data(), 0, size_t(lines.size()))) {
+        char* const start = buffer_.data() + used;
+        buffer_.resize(std::remove(start, buffer_.data() + buffer_.size(), '\0') -
+                       buffer_.constData());
+    }
+    return buffer_.size() < FlushSize || flush();
+}
+
 bool LineFile::flush()
 {
     if (buffer_.isEmpty())
         return true;
-    const bool written = writeAll(file_, buffer_);
+    const bool written = writeOut(buffer_);
     buffer_.resize(0); // keeps the capacity for the next block
     return written;
+}
+
+bool LineFile::writeOut(QByteArrayView bytes)
+{
+    if (!writeAll(file_, bytes))
+        return false;
+    written_ += bytes.size();
+    if (written_ - writtenBack_ >= WritebackSize)
+        startWriteback();
+    return true;
+}
+
+// The file is made safe on the disk when it is committed, and a report of
+// hundreds of megabytes would then wait for all of it at once: the disk is
+// set to work on each part as it is written, so commit() waits only for
+// the last. Only a hint: a failure here changes nothing.
+void LineFile::startWriteback()
+{
+#ifdef SYNC_FILE_RANGE_WRITE
+    const int fd = file_.handle();
+    if (fd >= 0)
+        ::sync_file_range(fd, writtenBack_, written_ - writtenBack_, SYNC_FILE_RANGE_WRITE);
+#endif
+    writtenBack_ = written_;
 }
 
 bool LineFile::commit()
@@ -96,6 +142,8 @@ bool LineFile::commit()
 void LineFile::cancel()
 {
     buffer_.resize(0);
+    written_ = 0;
+    writtenBack_ = 0;
     file_.cancelWriting();
     file_.commit();
 }

@@ -26,6 +26,8 @@ public:
     bool writeLine(QStringView line);
     // The same for a line already in UTF-8.
     bool writeUtf8Line(QByteArrayView line);
+    // Whole lines already in UTF-8, each ended by CR LF.
+    bool writeUtf8Lines(QByteArrayView lines);
     // Replaces the old file with the new one.
     bool commit();
     // Drops what was written; the old file stays.
@@ -33,6 +35,8 @@ public:
 
 private:
     bool flush();
+    bool writeOut(QByteArrayView bytes);
+    void startWriteback();
     bool refuseUnfitTarget();
 
     QString path_;
@@ -40,6 +44,8 @@ private:
     QByteArray buffer_;
     QStringEncoder encoder_;
     QString error_;
+    qint64 written_ = 0;     // bytes given to the file
+    qint64 writtenBack_ = 0; // of them, those the disk was set to work on
 };
 
 } // namespace dexil

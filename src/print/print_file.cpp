@@ -39,12 +39,22 @@ std::optional<DexilError> PrintFile::open()
 
 void PrintFile::printLine(QStringView line)
 {
-    if (!file_.writeLine(line)) {
-        throw DexilError(ErrorNumber::DiskError,
-                         QStringLiteral("Writing the print file \"%1\" failed: %2.")
-                             .arg(QDir::toNativeSeparators(file_.path()), file_.errorString()),
-                         Source);
-    }
+    if (!file_.writeLine(line))
+        throwWriteFailure();
+}
+
+void PrintFile::printUtf8Lines(QByteArrayView lines)
+{
+    if (!file_.writeUtf8Lines(lines))
+        throwWriteFailure();
+}
+
+void PrintFile::throwWriteFailure() const
+{
+    throw DexilError(ErrorNumber::DiskError,
+                     QStringLiteral("Writing the print file \"%1\" failed: %2.")
+                         .arg(QDir::toNativeSeparators(file_.path()), file_.errorString()),
+                     Source);
 }
 
 std::optional<DexilError> PrintFile::endJob()

@@ -26,6 +26,9 @@ public:
     void setBold(bool) override {}
     // A failed write throws a DexilError (DiskError).
     void printLine(QStringView line) override;
+    // Lines already in UTF-8, each ended by CR LF, as the record printer's
+    // fast way lays out a record of plain ASCII.
+    void printUtf8Lines(QByteArrayView lines);
     void newPage() override { ++page_; }
     int page() const override { return page_; }
     // Replaces the old print file with the new one.
@@ -34,6 +37,8 @@ public:
     void abortJob() override;
 
 private:
+    [[noreturn]] void throwWriteFailure() const;
+
     LineFile file_;
     int page_ = 1;
 };

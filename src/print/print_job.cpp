@@ -63,15 +63,8 @@ PrintResult PrintJob::printCurrent()
 
 PrintResult PrintJob::printAll()
 {
-    return run([this] {
-        if (!noteSet_.isOpen() || noteSet_.recordCount() == 0)
-            return;
-        // In one pass and one read transaction, the fields straight from the store.
-        noteSet_.walk(noteSet_.recordCount(),
-                      {Field::ShortDesc, Field::Category, Field::Subcategory, Field::PubFlag,
-                       Field::Note830, Field::Log},
-                      [this](const StoredRecord& record) { printer_.Print_Record(record); });
-    });
+    // In one pass and one read transaction, the fields straight from the store.
+    return run([this] { printer_.Print_All(noteSet_); });
 }
 
 PrintResult PrintJob::printTerms(const QStringList& terms)

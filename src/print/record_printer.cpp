@@ -10,6 +10,13 @@
 
 #include <QDir>
 #include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace dexil {
@@ -20,6 +27,8 @@ constexpr int MarginBlanks = 6;
 constexpr int TermMask = 50;
 constexpr int CategoryMask = 15;
 constexpr qsizetype FirstPieceLength = 60;
+// The fast way's lines go to the print file in blocks of about this size.
+constexpr size_t AsciiBlockSize = 1 << 16;
 
 // Letters and digits of every script, and the comma, apostrophe and period,
 // hold a word together; a break never falls inside one. Combining marks and
@@ -96,12 +105,40 @@ void appendMasked(QString& line, const QString& value, qsizetype width)
 template <class Record> bool dontPublish(const Record& noteSet)
 {
     try {
-        return noteSet.value(Field::PubFlag).toBool();
+        if constexpr (std::is_same_v<Record, StoredRecord>)
+            return noteSet.flag(Field::PubFlag).value_or(false);
+        else
+            return noteSet.value(Field::PubFlag).toBool();
     } catch (const DexilError& error) {
         if (error.number() == ErrorNumber::TypeMismatch)
             return false;
         throw;
     }
+}
+
+// Whether every byte of the text is ASCII, so each is one character.
+bool isAscii(std::string_view text)
+{
+    // Eight bytes at a time, as definitions run to hundreds of bytes.
+    constexpr quint64 Highs = 0x8080808080808080u;
+    quint64 any = 0;
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        quint64 word;
+        std::memcpy(&word, text.data() + i, 8);
+        any |= word;
+    }
+    for (; i < text.size(); ++i)
+        any |= static_cast<unsigned char>(text[i]);
+    return (any & Highs) == 0;
+}
+
+// appendMasked for an ASCII value.
+void appendAsciiMasked(std::string& line, std::string_view value, size_t width)
+{
+    const size_t taken = std::min(value.size(), width);
+    line.append(value.data(), taken);
+    line.append(width - taken, ' ');
 }
 
 } // namespace
@@ -225,7 +262,14 @@ bool RecordPrinter::endJob()
             endedInFile_ = printer_->endedInFile();
         break;
     case Job::File:
-        failure = printFile_->endJob();
+        try {
+            flushAsciiBlock();
+            failure = printFile_->endJob();
+        } catch (const DexilError& error) {
+            asciiBlock_.clear();
+            printFile_->abortJob();
+            failure = error;
+        }
         printFile_.reset();
         break;
     }
@@ -241,6 +285,7 @@ void RecordPrinter::abortJob()
     clockTextValidMs_ = 0;
     if (job == Job::Printer)
         printer_->abortJob();
+    asciiBlock_.clear();
     if (printFile_) {
         printFile_->abortJob();
         printFile_.reset();
@@ -262,6 +307,7 @@ void RecordPrinter::Print_Line(QString& line)
             setBold(true);
         waiting.swap(line);
     }
+    flushAsciiBlock(); // the fast way's lines come first
     if (Printer* target = jobTarget())
         target->printLine(line);
     ++LineCount;
@@ -333,7 +379,122 @@ void RecordPrinter::Print_Record(const RecordSet& noteSet)
 
 void RecordPrinter::Print_Record(const StoredRecord& record)
 {
-    printRecordOf(record);
+    readRecord(record, single_);
+    printRead(single_);
+}
+
+void RecordPrinter::Print_All(RecordSet& noteSet)
+{
+    if (!noteSet.isOpen() || noteSet.recordCount() == 0)
+        return;
+    const std::vector<Field> fields = {Field::ShortDesc, Field::Category, Field::Subcategory,
+                                       Field::PubFlag,   Field::Note830,  Field::Log};
+    Printer* const target = jobTarget();
+    if (target == nullptr || target != printFile_.get()) {
+        noteSet.walk(noteSet.recordCount(), fields,
+                     [this](const StoredRecord& record) { Print_Record(record); });
+        return;
+    }
+
+    // Into the print file, the walk reads batches of records and a second
+    // thread prints them, so reading and laying out go on at once. The
+    // caller's thread stays in here until every record is printed; the
+    // printing thread meanwhile is the only one using the printer.
+    constexpr size_t BatchSize = 1024;
+    constexpr size_t BatchCount = 16;
+    struct Batch {
+        std::vector<ReadRecord> records{BatchSize};
+        size_t size = 0;
+    };
+    std::vector<Batch> batches(BatchCount);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Batch*> full;
+    std::vector<Batch*> empty;
+    for (Batch& batch : batches)
+        empty.push_back(&batch);
+    bool done = false;
+    std::exception_ptr failure;
+
+    std::thread printing([&] {
+        for (;;) {
+            Batch* batch = nullptr;
+            bool failed = false;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return !full.empty() || done; });
+                if (full.empty())
+                    return;
+                batch = full.front();
+                full.pop_front();
+                failed = failure != nullptr;
+            }
+            if (!failed) {
+                try {
+                    for (size_t i = 0; i < batch->size; ++i)
+                        printRead(batch->records[i]);
+                } catch (...) {
+                    const std::lock_guard lock(mutex);
+                    failure = std::current_exception();
+                }
+            }
+            {
+                const std::lock_guard lock(mutex);
+                empty.push_back(batch);
+            }
+            changed.notify_all();
+        }
+    });
+    // However the walk ends, the printing thread is stopped and joined; when
+    // the walk failed, what it read is dropped unprinted.
+    struct Finish {
+        std::mutex& mutex;
+        std::condition_variable& changed;
+        std::deque<Batch*>& full;
+        bool& done;
+        std::thread& printing;
+        ~Finish()
+        {
+            {
+                const std::lock_guard lock(mutex);
+                if (std::uncaught_exceptions() > 0)
+                    full.clear();
+                done = true;
+            }
+            changed.notify_all();
+            printing.join();
+        }
+    };
+
+    Batch* filling = nullptr;
+    const auto handOver = [&](bool last) {
+        std::unique_lock lock(mutex);
+        if (filling != nullptr && filling->size > 0)
+            full.push_back(filling);
+        filling = nullptr;
+        changed.notify_all();
+        if (!last)
+            changed.wait(lock, [&] { return !empty.empty() || failure; });
+        if (failure)
+            std::rethrow_exception(failure);
+        if (!last) {
+            filling = empty.back();
+            empty.pop_back();
+            filling->size = 0;
+        }
+    };
+    {
+        const Finish finish{mutex, changed, full, done, printing};
+        handOver(false);
+        noteSet.walk(noteSet.recordCount(), fields, [&](const StoredRecord& record) {
+            readRecord(record, filling->records[filling->size++]);
+            if (filling->size == BatchSize)
+                handOver(false);
+        });
+        handOver(true);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 template <class Record> void RecordPrinter::printRecordOf(const Record& noteSet)
@@ -375,6 +536,175 @@ template <class Record> void RecordPrinter::printRecordOf(const Record& noteSet)
     };
     printText(Field::Note830, u"    Definition:");
     printText(Field::Log, u"    Other notes:");
+}
+
+QVariant RecordPrinter::ReadRecord::value(Field field) const
+{
+    if (field == Field::PubFlag)
+        return dontPublish;
+    for (size_t i = 0; i < TextFields.size(); ++i) {
+        if (TextFields[i] == field)
+            return present[i] ? QVariant(QString::fromUtf8(texts[i])) : QVariant();
+    }
+    return {};
+}
+
+void RecordPrinter::readRecord(const StoredRecord& record, ReadRecord& into)
+{
+    for (size_t i = 0; i < TextFields.size(); ++i) {
+        std::string& text = into.texts[i];
+        text.clear();
+        record.appendText(text, TextFields[i]);
+        // An empty text and an empty field print differently: the label of
+        // an empty text is printed, nothing of an empty field.
+        into.present[i] = !text.empty() || !record.value(TextFields[i]).isNull();
+    }
+    into.dontPublish = dontPublish(record);
+}
+
+void RecordPrinter::printRead(const ReadRecord& record)
+{
+    Printer* const target = jobTarget();
+    const auto ascii = [&] {
+        return std::all_of(record.texts.begin(), record.texts.end(),
+                           [](const std::string& text) { return isAscii(text); });
+    };
+    if (target != nullptr && target == printFile_.get() && ascii())
+        printAsciiRecord(record);
+    else
+        printRecordOf(record);
+}
+
+void RecordPrinter::printAsciiRecord(const ReadRecord& record)
+{
+    const std::string_view term = record.texts[0];
+    const std::string_view category = record.texts[1];
+    const std::string_view subcategory = record.texts[2];
+
+    Printer* const target = printFile_.get();
+    target->setFontSize(fontSize());
+    const int width = LineWidth;
+    std::string& block = asciiBlock_;
+    startFileLine();
+    endFileLine();
+
+    startFileLine();
+    block.append(MarginBlanks, ' ');
+    block.append("Term: ");
+    appendAsciiMasked(block, term, TermMask);
+    endFileLine();
+
+    startFileLine();
+    block.append(MarginBlanks, ' ');
+    appendAsciiMasked(block, category, CategoryMask);
+    block.push_back(' ');
+    appendAsciiMasked(block, subcategory, CategoryMask);
+    endFileLine();
+
+    if (record.dontPublish) {
+        startFileLine();
+        block.append(MarginBlanks, ' ');
+        block.append("DON'T PUBLISH");
+        endFileLine();
+    }
+
+    const auto printText = [&](bool present, std::string_view text, std::string_view label) {
+        if (!present)
+            return;
+        setBold(true);
+        startFileLine();
+        block.append(MarginBlanks, ' ');
+        block.append(label);
+        endFileLine();
+        setBold(false);
+        printAsciiWrapped(text, MarginBlanks, width - MarginBlanks);
+    };
+    printText(record.present[3], record.texts[3], "    Definition:");
+    printText(record.present[4], record.texts[4], "    Other notes:");
+    // The lines go to the file in blocks as large as its own, which it
+    // then writes without copying them.
+    if (block.size() >= AsciiBlockSize)
+        flushAsciiBlock();
+}
+
+void RecordPrinter::startFileLine()
+{
+    if (LineCount >= PageLines && settings_.PageBreak == 1) {
+        // As Print_Line: the header is never bold, and the type comes back
+        // after it.
+        const bool bold = bold_;
+        if (Printer* target = jobTarget())
+            target->newPage();
+        Print_Header();
+        if (bold)
+            setBold(true);
+    }
+    ++LineCount;
+}
+
+void RecordPrinter::endFileLine()
+{
+    asciiBlock_.append("\r\n");
+}
+
+void RecordPrinter::flushAsciiBlock()
+{
+    if (asciiBlock_.empty())
+        return;
+    // Emptied after the write, whether it fails or not, its capacity kept.
+    struct Empty {
+        std::string& block;
+        ~Empty() { block.clear(); }
+    } empty{asciiBlock_};
+    printFile_->printUtf8Lines(QByteArrayView(asciiBlock_.data(), qsizetype(asciiBlock_.size())));
+}
+
+void RecordPrinter::printAsciiWrapped(std::string_view text, int indent, qint32 width)
+{
+    // Print_Wrapped, where each character is one byte.
+    const qsizetype length = qsizetype(text.size());
+    qsizetype wrapWidth = std::max<qsizetype>(width, 1);
+    if (length < wrapWidth)
+        wrapWidth = length;
+    const size_t lead = size_t(std::max(indent, 0) + MarginBlanks);
+    const auto at = [&](qsizetype index) {
+        return char32_t(static_cast<unsigned char>(text[size_t(index)]));
+    };
+
+    qsizetype position = 0;
+    qsizetype allowed = FirstPieceLength;
+    while (position < length) {
+        qsizetype pieceLength = allowed;
+        while (pieceLength > 0 && position + pieceLength < length &&
+               isWordChar(at(position + pieceLength)))
+            --pieceLength;
+        const bool cut = pieceLength == 0;
+        if (cut)
+            pieceLength = allowed;
+        const qsizetype pieceEnd = std::min(position + pieceLength, length);
+        const qsizetype from = position;
+        qsizetype lineEnd = pieceEnd;
+
+        qsizetype next = cut ? pieceEnd : pieceEnd + 1;
+        const std::string_view piece = text.substr(size_t(from), size_t(lineEnd - from));
+        if (const size_t lineFeed = piece.find('\n'); lineFeed != std::string_view::npos) {
+            lineEnd = from + qsizetype(lineFeed);
+            next = lineEnd + 1;
+        } else if (!cut && pieceEnd + 1 < length && at(pieceEnd) == u'\r' &&
+                   at(pieceEnd + 1) == u'\n') {
+            next = pieceEnd + 2;
+        }
+        while (lineEnd > from && at(lineEnd - 1) == u'\r')
+            --lineEnd;
+
+        startFileLine();
+        asciiBlock_.append(lead, ' ');
+        asciiBlock_.append(text.substr(size_t(from), size_t(lineEnd - from)));
+        endFileLine();
+
+        position = next;
+        allowed = wrapWidth;
+    }
 }
 
 void RecordPrinter::Print_Wrapped(const QString& text, int indent, qint32 width)

@@ -1,9 +1,15 @@
 #pragma once
 
+#include "records/fields.h"
+
 #include <QElapsedTimer>
 #include <QString>
+#include <QVariant>
+#include <array>
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace dexil {
 
@@ -70,6 +76,10 @@ public:
     void Print_Record(const RecordSet& noteSet);
     // The same for a record read by a walk over the set.
     void Print_Record(const StoredRecord& record);
+    // Every record of the set in its order, read in one walk. Into the print
+    // file, a second thread lays the records out while the walk reads on:
+    // the title and file callbacks are then asked from it.
+    void Print_All(RecordSet& noteSet);
     // Prints the line (after a page break and a new header when the page
     // is full), counts it and empties it.
     void Print_Line(QString& line);
@@ -97,6 +107,33 @@ private:
     enum class Job { None, Printer, File, Refused };
 
     template <class Record> void printRecordOf(const Record& noteSet);
+    // The texts a record prints, ShortDesc, Category, Subcategory, Note830
+    // and Log, in the order of ReadRecord's.
+    static constexpr std::array<Field, 5> TextFields = {
+        Field::ShortDesc, Field::Category, Field::Subcategory, Field::Note830, Field::Log};
+    // What a record prints, read from the walk, kept to be printed apart from it.
+    struct ReadRecord {
+        std::array<std::string, 5> texts; // in UTF-8, "" for an empty field
+        std::array<bool, 5> present{};    // false for an empty field
+        bool dontPublish = false;
+        // As RecordSet::value, for printRecordOf.
+        QVariant value(Field field) const;
+    };
+    static void readRecord(const StoredRecord& record, ReadRecord& into);
+    void printRead(const ReadRecord& record);
+    // The fast way into the print file for a record whose texts are all
+    // ASCII, where a character is a byte: its lines are laid out in UTF-8,
+    // exactly as printRecordOf lays them out.
+    void printAsciiRecord(const ReadRecord& record);
+    void printAsciiWrapped(std::string_view text, int indent, qint32 width);
+    // The fast way's lines are gathered in a block, each begun by
+    // startFileLine (which counts it, and first breaks the page as
+    // Print_Line does) and ended by endFileLine; the block goes to the print
+    // file once it holds 64 KB, before any line printed the common way, and
+    // at the job's end.
+    void startFileLine();
+    void endFileLine();
+    void flushAsciiBlock();
     Printer* jobTarget();
     void setBold(bool bold);
     int fontSize() const;
@@ -130,6 +167,9 @@ private:
     qint64 LineCount = 0;
     QString LineBuf;
     QString WrapBuf;
+    // The fast way's record texts and lines, kept from record to record.
+    ReadRecord single_;
+    std::string asciiBlock_;
 };
 
 } // namespace dexil

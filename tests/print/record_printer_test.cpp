@@ -1,6 +1,7 @@
 #include "fake_clock.h"
 #include "fake_printer.h"
 #include "glossary_fixture.h"
+#include "print/print_job.h"
 #include "print/record_printer.h"
 #include "qt_printers.h"
 #include "records/record_store.h"
@@ -278,6 +279,126 @@ TEST_P(GoldenPrintFile, MatchesTheReportLineForLine)
 
 INSTANTIATE_TEST_SUITE_P(RecordPrinter, GoldenPrintFile, ::testing::ValuesIn(goldenCases()),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// Print All into the print file lays out a record of plain ASCII byte by
+// byte; every other record, and every record on paper, goes by QString.
+// Both ways must give the same file, for each text in each field.
+struct BothWaysCase {
+    const char* name;
+    QVariant text;
+};
+
+std::vector<BothWaysCase> bothWaysCases()
+{
+    QString printable;
+    for (char16_t c = 0x20; c < 0x7F; ++c)
+        printable += QChar(c);
+    QString withNul = QStringLiteral("before");
+    withNul += QChar(0);
+    withNul += QStringLiteral("after");
+    return {
+        {"Words", TwelveWords},
+        {"ManyLinesOverPageBreaks", (TwelveWords + " ").repeated(30)},
+        {"EveryPrintableAsciiCharacter", printable + " " + printable},
+        {"Accents", NineWords + "naïveté déjà vu"},
+        {"WideLetters", wide(TwelveWords)},
+        {"Emoji", NineWords + Emoji + "end"},
+        {"WordsLongerThanTheLine", "Short " + Letters80 + " " + Letters80 + Letters80},
+        {"WordEndingAtTheFirstPiece", QString(60, u'a') + " b"},
+        {"WordOfTheWidth", QString(64, u'a') + " " + QString(64, u'b')},
+        {"WordOneOverTheWidth", QString(65, u'a') + " " + QString(65, u'b')},
+        {"PunctuationInsideWords",
+         NineWords + "e.g.,it's " + QStringLiteral("ab.cd,ef'gh ").repeated(20)},
+        {"Tabs", QStringLiteral("one\ttwo\tthree\t").repeated(8)},
+        {"LineBreaks", "First.\r\nSecond.\n\nThird.\r\r\nFourth.\rFifth.\n" + TwelveWords},
+        {"OnlyLineBreaks", "\n\r\n\n"},
+        {"BreakAfterTheFirstPiece", NineWords + "abcde\r\nnext line"},
+        {"CarriageReturnsAtTheEnd", "Ends here.\r\r"},
+        {"Blanks", "   leading and   inner   blanks" + sp(70) + "end   "},
+        {"ControlCharacters", QStringLiteral("bell\x07 and delete\x7F and escape\x1B.")},
+        {"NulEndsTheText", withNul},
+        {"StoredAsANumber", qint64(12345)},
+        {"Empty", QString("")},
+        {"EmptyField", QVariant()},
+    };
+}
+
+void PrintTo(const BothWaysCase& both, std::ostream* os)
+{
+    *os << both.name;
+}
+
+class BothWaysTest : public RecordPrinterTest {
+protected:
+    // Print All, read in one walk over the set.
+    QByteArray printWalked()
+    {
+        Database database = Database::open(db);
+        RecordSet noteSet = database.openRecordSet(QStringLiteral("TPNote"));
+        PrintJob job(printer, noteSet, folder.file("walked.prt"));
+        EXPECT_TRUE(job.printAll().done());
+        return test::TempFolder::read(folder.file("walked.prt"));
+    }
+
+    // The same records, the current record of the set one after another.
+    QByteArray printEach()
+    {
+        Database database = Database::open(db);
+        RecordSet noteSet = database.openRecordSet(QStringLiteral("TPNote"));
+        EXPECT_TRUE(printer.openPrintFile(folder.file("each.prt")));
+        printer.Print_Header();
+        for (; !noteSet.atEnd(); noteSet.moveNext())
+            printer.Print_Record(noteSet);
+        EXPECT_TRUE(printer.endJob());
+        return test::TempFolder::read(folder.file("each.prt"));
+    }
+};
+
+class BothWays : public BothWaysTest, public ::testing::WithParamInterface<BothWaysCase> {};
+
+TEST_P(BothWays, PrintAllGivesTheFileOfTheRecordsOneByOne)
+{
+    const QVariant text = GetParam().text;
+    std::vector<RawRecord> rows;
+    // Enough records that pages break inside them, ASCII ones around the text.
+    for (int i = 0; i < 8; ++i) {
+        rows.push_back({text, text, text, text, text, i % 2, 0, {}, {}});
+        rows.push_back({"Plain", "A plain definition.", {}, "Cat", "Sub", 0, 0, {}, {}});
+        rows.push_back({"Note only", text, {}, text, "Sub", 1, 0, {}, {}});
+        rows.push_back({text, {}, text, {}, text, 0, 0, {}, {}});
+    }
+    test::makeGlossary(db, rows);
+    for (const int small : {0, 1}) {
+        for (const int pageBreak : {0, 1}) {
+            settings.PrintSmall = std::int16_t(small);
+            settings.PageBreak = std::int16_t(pageBreak);
+            const QByteArray walked = printWalked();
+            EXPECT_EQ(walked, printEach()) << "small " << small << ", page break " << pageBreak;
+            EXPECT_GT(walked.count("      Term: "), 31);
+            EXPECT_FALSE(walked.contains('\0'));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RecordPrinter, BothWays, ::testing::ValuesIn(bothWaysCases()),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST_F(BothWaysTest, ThousandsOfRecordsOfEveryTextPrintAlike)
+{
+    // More records than the walk hands over at once, each text in turn.
+    const std::vector<BothWaysCase> cases = bothWaysCases();
+    std::vector<RawRecord> rows;
+    for (int i = 0; i < 2500; ++i) {
+        const QVariant& text = cases[size_t(i) % cases.size()].text;
+        rows.push_back(
+            {QStringLiteral("Term %1").arg(i), text, text, "Cat", text, i % 3 == 0, 0, {}, {}});
+    }
+    test::makeGlossary(db, rows);
+    settings.PageBreak = 1;
+    const QByteArray walked = printWalked();
+    EXPECT_EQ(walked, printEach());
+    EXPECT_EQ(walked.count("      Term: Term "), 2500);
+}
 
 TEST_F(RecordPrinterTest, HeaderLinesHaveTheirExactWidths)
 {
