@@ -4,6 +4,13 @@ namespace dexil {
 
 bool EntryQueue::push(Batch batch)
 {
+    std::vector<Batch> spent;
+    {
+        std::lock_guard lock(mutex_);
+        spent.swap(spent_);
+    }
+    // The stored batches are let go here, outside the lock.
+    spent.clear();
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return closed_ || batches_.size() < maxBatches_; });
     if (closed_)
@@ -30,6 +37,12 @@ bool EntryQueue::pop(Batch& batch)
     batches_.pop_front();
     changed_.notify_all();
     return true;
+}
+
+void EntryQueue::giveBack(Batch batch)
+{
+    std::lock_guard lock(mutex_);
+    spent_.push_back(std::move(batch));
 }
 
 void EntryQueue::close()

@@ -42,6 +42,10 @@ public:
     // Storing side: the next batch, waiting for one. False when the reader
     // has finished and every batch has been taken.
     bool pop(Batch& batch);
+    // Storing side: hands back a batch it has stored. The reader lets it go
+    // at its next push, so the entries are freed on the thread that made
+    // them and the storing thread spends no time on it.
+    void giveBack(Batch batch);
     // Storing side: takes no more batches; a waiting or later push fails.
     void close();
 
@@ -49,6 +53,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Batch> batches_;
+    std::vector<Batch> spent_; // given back, to be let go by the reader
     std::size_t maxBatches_;
     bool finished_ = false;
     bool closed_ = false;
