@@ -8,6 +8,7 @@
 #include "records/import_failure.h"
 #include "records/record_store.h"
 
+#include <algorithm>
 #include <exception>
 #include <thread>
 
@@ -178,16 +179,7 @@ std::optional<QString> GlossarySink::store(const QString& term, const QString& d
 std::optional<QString> GlossarySink::store(ImportEntry& entry)
 {
     const QString& term = entry.term;
-    if (!inBatch_) {
-        database_.beginTransaction();
-        inBatch_ = true;
-        inBatchCount_ = 0;
-        batchTimer_.start();
-        // Read once a batch: reading the local time costs more than storing a record.
-        const QDateTime now = clock_.now();
-        dates_.set(Field::EntryDate, storedDate(now));
-        dates_.set(Field::ExpireDate, storedDate(now.addDays(defExpDays_)));
-    }
+    beginBatch();
     // A record that fails is refused before it is written (a term too
     // long) or by its own INSERT, which SQLite undoes alone: the records
     // around it in the batch stay, unless a rule of the table rolls the
@@ -231,6 +223,56 @@ std::optional<QString> GlossarySink::store(ImportEntry& entry)
     return std::nullopt;
 }
 
+void GlossarySink::beginBatch()
+{
+    if (inBatch_)
+        return;
+    database_.beginTransaction();
+    inBatch_ = true;
+    inBatchCount_ = 0;
+    batchTimer_.start();
+    // Read once a batch: reading the local time costs more than storing a record.
+    const QDateTime now = clock_.now();
+    dates_.set(Field::EntryDate, storedDate(now));
+    dates_.set(Field::ExpireDate, storedDate(now.addDays(defExpDays_)));
+}
+
+bool GlossarySink::storeTogether(ImportEntry* entries, std::size_t count)
+{
+    if (count == 0)
+        return false;
+    std::vector<const NewRecord*> records;
+    records.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (entries[i].refusal)
+            return false;
+    }
+    beginBatch();
+    for (std::size_t i = 0; i < count; ++i) {
+        entries[i].record.take(Field::EntryDate, dates_);
+        entries[i].record.take(Field::ExpireDate, dates_);
+        records.push_back(&entries[i].record);
+    }
+    try {
+        if (!noteSet_.addNewTogether(records))
+            return false;
+    } catch (const DexilError& error) {
+        // SQLite rolled the transaction back: the open batch is lost.
+        noteSet_.cancel();
+        loseBatch(std::nullopt);
+        if (stopsTheImport(error))
+            throw;
+        return false;
+    }
+    if (inBatchCount_ == 0)
+        batchFirst_ = entries[0].term;
+    batchLast_ = entries[count - 1].term;
+    inBatchCount_ += qint64(count);
+    if (batchTimer_.elapsed() >= batchMs_)
+        finish();
+    return true;
+}
+
 void GlossarySink::loseBatch(const std::optional<QString>& cause)
 {
     if (inBatch_ && inBatchCount_ > 0)
@@ -261,6 +303,10 @@ void GlossarySink::finish()
 }
 
 namespace {
+
+// The entries stored with one INSERT: enough to share the cost of running
+// a statement, few enough that the statement stays small.
+constexpr std::size_t StoredTogether = 32;
 
 // Thrown on the reading thread when the storing side has stopped.
 struct ReadingStopped {};
@@ -388,12 +434,24 @@ ImportResult importDefinitionFile(const QString& path, Database& database, Recor
         try {
             EntryQueue::Batch batch;
             while (queue.pop(batch)) {
-                for (ImportEntry& entry : batch) {
-                    if (std::optional<QString> refused = sink.store(entry))
-                        result.skipped.push_back({entry.term, *refused});
-                    else
-                        ++result.stored;
+                // Runs of entries go in with one INSERT each where the
+                // glossary takes them so; the others one by one.
+                for (std::size_t at = 0; at < batch.size();) {
+                    const std::size_t run = std::min(StoredTogether, batch.size() - at);
+                    if (run == StoredTogether && sink.storeTogether(&batch[at], run)) {
+                        result.stored += qint64(run);
+                        at += run;
+                        continue;
+                    }
+                    for (const std::size_t end = at + run; at < end; ++at) {
+                        if (std::optional<QString> refused = sink.store(batch[at]))
+                            result.skipped.push_back({batch[at].term, *refused});
+                        else
+                            ++result.stored;
+                    }
                 }
+                queue.giveBack(std::move(batch));
+                batch = {};
             }
             reader.join();
         } catch (const DexilError& error) {

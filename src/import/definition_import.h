@@ -100,6 +100,11 @@ public:
     // An entry made ready by prepare() (on any thread), stored as store() would.
     static ImportEntry prepare(const QString& term, const QString& definition);
     std::optional<QString> store(ImportEntry& entry);
+    // Stores `count` entries made ready by prepare() with one INSERT, as
+    // store() would one by one, when none was refused beforehand and the
+    // glossary takes them so (RecordSet::addNewTogether). False, with none
+    // of them stored, when they are for store() one by one instead.
+    bool storeTogether(ImportEntry* entries, std::size_t count);
     // Commits the open batch; a commit that fails is rolled back and thrown.
     void finish();
     // The records stored in committed batches.
@@ -126,6 +131,8 @@ private:
     NewRecord dates_; // the entry and expiry dates of the open batch
     CommitObserver onCommit_;
 
+    // Opens a batch when none is open.
+    void beginBatch();
     // Counts the open batch out as undone; `cause` is the refused term that
     // made SQLite roll it back, none when it was dropped.
     void loseBatch(const std::optional<QString>& cause);

@@ -21,6 +21,13 @@ public:
     // consumer has stopped, so the producer can stop too.
     bool push(Batch batch)
     {
+        std::vector<Batch> spent;
+        {
+            std::lock_guard lock(mutex_);
+            spent.swap(spent_);
+        }
+        // The batches given back are let go here, outside the lock.
+        spent.clear();
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return batches_.size() < maxBatches_ || closed_; });
         if (closed_)
@@ -49,6 +56,14 @@ public:
         changed_.notify_all();
         return true;
     }
+    // Consumer: hands back a batch it is done with. The producer lets it go
+    // at its next push, so the items are freed on the thread that made them
+    // and the consumer spends no time on it.
+    void giveBack(Batch batch)
+    {
+        std::lock_guard lock(mutex_);
+        spent_.push_back(std::move(batch));
+    }
     // Consumer: takes no more batches; a waiting or later push fails.
     void close()
     {
@@ -62,6 +77,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Batch> batches_;
+    std::vector<Batch> spent_; // given back, to be let go by the producer
     std::size_t maxBatches_;
     bool finished_ = false;
     bool closed_ = false;

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <map>
 #include <string>
 #include <unordered_map>
 
@@ -127,7 +129,39 @@ struct RecordSet::Impl {
     EditMode mode = EditMode::None;
     Values buffer;
     std::bitset<FieldCount> dirty;
-    std::unordered_map<unsigned long, std::string> insertSql;
+    // The INSERT of a new record for one set of written fields.
+    struct InsertStatement {
+        sqlite3_stmt* stmt = nullptr;
+        std::array<int, FieldCount> columns{};
+        int count = 0;
+    };
+    std::map<std::pair<unsigned long, int>, InsertStatement> inserts;
+
+    // The INSERT of `rows` records at once.
+    InsertStatement& insertFor(SqliteConnection& db, const std::bitset<FieldCount>& written,
+                               int rows = 1)
+    {
+        InsertStatement& insert = inserts[{written.to_ulong(), rows}];
+        if (insert.stmt)
+            return insert;
+        std::string names, marks;
+        InsertStatement made;
+        for (int i = 0; i < FieldCount; ++i) {
+            if (!written.test(i))
+                continue;
+            made.columns[made.count++] = i;
+            names += (names.empty() ? "" : ", ") + fieldName(AllFields[i]).toStdString();
+            marks += marks.empty() ? "?" : ", ?";
+        }
+        std::string values = "(" + marks + ")";
+        for (int row = 1; row < rows; ++row)
+            values += ", (" + marks + ")";
+        made.stmt = db.writeStatement(made.count == 0
+                                          ? std::string("INSERT INTO TPNote DEFAULT VALUES")
+                                          : "INSERT INTO TPNote (" + names + ") VALUES " + values);
+        insert = made;
+        return insert;
+    }
 
     detail::RowWindow window;
     quint64 windowWrites = 0;
@@ -201,36 +235,19 @@ struct RecordSet::Impl {
                    const std::array<QByteArray, FieldCount>* utf8)
     {
         SqliteConnection& db = this->db();
-        std::vector<int> columns;
-        for (int i = 0; i < FieldCount; ++i) {
-            if (written.test(i))
-                columns.push_back(i);
-        }
         // An import stores the same fields record after record: its INSERT
-        // is built once for each set of written fields.
-        std::string& sql = insertSql[written.to_ulong()];
-        if (sql.empty()) {
-            if (columns.empty()) {
-                sql = "INSERT INTO TPNote DEFAULT VALUES";
-            } else {
-                std::string names, marks;
-                for (int i : columns) {
-                    names += (names.empty() ? "" : ", ") + fieldName(AllFields[i]).toStdString();
-                    marks += marks.empty() ? "?" : ", ?";
-                }
-                sql = "INSERT INTO TPNote (" + names + ") VALUES (" + marks + ")";
-            }
-        }
-        sqlite3_stmt* stmt = db.writeStatement(sql);
+        // and its columns are made once for each set of written fields.
+        InsertStatement& insert = insertFor(db, written);
+        sqlite3_stmt* stmt = insert.stmt;
         std::array<QByteArray, FieldCount> texts; // outlives the bindings
         StatementGuard guard(stmt);
-        for (size_t i = 0; i < columns.size(); ++i) {
-            if (utf8 && values[columns[i]].typeId() == QMetaType::QString) {
-                const QByteArray& text = (*utf8)[columns[i]];
-                sqlite3_bind_text(stmt, int(i + 1), text.constData(), int(text.size()),
-                                  SQLITE_STATIC);
+        for (int i = 0; i < insert.count; ++i) {
+            const int column = insert.columns[i];
+            if (utf8 && values[column].typeId() == QMetaType::QString) {
+                const QByteArray& text = (*utf8)[column];
+                sqlite3_bind_text(stmt, i + 1, text.constData(), int(text.size()), SQLITE_STATIC);
             } else {
-                bindValue(stmt, int(i + 1), values[columns[i]], texts[i]);
+                bindValue(stmt, i + 1, values[column], texts[i]);
             }
         }
         const bool inTransaction = db.inTransaction();
@@ -260,6 +277,93 @@ struct RecordSet::Impl {
                              SetSource);
         }
         appendKey(db.lastInsertRowid());
+    }
+
+    // Whether the table has nothing that could refuse, drop or change one
+    // record of an INSERT alone: no trigger, no constraint (NOT NULL,
+    // CHECK, a key, a unique index, a foreign key), no generated column, not
+    // STRICT. Read again whenever the schema has changed.
+    int plainSchema = -1;
+    bool plain = false;
+    bool plainTable()
+    {
+        SqliteConnection& db = this->db();
+        const auto schema = int(singleInteger(db, "PRAGMA schema_version"));
+        if (schema == plainSchema)
+            return plain;
+        plain = singleInteger(
+                    db, "SELECT (SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND "
+                        "tbl_name = 'TPNote' COLLATE NOCASE) + (SELECT count(*) FROM "
+                        "pragma_index_list('TPNote') WHERE \"unique\") + (SELECT count(*) FROM "
+                        "pragma_table_xinfo('TPNote') WHERE \"notnull\" OR pk OR hidden) + "
+                        "(SELECT count(*) FROM pragma_foreign_key_list('TPNote')) + (SELECT "
+                        "count(*) FROM sqlite_master WHERE type = 'table' AND name = 'TPNote' "
+                        "COLLATE NOCASE AND (sql LIKE '%check%' OR sql LIKE '%strict%'))") == 0;
+        plainSchema = schema;
+        return plain;
+    }
+
+    static qint64 singleInteger(SqliteConnection& db, const std::string& sql)
+    {
+        sqlite3_stmt* stmt = db.statement(sql);
+        StatementGuard guard(stmt);
+        const int rc = sqlite3_step(stmt);
+        if (rc != SQLITE_ROW)
+            db.fail(rc, SetSource);
+        return sqlite3_column_int64(stmt, 0);
+    }
+
+    // Writes the records, all of the same written fields, with one INSERT;
+    // false, with nothing written, when the table is not plain or the
+    // INSERT was refused as a whole (its records are then for insertNew,
+    // one by one).
+    bool insertTogether(const std::vector<const NewRecord*>& records)
+    {
+        SqliteConnection& db = this->db();
+        if (records.empty() || !db.inTransaction() || !plainTable())
+            return false;
+        const std::bitset<FieldCount>& written = records.front()->dirty_;
+        for (const NewRecord* record : records) {
+            if (record->dirty_ != written)
+                return false;
+        }
+        const auto rows = qint64(records.size());
+        // A plain table gives new rows the numbers after its largest one,
+        // in order, until that reaches the largest possible.
+        const qint64 largest =
+            singleInteger(db, "SELECT ifnull(max(" + db.rowNumber() + "), 0) FROM TPNote");
+        if (largest > std::numeric_limits<qint64>::max() - rows)
+            return false;
+        InsertStatement& insert = insertFor(db, written, int(rows));
+        sqlite3_stmt* stmt = insert.stmt;
+        std::vector<QByteArray> texts(records.size() *
+                                      size_t(insert.count)); // outlive the bindings
+        StatementGuard guard(stmt);
+        int index = 1;
+        for (const NewRecord* record : records) {
+            for (int i = 0; i < insert.count; ++i, ++index) {
+                const int column = insert.columns[i];
+                if (record->values_[column].typeId() == QMetaType::QString) {
+                    const QByteArray& text = record->utf8_[column];
+                    sqlite3_bind_text(stmt, index, text.constData(), int(text.size()),
+                                      SQLITE_STATIC);
+                } else {
+                    bindValue(stmt, index, record->values_[column], texts[size_t(index - 1)]);
+                }
+            }
+        }
+        const int rc = sqlite3_step(stmt);
+        db.noteWrite();
+        if (rc != SQLITE_DONE) {
+            // A transaction SQLite rolled back (a full disk) is reported as
+            // insertNew reports it; otherwise nothing of the INSERT stays.
+            if (!db.inTransaction())
+                failWrite(rc, true);
+            return false;
+        }
+        for (qint64 key = largest + 1; key <= largest + rows; ++key)
+            appendKey(key);
+        return true;
     }
 
     // The walk's query: the row number, then the fields; `byKey` reads one
@@ -1116,6 +1220,14 @@ void RecordSet::addNew(const NewRecord& record)
     d.db();
     d.dropEdit();
     d.insertNew(record.values_, record.dirty_, &record.utf8_);
+}
+
+bool RecordSet::addNewTogether(const std::vector<const NewRecord*>& records)
+{
+    Impl& d = impl();
+    d.db();
+    d.dropEdit();
+    return d.insertTogether(records);
 }
 
 void NewRecord::set(Field field, const QVariant& value)

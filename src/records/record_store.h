@@ -225,6 +225,14 @@ public:
     void startNew();
     // As startNew, the record's fields set and commit, at once.
     void addNew(const NewRecord& record);
+    // As addNew for each record, with one INSERT, inside an open
+    // transaction: the records must have the same fields set. Only a table
+    // with no rule that could refuse or drop one record alone (no trigger,
+    // constraint, unique index, foreign key or generated column) takes them
+    // so; false, with nothing stored, when the table has such a rule or the
+    // INSERT failed as a whole, and the records are then for addNew. A
+    // failure that rolled the transaction back throws as addNew does.
+    bool addNewTogether(const std::vector<const NewRecord*>& records);
     void startEdit();
     // Writes the pending new record (appended to the set; the position goes
     // back to the record current before startNew) or the edited record.

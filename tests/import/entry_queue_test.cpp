@@ -48,4 +48,22 @@ TEST(EntryQueue, ClosingReleasesAWaitingReaderAndRefusesLaterBatches)
     EXPECT_FALSE(queue.pop(batch));
 }
 
+// A stored batch given back is let go by the reader's next push, on the
+// reader's thread, not by the storing side.
+TEST(EntryQueue, ABatchGivenBackIsLetGoByTheReadersNextPush)
+{
+    EntryQueue queue(4);
+    const QString term = QString::number(12345); // shared with the batch's entry
+    ASSERT_TRUE(queue.push(batchOf(term)));
+    EntryQueue::Batch batch;
+    ASSERT_TRUE(queue.pop(batch));
+    queue.giveBack(std::move(batch));
+    EXPECT_FALSE(term.isDetached()) << "the batch was let go by the storing side";
+    std::thread reader([&] { EXPECT_TRUE(queue.push(batchOf("next"))); });
+    reader.join();
+    EXPECT_TRUE(term.isDetached()) << "the reader kept the batch";
+    ASSERT_TRUE(queue.pop(batch));
+    EXPECT_EQ(batch[0].term, "next");
+}
+
 } // namespace

@@ -769,4 +769,77 @@ TEST_F(RecordSetTest, ANewRecordMadeReadyElsewhereIsStoredAsStartNewAndCommitSto
               ErrorNumber::TermTooLong);
 }
 
+// Records stored with one INSERT join the set in order, as addNew would
+// add them; a table with a rule that could refuse or drop one of them
+// alone takes none of them so, and they are left to addNew.
+TEST_F(RecordSetTest, RecordsAddedTogetherNeedATableWithNoRuleOfItsOwn)
+{
+    const QString columns = QStringLiteral(
+        "ShortDesc TEXT, Note830 TEXT, Log TEXT, category TEXT, subcategory TEXT, PubFlag "
+        "INTEGER, NewFlag INTEGER, EntryDate TEXT, ExpireDate TEXT");
+    const auto remade = [&](const QString& table) {
+        return QStringLiteral("ALTER TABLE TPNote RENAME TO Old; CREATE TABLE TPNote (%1); "
+                              "INSERT INTO TPNote (ShortDesc) SELECT ShortDesc FROM Old; DROP "
+                              "TABLE Old;")
+            .arg(table);
+    };
+    const struct {
+        const char* name;
+        QString sql;
+        bool together;
+    } cases[] = {
+        {"the template's table", QString(), true},
+        {"an index of its own", "CREATE INDEX Other ON TPNote(category)", true},
+        {"a trigger", "CREATE TRIGGER Rule AFTER INSERT ON TPNote BEGIN SELECT 1; END", false},
+        {"a unique index", "CREATE UNIQUE INDEX OneEach ON TPNote(ShortDesc)", false},
+        {"a check", remade(columns + ", CHECK (length(ShortDesc) < 40)"), false},
+        {"a column not null", remade(columns + ", Extra TEXT NOT NULL DEFAULT ''"), false},
+        {"a key", remade("Id INTEGER PRIMARY KEY, " + columns), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        set = RecordSet();
+        db = Database();
+        makeGlossary(path, {QStringLiteral("first")});
+        if (!c.sql.isEmpty())
+            execSql(path, c.sql);
+        reopen();
+        NewRecord a;
+        a.set(Field::ShortDesc, QStringLiteral("a"));
+        a.set(Field::NewFlag, true);
+        NewRecord b = a;
+        b.set(Field::ShortDesc, QString::fromUtf8("caf\xC3\xA9"));
+        // Outside a transaction each record would be its own commit.
+        EXPECT_FALSE(set.addNewTogether({&a, &b}));
+        db.beginTransaction();
+        EXPECT_EQ(set.addNewTogether({&a, &b}), c.together);
+        db.commitTransaction();
+        const std::vector<QString> expected =
+            c.together ? std::vector<QString>{"first", "a", QString::fromUtf8("caf\xC3\xA9")}
+                       : std::vector<QString>{"first"};
+        EXPECT_EQ(walk(set), expected);
+        EXPECT_EQ(querySql(path, "SELECT group_concat(ShortDesc || NewFlag, '|') FROM (SELECT "
+                                 "ShortDesc, ifnull(NewFlag, '') AS NewFlag FROM TPNote ORDER BY "
+                                 "rowid)"),
+                  c.together ? QString::fromUtf8("first|a1|caf\xC3\xA9"
+                                                 "1")
+                             : QStringLiteral("first"));
+    }
+}
+
+// Records with different fields set are not stored together.
+TEST_F(RecordSetTest, RecordsWithDifferentFieldsAreNotAddedTogether)
+{
+    open({QStringLiteral("first")});
+    NewRecord a;
+    a.set(Field::ShortDesc, QStringLiteral("a"));
+    NewRecord b = a;
+    b.set(Field::Note830, QStringLiteral("more"));
+    db.beginTransaction();
+    EXPECT_FALSE(set.addNewTogether({&a, &b}));
+    db.commitTransaction();
+    EXPECT_EQ(set.recordCount(), 1);
+    EXPECT_EQ(querySql(path, "SELECT count(*) FROM TPNote"), "1");
+}
+
 } // namespace
