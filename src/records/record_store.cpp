@@ -132,6 +132,7 @@ struct RecordSet::Impl {
     detail::RowWindow window;
     quint64 windowWrites = 0;
     int windowSize = FirstWindow;
+    qint64 walkChunk = RecordSet::DefaultWalkChunk;
 
     // rowid -> position, for finds in sets that are not in rowid order.
     std::vector<std::pair<qint64, qint64>> positions;
@@ -295,23 +296,20 @@ struct RecordSet::Impl {
             record.columns_[fieldIndex(fields[i])] = int(i) + 1;
         onDeleted = false;
         direction = 1;
-        // Keys in ascending order are read by one query in the table's own
-        // order; others one by one.
-        sqlite3_stmt* stmt = walkStatement(fields, !keysAscending);
+        if (!keysAscending) {
+            walkInChunks(count, fields, record, visit);
+            return;
+        }
+        // Keys in ascending order are read by one query in the table's own order.
+        sqlite3_stmt* stmt = walkStatement(fields, false);
         StatementGuard guard(stmt);
         record.stmt_ = stmt;
-        if (keysAscending)
-            sqlite3_bind_int64(stmt, 1, keys[0]);
+        sqlite3_bind_int64(stmt, 1, keys[0]);
         bool haveRow = false;
         int rc = SQLITE_DONE;
         for (qint64 at = 0; at < count; ++at) {
             position = at;
             const qint64 key = keys[at];
-            if (!keysAscending) {
-                sqlite3_reset(stmt);
-                sqlite3_bind_int64(stmt, 1, key);
-                haveRow = false;
-            }
             while (!haveRow || sqlite3_column_int64(stmt, 0) < key) {
                 rc = sqlite3_step(stmt);
                 if (rc != SQLITE_ROW)
@@ -325,6 +323,86 @@ struct RecordSet::Impl {
             visit(record);
         }
         position = count;
+    }
+
+    // Walks keys in another order a chunk at a time: the chunk's rows are
+    // read by ascending key, so that the rows on one page of the file are
+    // read together, held, and then visited in the set's order.
+    void walkInChunks(qint64 count, const std::vector<Field>& fields, StoredRecord& record,
+                      const std::function<void(const StoredRecord&)>& visit)
+    {
+        const size_t width = fields.size();
+        sqlite3_stmt* stmt = walkStatement(fields, true);
+        StatementGuard guard(stmt);
+        std::vector<std::pair<qint64, qint64>> byKey; // key, place in the chunk
+        std::vector<StoredRecord::HeldCell> cells;
+        std::vector<bool> found;
+        std::string bytes;
+        for (qint64 start = 0; start < count; start += walkChunk) {
+            const qint64 size = std::min(walkChunk, count - start);
+            byKey.clear();
+            for (qint64 i = 0; i < size; ++i)
+                byKey.emplace_back(keys[start + i], i);
+            std::sort(byKey.begin(), byKey.end());
+            cells.assign(size_t(size) * width, StoredRecord::HeldCell());
+            found.assign(size_t(size), false);
+            bytes.clear();
+            for (const auto& [key, place] : byKey) {
+                sqlite3_reset(stmt);
+                sqlite3_bind_int64(stmt, 1, key);
+                const int rc = sqlite3_step(stmt);
+                if (rc == SQLITE_DONE)
+                    continue;
+                if (rc != SQLITE_ROW) {
+                    position = start;
+                    db().fail(rc, SetSource);
+                }
+                found[size_t(place)] = true;
+                holdRow(stmt, width, &cells[size_t(place) * width], bytes);
+            }
+            sqlite3_reset(stmt);
+            record.heldBytes_ = bytes.data();
+            for (qint64 i = 0; i < size; ++i) {
+                position = start + i;
+                if (!found[size_t(i)])
+                    throwDeletedElsewhere();
+                record.held_ = &cells[size_t(i) * width];
+                visit(record);
+            }
+        }
+        position = count;
+    }
+
+    // Copies the fields of the statement's row (after its row number).
+    static void holdRow(sqlite3_stmt* stmt, size_t width, StoredRecord::HeldCell* cells,
+                        std::string& bytes)
+    {
+        for (size_t i = 0; i < width; ++i) {
+            const int at = int(i) + 1;
+            StoredRecord::HeldCell& cell = cells[i];
+            cell.type = sqlite3_column_type(stmt, at);
+            switch (cell.type) {
+            case SQLITE_INTEGER:
+                cell.integer = sqlite3_column_int64(stmt, at);
+                break;
+            case SQLITE_FLOAT:
+                cell.real = sqlite3_column_double(stmt, at);
+                break;
+            case SQLITE_TEXT:
+            case SQLITE_BLOB: {
+                const char* data =
+                    cell.type == SQLITE_TEXT
+                        ? reinterpret_cast<const char*>(sqlite3_column_text(stmt, at))
+                        : static_cast<const char*>(sqlite3_column_blob(stmt, at));
+                cell.length = sqlite3_column_bytes(stmt, at);
+                cell.offset = qsizetype(bytes.size());
+                bytes.append(data, size_t(cell.length));
+                break;
+            }
+            default:
+                break;
+            }
+        }
     }
 
     void beforeMove()
@@ -901,6 +979,11 @@ bool RecordSet::noMatch() const
     return impl().noMatch;
 }
 
+void RecordSet::setWalkChunk(qint64 records)
+{
+    impl().walkChunk = std::max<qint64>(1, records);
+}
+
 void RecordSet::walk(qint64 limit, const std::vector<Field>& fields,
                      const std::function<void(const StoredRecord&)>& visit)
 {
@@ -943,22 +1026,63 @@ int StoredRecord::column(Field field) const
     return at;
 }
 
+int StoredRecord::type(int at) const
+{
+    return held_ ? held_[at - 1].type : sqlite3_column_type(stmt_, at);
+}
+
+qint64 StoredRecord::integer(int at) const
+{
+    return held_ ? held_[at - 1].integer : sqlite3_column_int64(stmt_, at);
+}
+
+// A text's or blob's bytes.
+QByteArrayView StoredRecord::bytes(int at) const
+{
+    if (held_) {
+        const HeldCell& cell = held_[at - 1];
+        return QByteArrayView(heldBytes_ + cell.offset, cell.length);
+    }
+    const char* data = sqlite3_column_type(stmt_, at) == SQLITE_TEXT
+                           ? reinterpret_cast<const char*>(sqlite3_column_text(stmt_, at))
+                           : static_cast<const char*>(sqlite3_column_blob(stmt_, at));
+    return QByteArrayView(data, sqlite3_column_bytes(stmt_, at));
+}
+
+QVariant StoredRecord::rawValue(int at) const
+{
+    if (!held_)
+        return columnValue(stmt_, at);
+    const HeldCell& cell = held_[at - 1];
+    switch (cell.type) {
+    case SQLITE_INTEGER:
+        return QVariant(cell.integer);
+    case SQLITE_FLOAT:
+        return QVariant(cell.real);
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(heldBytes_ + cell.offset, cell.length));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(heldBytes_ + cell.offset, cell.length));
+    default:
+        return QVariant();
+    }
+}
+
 QVariant StoredRecord::value(Field field) const
 {
-    return typedValue(field, columnValue(stmt_, column(field)));
+    return typedValue(field, rawValue(column(field)));
 }
 
 std::optional<WallClock> StoredRecord::date(Field field) const
 {
     const int at = column(field);
-    switch (sqlite3_column_type(stmt_, at)) {
+    switch (type(at)) {
     case SQLITE_NULL:
         return std::nullopt;
     case SQLITE_TEXT: {
         // Most records share a few dates: a text read just before is not
         // parsed again.
-        const QByteArrayView text(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, at)),
-                                  sqlite3_column_bytes(stmt_, at));
+        const QByteArrayView text = bytes(at);
         LastDate& last = lastDates_[fieldIndex(field)];
         if (last.date && text == QByteArrayView(last.text))
             return last.date;
@@ -972,14 +1096,14 @@ std::optional<WallClock> StoredRecord::date(Field field) const
     default:
         break;
     }
-    return detail::storedWallClock(field, columnValue(stmt_, at));
+    return detail::storedWallClock(field, rawValue(at));
 }
 
 std::optional<bool> StoredRecord::flag(Field field) const
 {
     const int at = column(field);
-    if (sqlite3_column_type(stmt_, at) == SQLITE_INTEGER)
-        return sqlite3_column_int64(stmt_, at) != 0;
+    if (type(at) == SQLITE_INTEGER)
+        return integer(at) != 0;
     const QVariant typed = value(field);
     if (typed.isNull())
         return std::nullopt;
@@ -989,11 +1113,11 @@ std::optional<bool> StoredRecord::flag(Field field) const
 void StoredRecord::appendText(std::string& out, Field field) const
 {
     const int at = column(field);
-    if (sqlite3_column_type(stmt_, at) == SQLITE_TEXT) {
-        const auto* text = sqlite3_column_text(stmt_, at);
-        const unsigned length = unsigned(sqlite3_column_bytes(stmt_, at));
-        if (isPlainAscii(text, length)) {
-            out.append(reinterpret_cast<const char*>(text), length);
+    if (type(at) == SQLITE_TEXT) {
+        const QByteArrayView text = bytes(at);
+        if (isPlainAscii(reinterpret_cast<const unsigned char*>(text.data()),
+                         unsigned(text.size()))) {
+            out.append(text.data(), size_t(text.size()));
             return;
         }
     }
@@ -1005,10 +1129,9 @@ void StoredRecord::appendText(std::string& out, Field field) const
 bool StoredRecord::sameText(Field field, QByteArrayView utf8) const
 {
     const int at = column(field);
-    if (sqlite3_column_type(stmt_, at) != SQLITE_TEXT)
+    if (type(at) != SQLITE_TEXT)
         return false;
-    return QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, at)),
-                          sqlite3_column_bytes(stmt_, at)) == utf8;
+    return bytes(at) == utf8;
 }
 
 qint64 RecordSet::recordCount() const

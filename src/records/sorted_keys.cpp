@@ -185,7 +185,32 @@ std::vector<qint64> sortedKeys(SqliteConnection& db, const std::vector<Field>& f
     size_t rankedLead = 0;
     while (rankedLead < columns.size() && columns[rankedLead].ranked)
         ++rankedLead;
-    if (rankedLead > 0) {
+    // Texts and empty fields alone are sorted by counting their ranks,
+    // the last field first, each pass keeping the order of the one before.
+    size_t countedLead = 0;
+    while (countedLead < rankedLead &&
+           std::all_of(columns[countedLead].cells.begin(), columns[countedLead].cells.end(),
+                       [](const Cell& c) { return c.kind == Null || c.kind == Text; }))
+        ++countedLead;
+    if (countedLead == rankedLead && rankedLead > 0) {
+        std::vector<quint32> sorted(order.size());
+        for (size_t i = rankedLead; i-- > 0;) {
+            const Column& column = columns[i];
+            // A bucket for empty, then one for each rank.
+            std::vector<size_t> starts(column.distinct.size() + 2, 0);
+            const auto bucket = [&](quint32 row) {
+                const Cell& c = column.cells[row];
+                return c.kind == Null ? size_t(0) : size_t(column.rank[size_t(c.offset)]) + 1;
+            };
+            for (quint32 row : order)
+                ++starts[bucket(row) + 1];
+            for (size_t b = 1; b < starts.size(); ++b)
+                starts[b] += starts[b - 1];
+            for (quint32 row : order)
+                sorted[starts[bucket(row)]++] = row;
+            order.swap(sorted);
+        }
+    } else if (rankedLead > 0) {
         std::stable_sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
             for (size_t i = 0; i < rankedLead; ++i) {
                 const Column& column = columns[i];
