@@ -26,6 +26,14 @@ const QString DbSource = QStringLiteral("Dexil.Database");
 constexpr int MaxWindow = 256;
 constexpr int FirstWindow = 8;
 
+// A walk in another order than the table's holds a chunk of records of
+// about this many bytes: the more records a chunk has, the fewer times each
+// page of the file is read.
+constexpr qint64 WalkChunkBytes = qint64(64) << 20;
+constexpr qint64 FirstWalkChunk = 65536;
+constexpr qint64 MinWalkChunk = 1024;
+constexpr qint64 MaxWalkChunk = 262144;
+
 [[noreturn]] void throwNotSet()
 {
     throw DexilError(ErrorNumber::ObjectNotSet, QStringLiteral("No glossary database is open."),
@@ -132,7 +140,9 @@ struct RecordSet::Impl {
     detail::RowWindow window;
     quint64 windowWrites = 0;
     int windowSize = FirstWindow;
-    qint64 walkChunk = RecordSet::DefaultWalkChunk;
+    // Set by setWalkChunk; otherwise each chunk is sized from the bytes
+    // the one before held.
+    std::optional<qint64> walkChunk;
 
     // rowid -> position, for finds in sets that are not in rowid order.
     std::vector<std::pair<qint64, qint64>> positions;
@@ -338,8 +348,18 @@ struct RecordSet::Impl {
         std::vector<StoredRecord::HeldCell> cells;
         std::vector<bool> found;
         std::string bytes;
-        for (qint64 start = 0; start < count; start += walkChunk) {
-            const qint64 size = std::min(walkChunk, count - start);
+        qint64 chunk = walkChunk.value_or(FirstWalkChunk);
+        for (qint64 start = 0; start < count; start += chunk) {
+            if (start > 0 && !walkChunk) {
+                // As many records as fit the memory a chunk may hold, going
+                // by the size of the last.
+                const double held =
+                    double(bytes.size() + cells.size() * sizeof(StoredRecord::HeldCell));
+                const double perRecord = std::max(1.0, held / double(chunk));
+                chunk = std::clamp<qint64>(qint64(double(WalkChunkBytes) / perRecord), MinWalkChunk,
+                                           MaxWalkChunk);
+            }
+            const qint64 size = std::min(chunk, count - start);
             byKey.clear();
             for (qint64 i = 0; i < size; ++i)
                 byKey.emplace_back(keys[start + i], i);

@@ -235,10 +235,8 @@ public:
     void walk(qint64 limit, const std::vector<Field>& fields,
               const std::function<void(const StoredRecord&)>& visit);
     // How many records a walk over a set not in the table's order reads at
-    // a time, in the table's order, before it visits them in the set's: a
-    // larger chunk reads each page of the file fewer times, and holds more
-    // in memory. A test sets a small one.
-    static constexpr qint64 DefaultWalkChunk = 65536;
+    // a time, in the table's order, before it visits them in the set's
+    // order; by default as many as fit about 64 MB. A test sets a small one.
     void setWalkChunk(qint64 records);
 
     // A mark of the current record to come back to with moveToBookmark;

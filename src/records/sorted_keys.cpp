@@ -106,11 +106,13 @@ void storeCell(Column& column, Cell& c, sqlite3_stmt* stmt, int at)
     c.kind = isText ? Text : Blob;
     c.length = sqlite3_column_bytes(stmt, at);
     if (isText && column.ranked) {
-        const QByteArray text(data, c.length);
+        // Looked up without a copy; only a new distinct text is copied.
+        const QByteArray text = QByteArray::fromRawData(data, c.length);
         auto found = column.ids.constFind(text);
         if (found == column.ids.cend() && column.ids.size() < MaxRanked) {
-            found = column.ids.insert(text, int(column.distinct.size()));
-            column.distinct.push_back(text);
+            const QByteArray copy(data, c.length);
+            found = column.ids.insert(copy, int(column.distinct.size()));
+            column.distinct.push_back(copy);
         }
         if (found != column.ids.cend()) {
             c.interned = true;
