@@ -33,6 +33,8 @@ constexpr qint64 WalkChunkBytes = qint64(64) << 20;
 constexpr qint64 FirstWalkChunk = 65536;
 constexpr qint64 MinWalkChunk = 1024;
 constexpr qint64 MaxWalkChunk = 262144;
+// The keys a walk in chunks looks up with one query.
+constexpr int KeysAQuery = 256;
 
 [[noreturn]] void throwNotSet()
 {
@@ -273,16 +275,15 @@ struct RecordSet::Impl {
         appendKey(db.lastInsertRowid());
     }
 
-    // The walk's query: the row number, then the fields; `byKey` reads one
-    // record by its key, otherwise every record from a key on, in key order.
-    sqlite3_stmt* walkStatement(const std::vector<Field>& fields, bool byKey)
+    // The walk's query in key order: the row number, then the fields of
+    // every record from a key on.
+    sqlite3_stmt* walkStatement(const std::vector<Field>& fields)
     {
         const std::string& rowNumber = db().rowNumber();
         std::string sql = "SELECT " + rowNumber;
         for (Field field : fields)
             sql += ", " + fieldName(field).toStdString();
-        sql +=
-            " FROM TPNote WHERE " + rowNumber + (byKey ? " = ?1" : " >= ?1 ORDER BY " + rowNumber);
+        sql += " FROM TPNote WHERE " + rowNumber + " >= ?1 ORDER BY " + rowNumber;
         return db().statement(sql);
     }
 
@@ -311,7 +312,7 @@ struct RecordSet::Impl {
             return;
         }
         // Keys in ascending order are read by one query in the table's own order.
-        sqlite3_stmt* stmt = walkStatement(fields, false);
+        sqlite3_stmt* stmt = walkStatement(fields);
         StatementGuard guard(stmt);
         record.stmt_ = stmt;
         sqlite3_bind_int64(stmt, 1, keys[0]);
@@ -342,7 +343,15 @@ struct RecordSet::Impl {
                       const std::function<void(const StoredRecord&)>& visit)
     {
         const size_t width = fields.size();
-        sqlite3_stmt* stmt = walkStatement(fields, true);
+        const std::string& rowNumber = db().rowNumber();
+        std::string sql = "SELECT " + rowNumber;
+        for (Field field : fields)
+            sql += ", " + fieldName(field).toStdString();
+        sql += " FROM TPNote WHERE " + rowNumber + " IN (?1";
+        for (int i = 2; i <= KeysAQuery; ++i)
+            sql += ", ?" + std::to_string(i);
+        sql += ") ORDER BY " + rowNumber;
+        sqlite3_stmt* stmt = db().statement(sql);
         StatementGuard guard(stmt);
         std::vector<std::pair<qint64, qint64>> byKey; // key, place in the chunk
         std::vector<StoredRecord::HeldCell> cells;
@@ -367,20 +376,34 @@ struct RecordSet::Impl {
             cells.assign(size_t(size) * width, StoredRecord::HeldCell());
             found.assign(size_t(size), false);
             bytes.clear();
-            for (const auto& [key, place] : byKey) {
+            // Up to KeysAQuery keys a query, in ascending order; a key no row has
+            // any more is simply not found.
+            for (size_t from = 0; from < byKey.size(); from += KeysAQuery) {
+                const size_t to = std::min(byKey.size(), from + KeysAQuery);
+                for (size_t i = from; i < from + KeysAQuery; ++i) {
+                    if (i < to)
+                        sqlite3_bind_int64(stmt, int(i - from + 1), byKey[i].first);
+                    else
+                        sqlite3_bind_null(stmt, int(i - from + 1));
+                }
+                size_t next = from;
+                int rc;
+                while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+                    const qint64 key = sqlite3_column_int64(stmt, 0);
+                    while (next < to && byKey[next].first < key)
+                        ++next;
+                    if (next == to || byKey[next].first != key)
+                        continue;
+                    const size_t place = size_t(byKey[next].second);
+                    found[place] = true;
+                    holdRow(stmt, width, &cells[place * width], bytes);
+                }
                 sqlite3_reset(stmt);
-                sqlite3_bind_int64(stmt, 1, key);
-                const int rc = sqlite3_step(stmt);
-                if (rc == SQLITE_DONE)
-                    continue;
-                if (rc != SQLITE_ROW) {
+                if (rc != SQLITE_DONE) {
                     position = start;
                     db().fail(rc, SetSource);
                 }
-                found[size_t(place)] = true;
-                holdRow(stmt, width, &cells[size_t(place) * width], bytes);
             }
-            sqlite3_reset(stmt);
             record.heldBytes_ = bytes.data();
             for (qint64 i = 0; i < size; ++i) {
                 position = start + i;
