@@ -317,19 +317,21 @@ struct RecordSet::Impl {
         record.stmt_ = stmt;
         sqlite3_bind_int64(stmt, 1, keys[0]);
         bool haveRow = false;
+        qint64 rowKey = 0;
         int rc = SQLITE_DONE;
         for (qint64 at = 0; at < count; ++at) {
             position = at;
             const qint64 key = keys[at];
-            while (!haveRow || sqlite3_column_int64(stmt, 0) < key) {
+            while (!haveRow || rowKey < key) {
                 rc = sqlite3_step(stmt);
                 if (rc != SQLITE_ROW)
                     break;
                 haveRow = true;
+                rowKey = sqlite3_column_int64(stmt, 0);
             }
             if (rc != SQLITE_ROW && rc != SQLITE_DONE)
                 db().fail(rc, SetSource);
-            if (rc != SQLITE_ROW || sqlite3_column_int64(stmt, 0) != key)
+            if (rc != SQLITE_ROW || rowKey != key)
                 throwDeletedElsewhere();
             visit(record);
         }
@@ -1079,14 +1081,14 @@ qint64 StoredRecord::integer(int at) const
     return held_ ? held_[at - 1].integer : sqlite3_column_int64(stmt_, at);
 }
 
-// A text's or blob's bytes.
-QByteArrayView StoredRecord::bytes(int at) const
+// The bytes of a text or a blob, `type` being the value's.
+QByteArrayView StoredRecord::bytes(int at, int type) const
 {
     if (held_) {
         const HeldCell& cell = held_[at - 1];
         return QByteArrayView(heldBytes_ + cell.offset, cell.length);
     }
-    const char* data = sqlite3_column_type(stmt_, at) == SQLITE_TEXT
+    const char* data = type == SQLITE_TEXT
                            ? reinterpret_cast<const char*>(sqlite3_column_text(stmt_, at))
                            : static_cast<const char*>(sqlite3_column_blob(stmt_, at));
     return QByteArrayView(data, sqlite3_column_bytes(stmt_, at));
@@ -1125,7 +1127,7 @@ std::optional<WallClock> StoredRecord::date(Field field) const
     case SQLITE_TEXT: {
         // Most records share a few dates: a text read just before is not
         // parsed again.
-        const QByteArrayView text = bytes(at);
+        const QByteArrayView text = bytes(at, SQLITE_TEXT);
         LastDate& last = lastDates_[fieldIndex(field)];
         if (last.date && text == QByteArrayView(last.text))
             return last.date;
@@ -1157,7 +1159,7 @@ void StoredRecord::appendText(std::string& out, Field field) const
 {
     const int at = column(field);
     if (type(at) == SQLITE_TEXT) {
-        const QByteArrayView text = bytes(at);
+        const QByteArrayView text = bytes(at, SQLITE_TEXT);
         if (isPlainAscii(reinterpret_cast<const unsigned char*>(text.data()),
                          unsigned(text.size()))) {
             out.append(text.data(), size_t(text.size()));
@@ -1174,7 +1176,7 @@ bool StoredRecord::sameText(Field field, QByteArrayView utf8) const
     const int at = column(field);
     if (type(at) != SQLITE_TEXT)
         return false;
-    return bytes(at) == utf8;
+    return bytes(at, SQLITE_TEXT) == utf8;
 }
 
 qint64 RecordSet::recordCount() const

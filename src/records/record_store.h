@@ -162,7 +162,7 @@ private:
     // The value at a column, from the statement or from the held cells.
     int type(int at) const;
     qint64 integer(int at) const;
-    QByteArrayView bytes(int at) const;
+    QByteArrayView bytes(int at, int type) const;
     QVariant rawValue(int at) const;
     struct LastDate {
         QByteArray text;
