@@ -62,14 +62,20 @@ bool LineFile::writeLine(QStringView line)
 
 bool LineFile::writeUtf8Line(QByteArrayView line)
 {
+    // Copied straight into the block: a million lines make QByteArray's
+    // general append count.
     const qsizetype used = buffer_.size();
-    buffer_.append(line.data(), line.size());
-    if (std::memchr(line.data(), 0, size_t(line.size()))) {
-        char* const start = buffer_.data() + used;
-        buffer_.resize(std::remove(start, buffer_.data() + buffer_.size(), '\0') -
-                       buffer_.constData());
+    buffer_.resize(used + line.size() + 2);
+    char* const start = buffer_.data() + used;
+    char* end = start + line.size();
+    if (!line.isEmpty()) {
+        std::memcpy(start, line.data(), size_t(line.size()));
+        if (std::memchr(start, 0, size_t(line.size())))
+            end = std::remove(start, end, '\0');
     }
-    buffer_.append("\r\n", 2);
+    *end++ = '\r';
+    *end++ = '\n';
+    buffer_.resize(end - buffer_.constData());
     return buffer_.size() < FlushSize || flush();
 }
 

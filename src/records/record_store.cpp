@@ -28,6 +28,16 @@ const QString DbSource = QStringLiteral("Dexil.Database");
 constexpr int MaxWindow = 256;
 constexpr int FirstWindow = 8;
 
+// A walk in another order than the table's holds a chunk of records of
+// about this many bytes: the more records a chunk has, the fewer times each
+// page of the file is read.
+constexpr qint64 WalkChunkBytes = qint64(64) << 20;
+constexpr qint64 FirstWalkChunk = 65536;
+constexpr qint64 MinWalkChunk = 1024;
+constexpr qint64 MaxWalkChunk = 262144;
+// The keys a walk in chunks looks up with one query.
+constexpr int KeysAQuery = 256;
+
 [[noreturn]] void throwNotSet()
 {
     throw DexilError(ErrorNumber::ObjectNotSet, QStringLiteral("No glossary database is open."),
@@ -166,6 +176,9 @@ struct RecordSet::Impl {
     detail::RowWindow window;
     quint64 windowWrites = 0;
     int windowSize = FirstWindow;
+    // Set by setWalkChunk; otherwise each chunk is sized from the bytes
+    // the one before held.
+    std::optional<qint64> walkChunk;
 
     // rowid -> position, for finds in sets that are not in rowid order.
     std::vector<std::pair<qint64, qint64>> positions;
@@ -366,16 +379,15 @@ struct RecordSet::Impl {
         return true;
     }
 
-    // The walk's query: the row number, then the fields; `byKey` reads one
-    // record by its key, otherwise every record from a key on, in key order.
-    sqlite3_stmt* walkStatement(const std::vector<Field>& fields, bool byKey)
+    // The walk's query in key order: the row number, then the fields of
+    // every record from a key on.
+    sqlite3_stmt* walkStatement(const std::vector<Field>& fields)
     {
         const std::string& rowNumber = db().rowNumber();
         std::string sql = "SELECT " + rowNumber;
         for (Field field : fields)
             sql += ", " + fieldName(field).toStdString();
-        sql +=
-            " FROM TPNote WHERE " + rowNumber + (byKey ? " = ?1" : " >= ?1 ORDER BY " + rowNumber);
+        sql += " FROM TPNote WHERE " + rowNumber + " >= ?1 ORDER BY " + rowNumber;
         return db().statement(sql);
     }
 
@@ -399,36 +411,147 @@ struct RecordSet::Impl {
             record.columns_[fieldIndex(fields[i])] = int(i) + 1;
         onDeleted = false;
         direction = 1;
-        // Keys in ascending order are read by one query in the table's own
-        // order; others one by one.
-        sqlite3_stmt* stmt = walkStatement(fields, !keysAscending);
+        if (!keysAscending) {
+            walkInChunks(count, fields, record, visit);
+            return;
+        }
+        // Keys in ascending order are read by one query in the table's own order.
+        sqlite3_stmt* stmt = walkStatement(fields);
         StatementGuard guard(stmt);
         record.stmt_ = stmt;
-        if (keysAscending)
-            sqlite3_bind_int64(stmt, 1, keys[0]);
+        sqlite3_bind_int64(stmt, 1, keys[0]);
         bool haveRow = false;
+        qint64 rowKey = 0;
         int rc = SQLITE_DONE;
         for (qint64 at = 0; at < count; ++at) {
             position = at;
             const qint64 key = keys[at];
-            if (!keysAscending) {
-                sqlite3_reset(stmt);
-                sqlite3_bind_int64(stmt, 1, key);
-                haveRow = false;
-            }
-            while (!haveRow || sqlite3_column_int64(stmt, 0) < key) {
+            while (!haveRow || rowKey < key) {
                 rc = sqlite3_step(stmt);
                 if (rc != SQLITE_ROW)
                     break;
                 haveRow = true;
+                rowKey = sqlite3_column_int64(stmt, 0);
             }
             if (rc != SQLITE_ROW && rc != SQLITE_DONE)
                 db().fail(rc, SetSource);
-            if (rc != SQLITE_ROW || sqlite3_column_int64(stmt, 0) != key)
+            if (rc != SQLITE_ROW || rowKey != key)
                 throwDeletedElsewhere();
             visit(record);
         }
         position = count;
+    }
+
+    // Walks keys in another order a chunk at a time: the chunk's rows are
+    // read by ascending key, so that the rows on one page of the file are
+    // read together, held, and then visited in the set's order.
+    void walkInChunks(qint64 count, const std::vector<Field>& fields, StoredRecord& record,
+                      const std::function<void(const StoredRecord&)>& visit)
+    {
+        const size_t width = fields.size();
+        const std::string& rowNumber = db().rowNumber();
+        std::string sql = "SELECT " + rowNumber;
+        for (Field field : fields)
+            sql += ", " + fieldName(field).toStdString();
+        sql += " FROM TPNote WHERE " + rowNumber + " IN (?1";
+        for (int i = 2; i <= KeysAQuery; ++i)
+            sql += ", ?" + std::to_string(i);
+        sql += ") ORDER BY " + rowNumber;
+        sqlite3_stmt* stmt = db().statement(sql);
+        StatementGuard guard(stmt);
+        std::vector<std::pair<qint64, qint64>> byKey; // key, place in the chunk
+        std::vector<StoredRecord::HeldCell> cells;
+        std::vector<bool> found;
+        std::string bytes;
+        qint64 chunk = walkChunk.value_or(FirstWalkChunk);
+        for (qint64 start = 0; start < count; start += chunk) {
+            if (start > 0 && !walkChunk) {
+                // As many records as fit the memory a chunk may hold, going
+                // by the size of the last.
+                const double held =
+                    double(bytes.size() + cells.size() * sizeof(StoredRecord::HeldCell));
+                const double perRecord = std::max(1.0, held / double(chunk));
+                chunk = std::clamp<qint64>(qint64(double(WalkChunkBytes) / perRecord), MinWalkChunk,
+                                           MaxWalkChunk);
+            }
+            const qint64 size = std::min(chunk, count - start);
+            byKey.clear();
+            for (qint64 i = 0; i < size; ++i)
+                byKey.emplace_back(keys[start + i], i);
+            std::sort(byKey.begin(), byKey.end());
+            cells.assign(size_t(size) * width, StoredRecord::HeldCell());
+            found.assign(size_t(size), false);
+            bytes.clear();
+            // Up to KeysAQuery keys a query, in ascending order; a key no row has
+            // any more is simply not found.
+            for (size_t from = 0; from < byKey.size(); from += KeysAQuery) {
+                const size_t to = std::min(byKey.size(), from + KeysAQuery);
+                for (size_t i = from; i < from + KeysAQuery; ++i) {
+                    if (i < to)
+                        sqlite3_bind_int64(stmt, int(i - from + 1), byKey[i].first);
+                    else
+                        sqlite3_bind_null(stmt, int(i - from + 1));
+                }
+                size_t next = from;
+                int rc;
+                while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+                    const qint64 key = sqlite3_column_int64(stmt, 0);
+                    while (next < to && byKey[next].first < key)
+                        ++next;
+                    if (next == to || byKey[next].first != key)
+                        continue;
+                    const size_t place = size_t(byKey[next].second);
+                    found[place] = true;
+                    holdRow(stmt, width, &cells[place * width], bytes);
+                }
+                sqlite3_reset(stmt);
+                if (rc != SQLITE_DONE) {
+                    position = start;
+                    db().fail(rc, SetSource);
+                }
+            }
+            record.heldBytes_ = bytes.data();
+            for (qint64 i = 0; i < size; ++i) {
+                position = start + i;
+                if (!found[size_t(i)])
+                    throwDeletedElsewhere();
+                record.held_ = &cells[size_t(i) * width];
+                visit(record);
+            }
+        }
+        position = count;
+    }
+
+    // Copies the fields of the statement's row (after its row number).
+    static void holdRow(sqlite3_stmt* stmt, size_t width, StoredRecord::HeldCell* cells,
+                        std::string& bytes)
+    {
+        for (size_t i = 0; i < width; ++i) {
+            const int at = int(i) + 1;
+            StoredRecord::HeldCell& cell = cells[i];
+            cell.type = sqlite3_column_type(stmt, at);
+            switch (cell.type) {
+            case SQLITE_INTEGER:
+                cell.integer = sqlite3_column_int64(stmt, at);
+                break;
+            case SQLITE_FLOAT:
+                cell.real = sqlite3_column_double(stmt, at);
+                break;
+            case SQLITE_TEXT:
+            case SQLITE_BLOB: {
+                const char* data =
+                    cell.type == SQLITE_TEXT
+                        ? reinterpret_cast<const char*>(sqlite3_column_text(stmt, at))
+                        : static_cast<const char*>(sqlite3_column_blob(stmt, at));
+                cell.length = sqlite3_column_bytes(stmt, at);
+                cell.offset = qsizetype(bytes.size());
+                bytes.append(data, size_t(cell.length));
+                break;
+            }
+            default:
+                break;
+            }
+        }
     }
 
     void beforeMove()
@@ -1005,6 +1128,11 @@ bool RecordSet::noMatch() const
     return impl().noMatch;
 }
 
+void RecordSet::setWalkChunk(qint64 records)
+{
+    impl().walkChunk = std::max<qint64>(1, records);
+}
+
 void RecordSet::walk(qint64 limit, const std::vector<Field>& fields,
                      const std::function<void(const StoredRecord&)>& visit)
 {
@@ -1047,22 +1175,63 @@ int StoredRecord::column(Field field) const
     return at;
 }
 
+int StoredRecord::type(int at) const
+{
+    return held_ ? held_[at - 1].type : sqlite3_column_type(stmt_, at);
+}
+
+qint64 StoredRecord::integer(int at) const
+{
+    return held_ ? held_[at - 1].integer : sqlite3_column_int64(stmt_, at);
+}
+
+// The bytes of a text or a blob, `type` being the value's.
+QByteArrayView StoredRecord::bytes(int at, int type) const
+{
+    if (held_) {
+        const HeldCell& cell = held_[at - 1];
+        return QByteArrayView(heldBytes_ + cell.offset, cell.length);
+    }
+    const char* data = type == SQLITE_TEXT
+                           ? reinterpret_cast<const char*>(sqlite3_column_text(stmt_, at))
+                           : static_cast<const char*>(sqlite3_column_blob(stmt_, at));
+    return QByteArrayView(data, sqlite3_column_bytes(stmt_, at));
+}
+
+QVariant StoredRecord::rawValue(int at) const
+{
+    if (!held_)
+        return columnValue(stmt_, at);
+    const HeldCell& cell = held_[at - 1];
+    switch (cell.type) {
+    case SQLITE_INTEGER:
+        return QVariant(cell.integer);
+    case SQLITE_FLOAT:
+        return QVariant(cell.real);
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(heldBytes_ + cell.offset, cell.length));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(heldBytes_ + cell.offset, cell.length));
+    default:
+        return QVariant();
+    }
+}
+
 QVariant StoredRecord::value(Field field) const
 {
-    return typedValue(field, columnValue(stmt_, column(field)));
+    return typedValue(field, rawValue(column(field)));
 }
 
 std::optional<WallClock> StoredRecord::date(Field field) const
 {
     const int at = column(field);
-    switch (sqlite3_column_type(stmt_, at)) {
+    switch (type(at)) {
     case SQLITE_NULL:
         return std::nullopt;
     case SQLITE_TEXT: {
         // Most records share a few dates: a text read just before is not
         // parsed again.
-        const QByteArrayView text(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, at)),
-                                  sqlite3_column_bytes(stmt_, at));
+        const QByteArrayView text = bytes(at, SQLITE_TEXT);
         LastDate& last = lastDates_[fieldIndex(field)];
         if (last.date && text == QByteArrayView(last.text))
             return last.date;
@@ -1076,14 +1245,14 @@ std::optional<WallClock> StoredRecord::date(Field field) const
     default:
         break;
     }
-    return detail::storedWallClock(field, columnValue(stmt_, at));
+    return detail::storedWallClock(field, rawValue(at));
 }
 
 std::optional<bool> StoredRecord::flag(Field field) const
 {
     const int at = column(field);
-    if (sqlite3_column_type(stmt_, at) == SQLITE_INTEGER)
-        return sqlite3_column_int64(stmt_, at) != 0;
+    if (type(at) == SQLITE_INTEGER)
+        return integer(at) != 0;
     const QVariant typed = value(field);
     if (typed.isNull())
         return std::nullopt;
@@ -1093,11 +1262,11 @@ std::optional<bool> StoredRecord::flag(Field field) const
 void StoredRecord::appendText(std::string& out, Field field) const
 {
     const int at = column(field);
-    if (sqlite3_column_type(stmt_, at) == SQLITE_TEXT) {
-        const auto* text = sqlite3_column_text(stmt_, at);
-        const unsigned length = unsigned(sqlite3_column_bytes(stmt_, at));
-        if (isPlainAscii(text, length)) {
-            out.append(reinterpret_cast<const char*>(text), length);
+    if (type(at) == SQLITE_TEXT) {
+        const QByteArrayView text = bytes(at, SQLITE_TEXT);
+        if (isPlainAscii(reinterpret_cast<const unsigned char*>(text.data()),
+                         unsigned(text.size()))) {
+            out.append(text.data(), size_t(text.size()));
             return;
         }
     }
@@ -1109,10 +1278,9 @@ void StoredRecord::appendText(std::string& out, Field field) const
 bool StoredRecord::sameText(Field field, QByteArrayView utf8) const
 {
     const int at = column(field);
-    if (sqlite3_column_type(stmt_, at) != SQLITE_TEXT)
+    if (type(at) != SQLITE_TEXT)
         return false;
-    return QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, at)),
-                          sqlite3_column_bytes(stmt_, at)) == utf8;
+    return bytes(at, SQLITE_TEXT) == utf8;
 }
 
 qint64 RecordSet::recordCount() const

@@ -143,14 +143,34 @@ public:
     // A flag field as value(field).toBool() gives it; std::nullopt when empty.
     std::optional<bool> flag(Field field) const;
 
+    // A field's value as a walk in sorted order holds it for a while: the
+    // row is read with others in the table's order, then visited in the
+    // set's order.
+    struct HeldCell {
+        union {
+            qint64 integer = 0;
+            double real;
+            qsizetype offset; // of a text or blob in the held bytes
+        };
+        int length = 0;
+        int type = 0; // SQLite's type of the value
+    };
+
 private:
     friend class RecordSet;
     int column(Field field) const;
+    // The value at a column, from the statement or from the held cells.
+    int type(int at) const;
+    qint64 integer(int at) const;
+    QByteArrayView bytes(int at, int type) const;
+    QVariant rawValue(int at) const;
     struct LastDate {
         QByteArray text;
         std::optional<WallClock> date;
     };
     sqlite3_stmt* stmt_ = nullptr;
+    const HeldCell* held_ = nullptr; // the row's cells, column 1 first
+    const char* heldBytes_ = nullptr;
     std::array<int, FieldCount> columns_{};
     mutable std::array<LastDate, FieldCount> lastDates_;
 };
@@ -214,6 +234,10 @@ public:
     // set on it.
     void walk(qint64 limit, const std::vector<Field>& fields,
               const std::function<void(const StoredRecord&)>& visit);
+    // How many records a walk over a set not in the table's order reads at
+    // a time, in the table's order, before it visits them in the set's
+    // order; by default as many as fit about 64 MB. A test sets a small one.
+    void setWalkChunk(qint64 records);
 
     // A mark of the current record to come back to with moveToBookmark;
     // std::nullopt without a current record.

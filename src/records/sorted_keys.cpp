@@ -106,11 +106,13 @@ void storeCell(Column& column, Cell& c, sqlite3_stmt* stmt, int at)
     c.kind = isText ? Text : Blob;
     c.length = sqlite3_column_bytes(stmt, at);
     if (isText && column.ranked) {
-        const QByteArray text(data, c.length);
+        // Looked up without a copy; only a new distinct text is copied.
+        const QByteArray text = QByteArray::fromRawData(data, c.length);
         auto found = column.ids.constFind(text);
         if (found == column.ids.cend() && column.ids.size() < MaxRanked) {
-            found = column.ids.insert(text, int(column.distinct.size()));
-            column.distinct.push_back(text);
+            const QByteArray copy(data, c.length);
+            found = column.ids.insert(copy, int(column.distinct.size()));
+            column.distinct.push_back(copy);
         }
         if (found != column.ids.cend()) {
             c.interned = true;
@@ -185,7 +187,32 @@ std::vector<qint64> sortedKeys(SqliteConnection& db, const std::vector<Field>& f
     size_t rankedLead = 0;
     while (rankedLead < columns.size() && columns[rankedLead].ranked)
         ++rankedLead;
-    if (rankedLead > 0) {
+    // Texts and empty fields alone are sorted by counting their ranks,
+    // the last field first, each pass keeping the order of the one before.
+    size_t countedLead = 0;
+    while (countedLead < rankedLead &&
+           std::all_of(columns[countedLead].cells.begin(), columns[countedLead].cells.end(),
+                       [](const Cell& c) { return c.kind == Null || c.kind == Text; }))
+        ++countedLead;
+    if (countedLead == rankedLead && rankedLead > 0) {
+        std::vector<quint32> sorted(order.size());
+        for (size_t i = rankedLead; i-- > 0;) {
+            const Column& column = columns[i];
+            // A bucket for empty, then one for each rank.
+            std::vector<size_t> starts(column.distinct.size() + 2, 0);
+            const auto bucket = [&](quint32 row) {
+                const Cell& c = column.cells[row];
+                return c.kind == Null ? size_t(0) : size_t(column.rank[size_t(c.offset)]) + 1;
+            };
+            for (quint32 row : order)
+                ++starts[bucket(row) + 1];
+            for (size_t b = 1; b < starts.size(); ++b)
+                starts[b] += starts[b - 1];
+            for (quint32 row : order)
+                sorted[starts[bucket(row)]++] = row;
+            order.swap(sorted);
+        }
+    } else if (rankedLead > 0) {
         std::stable_sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
             for (size_t i = 0; i < rankedLead; ++i) {
                 const Column& column = columns[i];

@@ -667,6 +667,107 @@ TEST_F(RecordSetTest, AWalkReadsTheRecordsInTheSetsOrderAndEndsAfterThem)
     execSql(path, QStringLiteral("INSERT INTO TPNote (ShortDesc) VALUES ('kiwi')"));
 }
 
+// Records whose categories are stored out of their sorted order, with
+// texts, numbers, empty fields and blobs among the values a walk holds.
+std::vector<RawRecord> mixedCategories()
+{
+    std::vector<RawRecord> rows;
+    const QVariant categories[] = {QString("pear"), QString("Apple"), QVariant(),
+                                   QString("fig"),  QString("apple"), QString("")};
+    for (int i = 0; i < 14; ++i) {
+        RawRecord row;
+        row.shortDesc = QString("term %1").arg(13 - i, 2, 10, QChar('0'));
+        row.category = categories[i % 6];
+        row.subcategory = i % 4 == 0 ? QVariant(qint64(i)) : QVariant(QString("sub"));
+        row.note830 = i % 5 == 0 ? QVariant(QByteArray("blob\0x", 6))
+                                 : QVariant(QString::fromUtf8("d\xC3\xA9"
+                                                              "f %1")
+                                                .arg(i));
+        row.pubFlag = qint64(i % 2);
+        row.entryDate = QString("2026-01-%1 10:00:00").arg(i + 1, 2, 10, QChar('0'));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// Each record of a walk as "term|category|subcategory|definition|flag|date".
+std::vector<std::string> walkedRows(RecordSet& s, qint64 limit)
+{
+    std::vector<std::string> rows;
+    s.walk(limit,
+           {Field::ShortDesc, Field::Category, Field::Subcategory, Field::Note830, Field::PubFlag,
+            Field::EntryDate},
+           [&](const StoredRecord& record) {
+               std::string row;
+               record.appendText(row, Field::ShortDesc);
+               row += '|';
+               record.appendText(row, Field::Category);
+               row += '|' + record.value(Field::Subcategory).toString().toStdString() + '|';
+               record.appendText(row, Field::Note830);
+               row += '|' + std::to_string(record.flag(Field::PubFlag).value_or(false)) + '|';
+               row += record.date(Field::EntryDate)->toDateTime().toString().toStdString();
+               rows.push_back(row);
+           });
+    return rows;
+}
+
+TEST_F(RecordSetTest, AWalkInChunksGivesTheSortedOrderAcrossTheChunksBoundaries)
+{
+    makeGlossary(path, mixedCategories());
+    db = Database::open(path);
+    const SortOrder order = SortOrder::parse(u"Category, Subcategory, ShortDesc");
+    RecordSet whole = db.openRecordSet(QStringLiteral("TPNote"), order);
+    const std::vector<std::string> expected = walkedRows(whole, 99);
+    ASSERT_EQ(expected.size(), 14u);
+
+    // The order the set moves in, record by record.
+    std::vector<std::string> moved;
+    RecordSet byMoves = db.openRecordSet(QStringLiteral("TPNote"), order);
+    for (byMoves.moveFirst(); !byMoves.atEnd(); byMoves.moveNext())
+        moved.push_back(byMoves.text(u"ShortDesc").toStdString());
+    ASSERT_EQ(moved.size(), expected.size());
+    for (size_t i = 0; i < moved.size(); ++i)
+        EXPECT_EQ(expected[i].substr(0, expected[i].find('|')), moved[i]) << i;
+
+    for (qint64 chunk : {1, 3, 5, 13, 14, 100}) {
+        RecordSet chunked = db.openRecordSet(QStringLiteral("TPNote"), order);
+        chunked.setWalkChunk(chunk);
+        EXPECT_EQ(walkedRows(chunked, 99), expected) << "chunk " << chunk;
+        EXPECT_TRUE(chunked.atEnd());
+        // A walk that stops inside a chunk leaves the set on the next record.
+        chunked.moveFirst();
+        const std::vector<std::string> first = walkedRows(chunked, 7);
+        EXPECT_EQ(first, std::vector<std::string>(expected.begin(), expected.begin() + 7));
+        EXPECT_EQ(chunked.text(u"ShortDesc").toStdString(),
+                  expected[7].substr(0, expected[7].find('|')))
+            << "chunk " << chunk;
+    }
+}
+
+TEST_F(RecordSetTest, AWalkInChunksVisitsTheRecordsBeforeOneDeletedAndStopsOnIt)
+{
+    makeGlossary(path, mixedCategories());
+    db = Database::open(path);
+    RecordSet s = db.openRecordSet(QStringLiteral("TPNote"), SortOrder::parse(u"ShortDesc"));
+    s.setWalkChunk(3);
+    // "term 04" is the fifth in the set's order, in its second chunk.
+    execSql(path, QStringLiteral("DELETE FROM TPNote WHERE ShortDesc = 'term 04'"));
+    std::vector<std::string> visited;
+    EXPECT_EQ(errorOf([&] {
+                  s.walk(99, {Field::ShortDesc}, [&](const StoredRecord& record) {
+                      std::string text;
+                      record.appendText(text, Field::ShortDesc);
+                      visited.push_back(text);
+                  });
+              }),
+              ErrorNumber::RecordDeleted);
+    EXPECT_EQ(visited, (std::vector<std::string>{"term 00", "term 01", "term 02", "term 03"}));
+    EXPECT_EQ(errorOf([&] { s.text(u"ShortDesc"); }), ErrorNumber::RecordDeleted)
+        << "the set is on the deleted record";
+    s.moveNext();
+    EXPECT_EQ(s.text(u"ShortDesc"), "term 05");
+}
+
 TEST_F(RecordSetTest, AWalkGivesTextsDatesAndFlagsAsTheSetReadsThem)
 {
     makeGlossary(
