@@ -294,17 +294,12 @@ void RecordPrinter::abortJob()
 
 void RecordPrinter::Print_Line(QString& line)
 {
-    if (LineCount >= PageLines && settings_.PageBreak == 1) {
-        // The header is built in LineBuf, which may be this very line, and is
-        // never bold: the line waits aside with its type until the header is out.
+    if (pageIsFull()) {
+        // The header is built in LineBuf, which may be this very line: the
+        // line waits aside until the header is out.
         QString waiting;
         waiting.swap(line);
-        const bool bold = bold_;
-        if (Printer* target = jobTarget())
-            target->newPage();
-        Print_Header();
-        if (bold)
-            setBold(true);
+        breakPage();
         waiting.swap(line);
     }
     flushAsciiBlock(); // the fast way's lines come first
@@ -629,17 +624,26 @@ void RecordPrinter::printAsciiRecord(const ReadRecord& record)
 
 void RecordPrinter::startFileLine()
 {
-    if (LineCount >= PageLines && settings_.PageBreak == 1) {
-        // As Print_Line: the header is never bold, and the type comes back
-        // after it.
-        const bool bold = bold_;
-        if (Printer* target = jobTarget())
-            target->newPage();
-        Print_Header();
-        if (bold)
-            setBold(true);
-    }
+    if (pageIsFull())
+        breakPage();
     ++LineCount;
+}
+
+bool RecordPrinter::pageIsFull() const
+{
+    return LineCount >= PageLines && settings_.PageBreak == 1;
+}
+
+void RecordPrinter::breakPage()
+{
+    // The header is never bold; the type of the line that follows comes
+    // back after it.
+    const bool bold = bold_;
+    if (Printer* target = jobTarget())
+        target->newPage();
+    Print_Header();
+    if (bold)
+        setBold(true);
 }
 
 void RecordPrinter::endFileLine()

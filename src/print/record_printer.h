@@ -132,6 +132,11 @@ private:
     // file once it holds 64 KB, before any line printed the common way, and
     // at the job's end.
     void startFileLine();
+    // Whether the next line starts a new page: the page is full and the
+    // settings break pages.
+    bool pageIsFull() const;
+    // Starts the new page with its header.
+    void breakPage();
     void endFileLine();
     void flushAsciiBlock();
     Printer* jobTarget();
