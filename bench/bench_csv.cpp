@@ -1,6 +1,7 @@
 // Speed of CSV in and out beside the definition-list import of the same
 // 100,000 entries: the import of the list, the import of a CSV file of the
 // same records, and the export of the glossary that makes.
+#include "bench_glossary.h"
 #include "csv/csv_export.h"
 #include "csv/csv_import.h"
 #include "import/definition_import.h"
@@ -16,11 +17,10 @@ using namespace dexil;
 
 namespace {
 
+// A fresh glossary from the template at `db`.
 void freshGlossary(const QString& db)
 {
-    QFile::remove(db);
-    QFile::copy(QStringLiteral(DEXIL_TEMPLATE_FILE), db);
-    QFile(db).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    bench::freshGlossary(db, QStringLiteral(DEXIL_TEMPLATE_FILE));
 }
 
 QByteArray term(int i)

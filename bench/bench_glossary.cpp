@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <malloc.h>
 #include <sqlite3.h>
 #include <stdexcept>
 
@@ -60,6 +61,39 @@ QString generatedGlossary(int count)
     sqlite3_close(db);
     QFile::rename(building, path);
     return path;
+}
+
+void freshGlossary(const QString& db, const QString& templateFile)
+{
+    QFile::remove(db);
+    QFile::copy(templateFile, db);
+    QFile(db).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+void PeakMemory::start()
+{
+    malloc_trim(0);
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    reset_ = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+    clear.close();
+    before_ = statusKb("VmRSS:");
+}
+
+double PeakMemory::growth() const
+{
+    return reset_ ? double(statusKb("VmHWM:") - before_) * 1024 : -1;
+}
+
+qint64 PeakMemory::statusKb(QByteArrayView key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
 }
 
 } // namespace dexil::bench

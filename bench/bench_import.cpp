@@ -1,6 +1,7 @@
 // Speed of the definition-list import: 100,000 entries from one HTML file
 // into a fresh glossary; and one long line full of "<" without ">", whose
 // time and memory grow with the line's length and no faster.
+#include "bench_glossary.h"
 #include "import/definition_import.h"
 #include "platform/clock.h"
 #include "records/record_store.h"
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 using namespace dexil;
 
@@ -18,9 +18,7 @@ namespace {
 // A fresh glossary from the template at `db`.
 void freshGlossary(const QString& db)
 {
-    QFile::remove(db);
-    QFile::copy(QStringLiteral(DEXIL_TEMPLATE_FILE), db);
-    QFile(db).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    bench::freshGlossary(db, QStringLiteral(DEXIL_TEMPLATE_FILE));
 }
 
 // A definition list of `count` entries of about 260 bytes, made once.
@@ -71,41 +69,7 @@ BENCHMARK(ImportList)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(5
 
 constexpr qint64 MB = 1024 * 1024;
 
-// The peak resident memory of the process over a stretch of work, from
-// Linux's high-water mark, which /proc/self/clear_refs sets back to the
-// present size. The growth is what the work added to the memory in use
-// before it; -1 when the mark cannot be set back.
-class PeakMemory {
-public:
-    // Starts a stretch: freed memory is given back first, so that the
-    // stretch cannot reuse it unseen.
-    void start()
-    {
-        malloc_trim(0);
-        QFile clear(QStringLiteral("/proc/self/clear_refs"));
-        reset_ = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
-        clear.close();
-        before_ = statusKb("VmRSS:");
-    }
-    // The growth of the stretch in bytes.
-    double growth() const { return reset_ ? double(statusKb("VmHWM:") - before_) * 1024 : -1; }
-
-private:
-    static qint64 statusKb(QByteArrayView key)
-    {
-        QFile status(QStringLiteral("/proc/self/status"));
-        if (!status.open(QIODevice::ReadOnly))
-            return 0;
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith(key))
-                return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
-        }
-        return 0;
-    }
-
-    bool reset_ = false;
-    qint64 before_ = 0;
-};
+using bench::PeakMemory;
 
 // One entry whose definition is a line of `size` bytes of `pattern`
 // repeated, made once.

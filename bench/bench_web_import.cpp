@@ -1,6 +1,7 @@
 // Speed and memory of the web-page import: a page of 20 MB with 100,000
 // entries, as documentation generators write them, read into entries; and
 // read and stored into a fresh glossary.
+#include "bench_glossary.h"
 #include "platform/clock.h"
 #include "records/record_store.h"
 #include "webimport/web_import.h"
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 using namespace dexil;
 
@@ -17,11 +17,10 @@ namespace {
 
 constexpr int Entries = 100'000;
 
+// A fresh glossary from the template at `db`.
 void freshGlossary(const QString& db)
 {
-    QFile::remove(db);
-    QFile::copy(QStringLiteral(DEXIL_TEMPLATE_FILE), db);
-    QFile(db).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    bench::freshGlossary(db, QStringLiteral(DEXIL_TEMPLATE_FILE));
 }
 
 // A glossary page of `count` entries of about 200 bytes each, made once.
@@ -50,35 +49,7 @@ QString generatedPage(int count)
     return path;
 }
 
-// The peak resident memory a stretch of work added, from Linux's
-// high-water mark (reset through /proc/self/clear_refs); -1 when it cannot be reset.
-class PeakMemory {
-public:
-    void start()
-    {
-        malloc_trim(0);
-        QFile clear(QStringLiteral("/proc/self/clear_refs"));
-        reset_ = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
-        clear.close();
-        before_ = statusKb("VmRSS:");
-    }
-    double growth() const { return reset_ ? double(statusKb("VmHWM:") - before_) * 1024 : -1; }
-
-private:
-    static qint64 statusKb(QByteArrayView key)
-    {
-        QFile status(QStringLiteral("/proc/self/status"));
-        if (!status.open(QIODevice::ReadOnly))
-            return 0;
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith(key))
-                return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
-        }
-        return 0;
-    }
-    bool reset_ = false;
-    qint64 before_ = 0;
-};
+using bench::PeakMemory;
 
 // The page's bytes in memory read into entries: decoding, parsing, extracting.
 void ReadPage(benchmark::State& state)
