@@ -7,6 +7,7 @@
 #include "platform/save_file.h"
 #include "platform/shown_path.h"
 
+#include <QFileInfo>
 #include <QLocale>
 
 namespace dexil {
@@ -39,6 +40,19 @@ void PageFile::writeUtf8Line(QByteArrayView line)
 {
     if (!file_.writeUtf8Line(line))
         failWrite();
+}
+
+void PageFile::writeUtf8Lines(QByteArrayView lines)
+{
+    if (!file_.writeUtf8Lines(lines))
+        failWrite();
+}
+
+std::unique_ptr<SpillFile> PageFile::spill() const
+{
+    return std::make_unique<SpillFile>(
+        QFileInfo(file_.path()).absolutePath(),
+        QStringLiteral("Writing the page \"%1\" failed: ").arg(shownPath(file_.path())), Source);
 }
 
 void PageFile::failWrite()

@@ -21,6 +21,9 @@ public:
     // Appends the line and CR LF as UTF-8; a failed write throws a DexilError.
     void writeLine(QStringView line) override;
     void writeUtf8Line(QByteArrayView line) override;
+    void writeUtf8Lines(QByteArrayView lines) override;
+    // Beside the page.
+    std::unique_ptr<SpillFile> spill() const override;
     // Replaces the old page with the new one; the DiskError when it cannot.
     std::optional<DexilError> commit();
     // Drops what was written; the old page stays.

@@ -6,6 +6,7 @@
 #include "records/glossary_order.h"
 #include "records/record_model.h"
 
+#include <QDir>
 #include <algorithm>
 
 namespace dexil {
@@ -25,8 +26,12 @@ template <class Record> std::optional<WallClock> readableDate(const Record& set,
     }
 }
 
-// The fields each part of the page reads.
-const std::vector<Field> ContentsFields = {Field::ShortDesc, Field::PubFlag, Field::ExpireDate};
+const QString Source = QStringLiteral("Dexil.Publish");
+
+// The order of a page's entries by category.
+const SortOrder CategoryOrder = SortOrder::parse(u"Category, Subcategory, ShortDesc");
+
+// The fields the page reads.
 const std::vector<Field> EntryFields = {Field::ShortDesc,   Field::Note830,   Field::Category,
                                         Field::Subcategory, Field::PubFlag,   Field::NewFlag,
                                         Field::EntryDate,   Field::ExpireDate};
@@ -76,6 +81,31 @@ void Write_HTMLLine(LineSink& sink, QByteArrayView utf8Line)
     sink.writeUtf8Line(utf8Line);
 }
 
+void Write_HTMLLine(std::string& lines, QByteArrayView utf8Line)
+{
+    lines.append(utf8Line.data(), size_t(utf8Line.size()));
+    lines.append("\r\n");
+}
+
+void LineSink::writeUtf8Lines(QByteArrayView lines)
+{
+    while (!lines.isEmpty()) {
+        const qsizetype end = lines.indexOf(QByteArrayView("\r\n"));
+        if (end < 0) {
+            writeUtf8Line(lines);
+            return;
+        }
+        writeUtf8Line(lines.first(end));
+        lines = lines.sliced(end + 2);
+    }
+}
+
+std::unique_ptr<SpillFile> LineSink::spill() const
+{
+    return std::make_unique<SpillFile>(QDir::tempPath(),
+                                       QStringLiteral("Writing the page failed: "), Source);
+}
+
 void Conv_TOC(QString& t)
 {
     // The five replacements in one pass over the term.
@@ -103,6 +133,8 @@ PageWriter::PageWriter(const Database& database, RecordSet& noteSet, PageOptions
       headingCollator_(glossaryCollator())
 {
 }
+
+PageWriter::~PageWriter() = default;
 
 void PageWriter::writePage()
 {
@@ -141,15 +173,30 @@ void PageWriter::Write_TOC()
 {
     line(u"<h4>Table of Contents</h4>");
     line(u"<p>");
-    if (noteSet_.recordCount() == 0)
+    // The one walk over the records: it writes the contents, sets the
+    // entries aside for Write_Detail and tells what the page left out, and why.
+    report_ = PublishReport();
+    entries_ = sink_.spill();
+    if (options_.byCategory)
+        byCategory_ = std::make_unique<RecordSorter>(database_, CategoryOrder);
+    const qint64 count = noteSet_.recordCount();
+    if (count == 0)
         return;
     // An entry learns whether it needs " | " only when the next listed one
     // turns up, so each line waits for the next before it is written.
     std::string& waiting = text_;
     waiting.clear();
     bool isWaiting = false;
-    noteSet_.walk(context_.recCount, ContentsFields, [&](const StoredRecord& record) {
-        if (classifyRecord(record, now_) != PublishVerdict::Published)
+    qint64 at = 0;
+    noteSet_.walk(count, EntryFields, [&](const StoredRecord& record) {
+        // The contents list as many records as the main window counts.
+        const bool listed = at++ < context_.recCount;
+        const PublishVerdict verdict = classifyRecord(record, now_);
+        report_.add(verdict);
+        if (verdict != PublishVerdict::Published)
+            return;
+        setAside(record);
+        if (!listed)
             return;
         if (isWaiting) {
             waiting.append(" | ");
@@ -174,29 +221,67 @@ void PageWriter::Write_TOC()
         line(waiting);
 }
 
+void PageWriter::setAside(const StoredRecord& record)
+{
+    if (byCategory_) {
+        entryStarts_.push_back(entries_->size());
+        entryHeadings_.push_back(headingOf(record));
+        byCategory_->add(record);
+    }
+    std::string& lines = buffer_;
+    lines.clear();
+    appendEntry(record, lines);
+    entries_->append(QByteArrayView(lines));
+}
+
+std::uint32_t PageWriter::headingOf(const StoredRecord& record)
+{
+    // The two texts, the first one's length ahead, as one key.
+    std::string key;
+    record.appendText(key, Field::Category);
+    const size_t categoryLength = key.size();
+    key.append(1, '\0');
+    record.appendText(key, Field::Subcategory);
+    key.append(reinterpret_cast<const char*>(&categoryLength), sizeof categoryLength);
+    const auto [found, isNew] = headingIds_.try_emplace(key, std::uint32_t(headings_.size()));
+    if (isNew) {
+        headings_.emplace_back(
+            QByteArray(key.data(), qsizetype(categoryLength)),
+            QByteArray(key.data() + categoryLength + 1,
+                       qsizetype(key.size() - categoryLength - 1 - sizeof categoryLength)));
+    }
+    return found->second;
+}
+
 void PageWriter::Write_Detail()
 {
     line(u"<p>");
     line(u"<hr>");
     line(u"<dl>");
-    if (options_.byCategory) {
-        noteSet_ = database_.openRecordSet(QStringLiteral("TPNote"),
-                                           SortOrder::parse(u"Category, Subcategory, ShortDesc"));
-    }
     rememberedCategory_.clear();
     rememberedSubcategory_.clear();
-    rememberedCategoryBytes_.clear();
-    rememberedSubcategoryBytes_.clear();
-    // Every record passes here once, so this walk also tells what the page
-    // left out, and why.
-    report_ = PublishReport();
-    noteSet_.walk(noteSet_.recordCount(), EntryFields, [&](const StoredRecord& record) {
-        const PublishVerdict verdict = classifyRecord(record, now_);
-        report_.add(verdict);
-        if (verdict == PublishVerdict::Published)
-            writeEntry(record);
-    });
-    if (options_.byCategory) {
+    if (!byCategory_) {
+        // The entries in the set's order, as they were set aside.
+        std::string& block = buffer_;
+        const qint64 size = entries_->size();
+        for (qint64 at = 0; at < size;) {
+            const qint64 length = std::min<qint64>(size - at, qint64(1) << 20);
+            block.resize(size_t(length));
+            entries_->read(at, length, block.data());
+            sink_.writeUtf8Lines(QByteArrayView(block));
+            at += length;
+        }
+    } else {
+        entryStarts_.push_back(entries_->size());
+        std::string& entry = buffer_;
+        for (const quint32 n : byCategory_->sorted()) {
+            const auto& [category, subcategory] = headings_[entryHeadings_[n]];
+            writeHeading(category, subcategory);
+            const qint64 length = entryStarts_[n + 1] - entryStarts_[n];
+            entry.resize(size_t(length));
+            entries_->read(entryStarts_[n], length, entry.data());
+            sink_.writeUtf8Lines(QByteArrayView(entry));
+        }
         // The main window's set from here on; its keys are taken when it
         // is first used, so a run that drops the set (dexil-cli) never
         // sorts it.
@@ -204,6 +289,8 @@ void PageWriter::Write_Detail()
                                            SortOrder::parse(u"ShortDesc, Note830"),
                                            Database::Keys::AtFirstUse);
     }
+    entries_.reset();
+    byCategory_.reset();
     line(u"</dl>");
 }
 
@@ -216,16 +303,11 @@ void PageWriter::Write_Footer()
     line(u"</html>");
 }
 
-void PageWriter::writeHeading(const StoredRecord& record)
+void PageWriter::writeHeading(const QByteArray& category, const QByteArray& subcategory)
 {
-    // Headings compare as the sort does; the same bytes are the same heading.
-    if (record.sameText(Field::Category, rememberedCategoryBytes_) &&
-        record.sameText(Field::Subcategory, rememberedSubcategoryBytes_))
-        return;
-    const QVariant category = record.value(Field::Category);
-    const QVariant subcategory = record.value(Field::Subcategory);
-    const QString categoryText = category.isNull() ? QString() : category.toString();
-    const QString subcategoryText = subcategory.isNull() ? QString() : subcategory.toString();
+    // Headings compare as the sort does, so "Fruit" and "fruit" share one.
+    const QString categoryText = QString::fromUtf8(category);
+    const QString subcategoryText = QString::fromUtf8(subcategory);
     if (headingCollator_.compare(categoryText, rememberedCategory_) == 0 &&
         headingCollator_.compare(subcategoryText, rememberedSubcategory_) == 0)
         return;
@@ -235,40 +317,33 @@ void PageWriter::writeHeading(const StoredRecord& record)
     line(u" ");
     rememberedCategory_ = categoryText;
     rememberedSubcategory_ = subcategoryText;
-    rememberedCategoryBytes_ = categoryText.toUtf8();
-    rememberedSubcategoryBytes_ = subcategoryText.toUtf8();
 }
 
-void PageWriter::writeEntry(const StoredRecord& record)
+// The lines of one entry, each ended by CR LF.
+void PageWriter::appendEntry(const StoredRecord& record, std::string& lines)
 {
-    if (options_.byCategory)
-        writeHeading(record);
-
     const bool bold = context_.boldTerms == 1;
-    std::string& termLine = buffer_;
-    termLine.clear();
-    termLine.append("<dt><a name=\"");
-    const size_t anchorAt = termLine.size();
-    record.appendText(termLine, Field::ShortDesc);
-    convertAnchor(termLine, anchorAt);
-    termLine.append("\"></a>");
+    lines.append("<dt><a name=\"");
+    const size_t anchorAt = lines.size();
+    record.appendText(lines, Field::ShortDesc);
+    convertAnchor(lines, anchorAt);
+    lines.append("\"></a>");
     if (bold)
-        termLine.append("<b>");
-    record.appendText(termLine, Field::ShortDesc);
+        lines.append("<b>");
+    record.appendText(lines, Field::ShortDesc);
     if (bold)
-        termLine.append("</b>");
+        lines.append("</b>");
     if (readableFlag(record, Field::NewFlag).value_or(false))
-        termLine.append("<img src='new.gif'>");
-    line(termLine);
-    line(QByteArrayView(" "));
+        lines.append("<img src='new.gif'>");
+    lines.append("\r\n");
+    Write_HTMLLine(lines, " ");
 
-    std::string& definition = buffer_;
-    definition.clear();
-    definition.append("<dd>");
-    record.appendText(definition, Field::Note830);
-    replaceByte(definition, 4, '"', '\'');
-    line(definition);
-    line(QByteArrayView(" "));
+    lines.append("<dd>");
+    const size_t definitionAt = lines.size();
+    record.appendText(lines, Field::Note830);
+    replaceByte(lines, definitionAt, '"', '\'');
+    lines.append("\r\n");
+    Write_HTMLLine(lines, " ");
 
     const std::optional<WallClock> entered = readableDate(record, Field::EntryDate);
     if (entered && entered->date != lastDate_) {
@@ -276,8 +351,8 @@ void PageWriter::writeEntry(const StoredRecord& record)
         lastDate_ = entered->date;
         lastDateText_ = QStringLiteral("<br>Date: ").append(shortDate(lastDate_)).toUtf8();
     }
-    line(entered ? QByteArrayView(lastDateText_) : QByteArrayView("<br>Date: "));
-    line(QByteArrayView(" "));
+    Write_HTMLLine(lines, entered ? QByteArrayView(lastDateText_) : QByteArrayView("<br>Date: "));
+    Write_HTMLLine(lines, " ");
 }
 
 } // namespace dexil

@@ -1,13 +1,18 @@
 #pragma once
 
+#include "platform/spill_file.h"
 #include "publish_report.h"
+#include "records/record_sorter.h"
 #include "records/record_store.h"
 
 #include <QCollator>
 #include <QDateTime>
 #include <QString>
 #include <QStringView>
+#include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace dexil {
 
@@ -19,12 +24,19 @@ public:
     virtual void writeLine(QStringView line) = 0;
     // A line already in UTF-8 (the entries, read from the store as UTF-8).
     virtual void writeUtf8Line(QByteArrayView line) { writeLine(QString::fromUtf8(line)); }
+    // Lines already in UTF-8, each ended by CR LF (the entries, set aside
+    // while the contents were written); a CR LF within a line counts as an end.
+    virtual void writeUtf8Lines(QByteArrayView lines);
+    // Where the entries wait while the contents are written: a temporary
+    // file whose failure reads as the sink's own.
+    virtual std::unique_ptr<SpillFile> spill() const;
 };
 
 // Writes one line of the page: its text and CR LF. Every line of the page
-// passes through here.
+// passes through here, an entry's lines on their way to being set aside.
 void Write_HTMLLine(LineSink& sink, QStringView line);
 void Write_HTMLLine(LineSink& sink, QByteArrayView utf8Line);
+void Write_HTMLLine(std::string& lines, QByteArrayView utf8Line);
 
 // Turns a short term into its anchor name, in place and keeping its
 // length: full stops, commas, blanks, double quotes and apostrophes become
@@ -56,32 +68,37 @@ struct PageContext {
 // published. The rule is classifyRecord's (publish_report.h), which also says why not.
 bool isPublished(const RecordSet& set, const QDateTime& now);
 
-// The four writers of a page over the glossary's record set. A run by
-// category replaces the record set with one sorted by category for the
-// entries, and leaves one sorted by short term behind, as the main window's
-// set. The table of contents lists the published records only.
+// The four writers of a page over the glossary's record set. The records
+// are read once: the table of contents is written as they are, and the
+// entries are set aside, then written in the set's order or by category. A
+// run by category leaves a set sorted by short term behind, as the main
+// window's set. The table of contents lists the published records only.
 class PageWriter {
 public:
     PageWriter(const Database& database, RecordSet& noteSet, PageOptions options,
                PageContext context, LineSink& sink);
+    ~PageWriter();
 
+    // All four writers, in order.
+    void writePage();
+
+    // What the entries of the page published and left out, by reason; whole
+    // once the page is written.
+    const PublishReport& report() const { return report_; }
+
+private:
     void Write_Header();
     void Write_TOC();
     void Write_Detail();
     void Write_Footer();
-    // All four, in order.
-    void writePage();
+    void setAside(const StoredRecord& record);
+    std::uint32_t headingOf(const StoredRecord& record);
 
-    // What the entries of the page published and left out, by reason; whole
-    // once Write_Detail has run.
-    const PublishReport& report() const { return report_; }
-
-private:
     void line(QStringView text) { Write_HTMLLine(sink_, text); }
     void line(QByteArrayView utf8) { Write_HTMLLine(sink_, utf8); }
     void line(const std::string& utf8) { Write_HTMLLine(sink_, QByteArrayView(utf8)); }
-    void writeEntry(const StoredRecord& record);
-    void writeHeading(const StoredRecord& record);
+    void appendEntry(const StoredRecord& record, std::string& lines);
+    void writeHeading(const QByteArray& category, const QByteArray& subcategory);
 
     const Database& database_;
     RecordSet& noteSet_;
@@ -92,14 +109,21 @@ private:
     QCollator headingCollator_;
     QDate lastDate_;
     QByteArray lastDateText_;
-    // The category heading written last, as texts and as stored.
+    // The category heading written last.
     QString rememberedCategory_;
     QString rememberedSubcategory_;
-    QByteArray rememberedCategoryBytes_;
-    QByteArray rememberedSubcategoryBytes_;
     std::string buffer_; // the line being built
     std::string text_;   // a line waiting for the next
     PublishReport report_;
+    // The entries set aside, and for a page by category where each one
+    // starts, its heading and its place in the category order.
+    std::unique_ptr<SpillFile> entries_;
+    std::vector<qint64> entryStarts_;
+    std::vector<std::uint32_t> entryHeadings_;
+    std::unique_ptr<RecordSorter> byCategory_;
+    // The distinct category and subcategory pairs, as UTF-8.
+    std::vector<std::pair<QByteArray, QByteArray>> headings_;
+    std::unordered_map<std::string, std::uint32_t> headingIds_;
 };
 
 } // namespace dexil

@@ -437,6 +437,7 @@ struct RecordSet::Impl {
                 db().fail(rc, SetSource);
             if (rc != SQLITE_ROW || rowKey != key)
                 throwDeletedElsewhere();
+            record.key_ = key;
             visit(record);
         }
         position = count;
@@ -516,6 +517,7 @@ struct RecordSet::Impl {
                 if (!found[size_t(i)])
                     throwDeletedElsewhere();
                 record.held_ = &cells[size_t(i) * width];
+                record.key_ = keys[size_t(start + i)];
                 visit(record);
             }
         }
@@ -1183,6 +1185,11 @@ int StoredRecord::type(int at) const
 qint64 StoredRecord::integer(int at) const
 {
     return held_ ? held_[at - 1].integer : sqlite3_column_int64(stmt_, at);
+}
+
+double StoredRecord::real(int at) const
+{
+    return held_ ? held_[at - 1].real : sqlite3_column_double(stmt_, at);
 }
 
 // The bytes of a text or a blob, `type` being the value's.

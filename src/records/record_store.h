@@ -91,6 +91,7 @@ public:
 
 private:
     friend class ReadTransaction;
+    friend class RecordSorter;
     std::shared_ptr<detail::SqliteConnection> connection_;
 };
 
@@ -158,16 +159,19 @@ public:
 
 private:
     friend class RecordSet;
+    friend class RecordSorter;
     int column(Field field) const;
     // The value at a column, from the statement or from the held cells.
     int type(int at) const;
     qint64 integer(int at) const;
+    double real(int at) const;
     QByteArrayView bytes(int at, int type) const;
     QVariant rawValue(int at) const;
     struct LastDate {
         QByteArray text;
         std::optional<WallClock> date;
     };
+    qint64 key_ = 0; // the record's row number
     sqlite3_stmt* stmt_ = nullptr;
     const HeldCell* held_ = nullptr; // the row's cells, column 1 first
     const char* heldBytes_ = nullptr;

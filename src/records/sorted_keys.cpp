@@ -82,29 +82,10 @@ int compareCells(const SqliteConnection& db, const Column& column, const Cell& a
     }
 }
 
-void storeCell(Column& column, Cell& c, sqlite3_stmt* stmt, int at)
+void storeText(Column& column, Cell& c, bool isText, const char* data, int length)
 {
-    switch (sqlite3_column_type(stmt, at)) {
-    case SQLITE_INTEGER:
-        c.kind = Number;
-        c.integer = sqlite3_column_int64(stmt, at);
-        return;
-    case SQLITE_FLOAT:
-        c.kind = Number;
-        c.isReal = true;
-        c.real = sqlite3_column_double(stmt, at);
-        return;
-    case SQLITE_NULL:
-        c.kind = Null;
-        return;
-    default:
-        break;
-    }
-    const bool isText = sqlite3_column_type(stmt, at) == SQLITE_TEXT;
-    const char* data = isText ? reinterpret_cast<const char*>(sqlite3_column_text(stmt, at))
-                              : static_cast<const char*>(sqlite3_column_blob(stmt, at));
     c.kind = isText ? Text : Blob;
-    c.length = sqlite3_column_bytes(stmt, at);
+    c.length = length;
     if (isText && column.ranked) {
         // Looked up without a copy; only a new distinct text is copied.
         const QByteArray text = QByteArray::fromRawData(data, c.length);
@@ -148,33 +129,69 @@ void rankDistinct(const SqliteConnection& db, Column& column)
 
 } // namespace
 
-std::vector<qint64> sortedKeys(SqliteConnection& db, const std::vector<Field>& fields)
-{
+struct RowSorter::Impl {
+    const SqliteConnection& db;
     std::vector<Column> columns;
-    std::string sql = "SELECT " + db.rowNumber();
-    for (Field field : fields) {
-        const std::string name = fieldName(field).toStdString();
-        sql += fieldKind(field) == FieldKind::Flag ? ", " + name : ", ifnull(" + name + ", '')";
-        columns.push_back(Column{field, {}, {}, {}, {}, {}, true});
-    }
-    sql += " FROM TPNote";
+    std::vector<qint64> keys;
+};
 
-    std::vector<qint64> rowids;
-    sqlite3_stmt* stmt = db.statement(sql);
-    {
-        StatementGuard guard(stmt);
-        int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            rowids.push_back(sqlite3_column_int64(stmt, 0));
-            for (size_t i = 0; i < columns.size(); ++i) {
-                Column& column = columns[i];
-                column.cells.emplace_back();
-                storeCell(column, column.cells.back(), stmt, int(i) + 1);
-            }
-        }
-        if (rc != SQLITE_DONE)
-            db.fail(rc, Source);
+RowSorter::RowSorter(const SqliteConnection& db, const std::vector<Field>& fields)
+    : d_(std::make_unique<Impl>(Impl{db, {}, {}}))
+{
+    for (Field field : fields)
+        d_->columns.push_back(Column{field, {}, {}, {}, {}, {}, true});
+}
+
+RowSorter::~RowSorter() = default;
+
+void RowSorter::startRow(qint64 key)
+{
+    d_->keys.push_back(key);
+    for (Column& column : d_->columns)
+        column.cells.emplace_back();
+}
+
+void RowSorter::addValue(size_t at, int type, qint64 integer, double real, const char* data,
+                         int length)
+{
+    Column& column = d_->columns[at];
+    Cell& c = column.cells.back();
+    switch (type) {
+    case SQLITE_INTEGER:
+        c.kind = Number;
+        c.integer = integer;
+        return;
+    case SQLITE_FLOAT:
+        c.kind = Number;
+        c.isReal = true;
+        c.real = real;
+        return;
+    case SQLITE_NULL:
+        // An empty text and a NULL one sort together, as one empty value;
+        // an empty flag sorts before every other.
+        if (fieldKind(column.field) != FieldKind::Flag)
+            storeText(column, c, true, "", 0);
+        return;
+    default:
+        storeText(column, c, type == SQLITE_TEXT, data, length);
     }
+}
+
+qint64 RowSorter::size() const
+{
+    return qint64(d_->keys.size());
+}
+
+qint64 RowSorter::key(quint32 row) const
+{
+    return d_->keys[row];
+}
+
+std::vector<quint32> RowSorter::sortedRows()
+{
+    const SqliteConnection& db = d_->db;
+    std::vector<Column>& columns = d_->columns;
+    const std::vector<qint64>& rowids = d_->keys;
     for (Column& column : columns) {
         if (column.ranked)
             rankDistinct(db, column);
@@ -230,10 +247,45 @@ std::vector<qint64> sortedKeys(SqliteConnection& db, const std::vector<Field>& f
         }
         return rowids[a] < rowids[b];
     });
+    return order;
+}
+
+std::vector<qint64> sortedKeys(SqliteConnection& db, const std::vector<Field>& fields)
+{
+    std::string sql = "SELECT " + db.rowNumber();
+    for (Field field : fields)
+        sql += ", " + fieldName(field).toStdString();
+    sql += " FROM TPNote";
+
+    RowSorter sorter(db, fields);
+    sqlite3_stmt* stmt = db.statement(sql);
+    {
+        StatementGuard guard(stmt);
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            sorter.startRow(sqlite3_column_int64(stmt, 0));
+            for (size_t i = 0; i < fields.size(); ++i) {
+                const int at = int(i) + 1;
+                const int type = sqlite3_column_type(stmt, at);
+                const char* data = nullptr;
+                int length = 0;
+                if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
+                    data = type == SQLITE_TEXT
+                               ? reinterpret_cast<const char*>(sqlite3_column_text(stmt, at))
+                               : static_cast<const char*>(sqlite3_column_blob(stmt, at));
+                    length = sqlite3_column_bytes(stmt, at);
+                }
+                sorter.addValue(i, type, sqlite3_column_int64(stmt, at),
+                                sqlite3_column_double(stmt, at), data, length);
+            }
+        }
+        if (rc != SQLITE_DONE)
+            db.fail(rc, Source);
+    }
     std::vector<qint64> keys;
-    keys.reserve(order.size());
-    for (quint32 i : order)
-        keys.push_back(rowids[i]);
+    keys.reserve(size_t(sorter.size()));
+    for (quint32 row : sorter.sortedRows())
+        keys.push_back(sorter.key(row));
     return keys;
 }
 

@@ -3,6 +3,7 @@
 #include "fields.h"
 
 #include <QtGlobal>
+#include <memory>
 #include <vector>
 
 namespace dexil::detail {
@@ -16,5 +17,29 @@ class SqliteConnection;
 // while a field with few distinct values (a category) is compared here by
 // its rank among them.
 std::vector<qint64> sortedKeys(SqliteConnection& db, const std::vector<Field>& fields);
+
+// The sort behind sortedKeys, for rows read some other way: each row's key
+// and its values of the fields, as SQLite gives them, one row after another.
+class RowSorter {
+public:
+    RowSorter(const SqliteConnection& db, const std::vector<Field>& fields);
+    ~RowSorter();
+    RowSorter(const RowSorter&) = delete;
+    RowSorter& operator=(const RowSorter&) = delete;
+
+    void startRow(qint64 key);
+    // The row's value of the field at `at`: SQLite's type, then the number,
+    // or the bytes of a text or blob.
+    void addValue(size_t at, int type, qint64 integer, double real, const char* data, int length);
+
+    qint64 size() const;
+    qint64 key(quint32 row) const;
+    // The numbers of the rows, from 0 in the order they came, sorted.
+    std::vector<quint32> sortedRows();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
 
 } // namespace dexil::detail
