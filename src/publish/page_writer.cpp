@@ -138,10 +138,10 @@ PageWriter::~PageWriter() = default;
 
 void PageWriter::writePage()
 {
-    // The contents and the entries are read in one read transaction, so
-    // both list the same records.
+    // The records are read once, in one read transaction, so the contents
+    // and the entries list the same records.
     const ReadTransaction snapshot(database_);
-    // Each walk reads the pages in turn and none again soon: a small cache
+    // The walk reads the pages in turn and none again soon: a small cache
     // serves that, and the page's memory stays flat however large the
     // glossary is.
     const SmallPageCache cache(database_);
@@ -182,6 +182,11 @@ void PageWriter::Write_TOC()
     const qint64 count = noteSet_.recordCount();
     if (count == 0)
         return;
+    if (byCategory_) {
+        byCategory_->reserve(count);
+        entryStarts_.reserve(size_t(count) + 1);
+        entryHeadings_.reserve(size_t(count));
+    }
     // An entry learns whether it needs " | " only when the next listed one
     // turns up, so each line waits for the next before it is written.
     std::string& waiting = text_;
@@ -236,21 +241,22 @@ void PageWriter::setAside(const StoredRecord& record)
 
 std::uint32_t PageWriter::headingOf(const StoredRecord& record)
 {
-    // The two texts, the first one's length ahead, as one key.
-    std::string key;
+    // The two texts, the first one's length after them, as one key.
+    std::string& key = headingKey_;
+    key.clear();
     record.appendText(key, Field::Category);
     const size_t categoryLength = key.size();
-    key.append(1, '\0');
     record.appendText(key, Field::Subcategory);
     key.append(reinterpret_cast<const char*>(&categoryLength), sizeof categoryLength);
-    const auto [found, isNew] = headingIds_.try_emplace(key, std::uint32_t(headings_.size()));
-    if (isNew) {
-        headings_.emplace_back(
-            QByteArray(key.data(), qsizetype(categoryLength)),
-            QByteArray(key.data() + categoryLength + 1,
-                       qsizetype(key.size() - categoryLength - 1 - sizeof categoryLength)));
-    }
-    return found->second;
+    if (const auto found = headingIds_.find(key); found != headingIds_.end())
+        return found->second;
+    const auto id = std::uint32_t(headings_.size());
+    headingIds_.emplace(key, id);
+    const size_t textLength = key.size() - sizeof categoryLength;
+    headings_.emplace_back(
+        QByteArray(key.data(), qsizetype(categoryLength)),
+        QByteArray(key.data() + categoryLength, qsizetype(textLength - categoryLength)));
+    return id;
 }
 
 void PageWriter::Write_Detail()
@@ -274,9 +280,15 @@ void PageWriter::Write_Detail()
     } else {
         entryStarts_.push_back(entries_->size());
         std::string& entry = buffer_;
-        for (const quint32 n : byCategory_->sorted()) {
-            const auto& [category, subcategory] = headings_[entryHeadings_[n]];
-            writeHeading(category, subcategory);
+        std::optional<std::uint32_t> lastHeading;
+        const std::vector<quint32> order = byCategory_->sorted();
+        for (const quint32 n : order) {
+            // The same texts as the entry before: the same heading.
+            if (entryHeadings_[n] != lastHeading) {
+                lastHeading = entryHeadings_[n];
+                const auto& [category, subcategory] = headings_[*lastHeading];
+                writeHeading(category, subcategory);
+            }
             const qint64 length = entryStarts_[n + 1] - entryStarts_[n];
             entry.resize(size_t(length));
             entries_->read(entryStarts_[n], length, entry.data());

@@ -124,6 +124,7 @@ private:
     // The distinct category and subcategory pairs, as UTF-8.
     std::vector<std::pair<QByteArray, QByteArray>> headings_;
     std::unordered_map<std::string, std::uint32_t> headingIds_;
+    std::string headingKey_;
 };
 
 } // namespace dexil

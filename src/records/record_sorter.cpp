@@ -16,6 +16,11 @@ RecordSorter::RecordSorter(const Database& database, const SortOrder& order)
 
 RecordSorter::~RecordSorter() = default;
 
+void RecordSorter::reserve(qint64 records)
+{
+    rows_->reserve(records);
+}
+
 void RecordSorter::add(const StoredRecord& record)
 {
     rows_->startRow(record.key_);

@@ -25,6 +25,8 @@ public:
     RecordSorter(const RecordSorter&) = delete;
     RecordSorter& operator=(const RecordSorter&) = delete;
 
+    // Room for as many records, when it is known.
+    void reserve(qint64 records);
     // Takes the record as the next one, number size() before the call.
     void add(const StoredRecord& record);
     qint64 size() const;

@@ -144,6 +144,13 @@ RowSorter::RowSorter(const SqliteConnection& db, const std::vector<Field>& field
 
 RowSorter::~RowSorter() = default;
 
+void RowSorter::reserve(qint64 rows)
+{
+    d_->keys.reserve(size_t(rows));
+    for (Column& column : d_->columns)
+        column.cells.reserve(size_t(rows));
+}
+
 void RowSorter::startRow(qint64 key)
 {
     d_->keys.push_back(key);

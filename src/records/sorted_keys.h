@@ -27,6 +27,8 @@ public:
     RowSorter(const RowSorter&) = delete;
     RowSorter& operator=(const RowSorter&) = delete;
 
+    // Room for as many rows, when it is known.
+    void reserve(qint64 rows);
     void startRow(qint64 key);
     // The row's value of the field at `at`: SQLite's type, then the number,
     // or the bytes of a text or blob.

@@ -337,6 +337,98 @@ TEST_F(PageWriterTest, ANullAndAnEmptyCategoryShareOneHeading)
                                 }));
 }
 
+// The entries by category come as a set sorted by category lists the
+// published records, whatever order the main window's set reads them in;
+// the contents list as many records of that set as the window counts.
+TEST_F(PageWriterTest, EntriesByCategoryFollowTheSortedStoreFromAnyReadingOrder)
+{
+    const QVariant categories[] = {QString("b"), QString("A"), QVariant(),
+                                   QString("a"), QString(""),  QVariant(qint64(7))};
+    std::vector<RawRecord> rows;
+    for (int i = 0; i < 30; ++i) {
+        RawRecord row{QString("term %1").arg((i * 7) % 11), // equal terms in one category
+                      QString("note %1").arg(i),
+                      {},
+                      categories[i % 6],
+                      i % 4 == 0 ? QVariant() : QVariant(QString("x")),
+                      i % 9 == 4 ? 1 : 0,
+                      0,
+                      "2026-01-05",
+                      i % 13 == 5 ? "2020-01-01" : "2027-01-05"};
+        rows.push_back(row);
+    }
+    test::makeGlossary(folder.file("mixed.mdb"), rows);
+    Database mixed = Database::open(folder.file("mixed.mdb"));
+    const auto publishedNotes = [&](const char16_t* order, qint64 limit) {
+        RecordSet s = mixed.openRecordSet("TPNote", SortOrder::parse(order));
+        QStringList notes;
+        for (s.moveFirst(); !s.atEnd() && limit-- > 0; s.moveNext()) {
+            if (isPublished(s, context.now))
+                notes << s.text(u"ShortDesc") + "|" + s.text(u"Note830");
+        }
+        return notes;
+    };
+    const QStringList expectedEntries = publishedNotes(u"Category, Subcategory, ShortDesc", 99);
+    const QStringList expectedContents = publishedNotes(u"ShortDesc, Note830", 25);
+    ASSERT_GT(expectedEntries.size(), expectedContents.size());
+
+    for (qint64 chunk : {0, 4}) {
+        RecordSet windowSet =
+            mixed.openRecordSet("TPNote", SortOrder::parse(u"ShortDesc, Note830"));
+        if (chunk > 0)
+            windowSet.setWalkChunk(chunk);
+        context.recCount = 25;
+        PageOptions options = byTerm;
+        options.byCategory = true;
+        ASSERT_FALSE(publishPage(out, mixed, windowSet, options, context));
+        QStringList contents;
+        QStringList entries;
+        QString term;
+        for (const QByteArray& line : test::TempFolder::read(out).split('\n')) {
+            const QString text = QString::fromUtf8(line.chopped(1));
+            if (text.startsWith("<a href=")) {
+                contents << text.section('>', 1, 1).section('<', 0, 0);
+            } else if (text.startsWith("<dt>")) {
+                term = text.section("<b>", 1).section("</b>", 0, 0);
+            } else if (text.startsWith("<dd>")) {
+                entries << term + "|" + text.mid(4);
+            }
+        }
+        QStringList expectedTerms;
+        for (const QString& entry : expectedContents)
+            expectedTerms << entry.section('|', 0, 0);
+        EXPECT_EQ(contents, expectedTerms) << "chunk " << chunk;
+        EXPECT_EQ(entries, expectedEntries) << "chunk " << chunk;
+    }
+}
+
+// A sink that keeps lines is given the page line by line, as the file has it.
+class LineRecorder final : public LineSink {
+public:
+    void writeLine(QStringView line) override
+    {
+        bytes += line.toUtf8() + "\r\n";
+        ++lines;
+    }
+    QByteArray bytes;
+    int lines = 0;
+};
+
+TEST_F(PageWriterTest, ASinkOfLinesGetsThePageAsTheFileHasIt)
+{
+    for (bool byCategory : {false, true}) {
+        PageOptions options = byTerm;
+        options.byCategory = byCategory;
+        const QByteArray file = publish(options);
+        RecordSet again = db.openRecordSet(QStringLiteral("TPNote"));
+        LineRecorder recorder;
+        PageWriter writer(db, again, options, context, recorder);
+        writer.writePage();
+        EXPECT_EQ(recorder.bytes, file) << byCategory;
+        EXPECT_EQ(recorder.lines, file.count("\r\n")) << byCategory;
+    }
+}
+
 // Found by fuzzing: a NUL stored in a text (by another program) reached the
 // page. A stored text ends at its first NUL, as the store's own texts do, and
 // a NUL from anywhere else is left out of the line.

@@ -2,6 +2,7 @@
 #include "qt_printers.h"
 #include "records/dates.h"
 #include "records/glossary_order.h"
+#include "records/record_sorter.h"
 #include "records/record_store.h"
 #include "temp_folder.h"
 
@@ -741,6 +742,54 @@ TEST_F(RecordSetTest, AWalkInChunksGivesTheSortedOrderAcrossTheChunksBoundaries)
         EXPECT_EQ(chunked.text(u"ShortDesc").toStdString(),
                   expected[7].substr(0, expected[7].find('|')))
             << "chunk " << chunk;
+    }
+}
+
+// Records gathered from a walk in one order and sorted come out as a set
+// opened in the other order lists them: NULL beside empty texts, numbers
+// before texts, categories equal in the collation together, equal terms
+// by their place in the table.
+TEST_F(RecordSetTest, RecordsSortedFromAWalkComeInTheOrderOfASortedSet)
+{
+    std::vector<RawRecord> rows = mixedCategories();
+    for (int i = 0; i < 3; ++i) {
+        RawRecord twin = rows[3];
+        twin.note830 = QString("twin %1").arg(i);
+        rows.insert(rows.begin() + 2 * i, twin);
+    }
+    makeGlossary(path, rows);
+    db = Database::open(path);
+    const struct {
+        const char16_t* walkedIn;
+        qint64 chunk;
+    } walks[] = {{u"", 0}, {u"ShortDesc, Note830", 0}, {u"ShortDesc, Note830", 4}};
+    for (const char16_t* sortedBy : {u"Category, Subcategory, ShortDesc", u"ShortDesc",
+                                     u"PubFlag, Subcategory", u"Subcategory, Category"}) {
+        const SortOrder order = SortOrder::parse(sortedBy);
+        RecordSet sortedSet = db.openRecordSet(QStringLiteral("TPNote"), order);
+        const std::vector<std::string> expected = walkedRows(sortedSet, 99);
+        ASSERT_EQ(expected.size(), rows.size());
+        for (const auto& walk : walks) {
+            RecordSet walked =
+                db.openRecordSet(QStringLiteral("TPNote"), SortOrder::parse(walk.walkedIn));
+            if (walk.chunk > 0)
+                walked.setWalkChunk(walk.chunk);
+            RecordSorter sorter(db, order);
+            sorter.reserve(walked.recordCount());
+            std::vector<std::string> visited;
+            walked.walk(99,
+                        {Field::ShortDesc, Field::Category, Field::Subcategory, Field::Note830,
+                         Field::PubFlag, Field::EntryDate},
+                        [&](const StoredRecord& record) { sorter.add(record); });
+            walked.moveFirst();
+            visited = walkedRows(walked, 99);
+            EXPECT_EQ(sorter.size(), qint64(rows.size()));
+            std::vector<std::string> sorted;
+            for (const quint32 n : sorter.sorted())
+                sorted.push_back(visited[n]);
+            EXPECT_EQ(sorted, expected) << QString::fromUtf16(sortedBy).toStdString() << " from "
+                                        << QString::fromUtf16(walk.walkedIn).toStdString();
+        }
     }
 }
 
