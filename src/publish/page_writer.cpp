@@ -5,6 +5,7 @@
 #include "records/dates.h"
 #include "records/glossary_order.h"
 #include "records/record_model.h"
+#include "set_aside_entries.h"
 
 #include <QDir>
 #include <algorithm>
@@ -176,7 +177,7 @@ void PageWriter::Write_TOC()
     // The one walk over the records: it writes the contents, sets the
     // entries aside for Write_Detail and tells what the page left out, and why.
     report_ = PublishReport();
-    entries_ = sink_.spill();
+    entries_ = std::make_unique<SetAsideEntries>(sink_.spill(), options_.byCategory);
     if (options_.byCategory)
         byCategory_ = std::make_unique<RecordSorter>(database_, CategoryOrder);
     const qint64 count = noteSet_.recordCount();
@@ -184,7 +185,6 @@ void PageWriter::Write_TOC()
         return;
     if (byCategory_) {
         byCategory_->reserve(count);
-        entryStarts_.reserve(size_t(count) + 1);
         entryHeadings_.reserve(size_t(count));
     }
     // An entry learns whether it needs " | " only when the next listed one
@@ -228,15 +228,17 @@ void PageWriter::Write_TOC()
 
 void PageWriter::setAside(const StoredRecord& record)
 {
+    std::uint32_t heading = 0;
     if (byCategory_) {
-        entryStarts_.push_back(entries_->size());
-        entryHeadings_.push_back(headingOf(record));
+        heading = headingOf(record);
+        entryHeadings_.push_back(heading);
         byCategory_->add(record);
     }
     std::string& lines = buffer_;
     lines.clear();
     appendEntry(record, lines);
-    entries_->append(QByteArrayView(lines));
+    // Grouped by heading, the entries of one heading are read back together.
+    entries_->add(QByteArrayView(lines), heading);
 }
 
 std::uint32_t PageWriter::headingOf(const StoredRecord& record)
@@ -268,31 +270,17 @@ void PageWriter::Write_Detail()
     rememberedSubcategory_.clear();
     if (!byCategory_) {
         // The entries in the set's order, as they were set aside.
-        std::string& block = buffer_;
-        const qint64 size = entries_->size();
-        for (qint64 at = 0; at < size;) {
-            const qint64 length = std::min<qint64>(size - at, qint64(1) << 20);
-            block.resize(size_t(length));
-            entries_->read(at, length, block.data());
-            sink_.writeUtf8Lines(QByteArrayView(block));
-            at += length;
-        }
+        entries_->writeAll(sink_);
     } else {
-        entryStarts_.push_back(entries_->size());
-        std::string& entry = buffer_;
         std::optional<std::uint32_t> lastHeading;
-        const std::vector<quint32> order = byCategory_->sorted();
-        for (const quint32 n : order) {
+        for (const quint32 n : byCategory_->sorted()) {
             // The same texts as the entry before: the same heading.
             if (entryHeadings_[n] != lastHeading) {
                 lastHeading = entryHeadings_[n];
                 const auto& [category, subcategory] = headings_[*lastHeading];
                 writeHeading(category, subcategory);
             }
-            const qint64 length = entryStarts_[n + 1] - entryStarts_[n];
-            entry.resize(size_t(length));
-            entries_->read(entryStarts_[n], length, entry.data());
-            sink_.writeUtf8Lines(QByteArrayView(entry));
+            sink_.writeUtf8Lines(entries_->entry(n));
         }
         // The main window's set from here on; its keys are taken when it
         // is first used, so a run that drops the set (dexil-cli) never

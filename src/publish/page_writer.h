@@ -16,6 +16,8 @@
 
 namespace dexil {
 
+class SetAsideEntries;
+
 // Where the lines of a page go. A sink that cannot write throws a
 // DexilError, which stops the run before the next line.
 class LineSink {
@@ -115,10 +117,9 @@ private:
     std::string buffer_; // the line being built
     std::string text_;   // a line waiting for the next
     PublishReport report_;
-    // The entries set aside, and for a page by category where each one
-    // starts, its heading and its place in the category order.
-    std::unique_ptr<SpillFile> entries_;
-    std::vector<qint64> entryStarts_;
+    // The entries set aside, and for a page by category the heading of
+    // each and their order.
+    std::unique_ptr<SetAsideEntries> entries_;
     std::vector<std::uint32_t> entryHeadings_;
     std::unique_ptr<RecordSorter> byCategory_;
     // The distinct category and subcategory pairs, as UTF-8.

@@ -418,7 +418,10 @@ struct RecordSet::Impl {
         // Keys in ascending order are read by one query in the table's own order.
         sqlite3_stmt* stmt = walkStatement(fields);
         StatementGuard guard(stmt);
-        record.stmt_ = stmt;
+        // The row's values are taken once, as pointers into the statement's
+        // row: every field is read several times, and each of SQLite's calls costs.
+        std::vector<StoredRecord::HeldCell> rowCells(fields.size());
+        record.held_ = rowCells.data();
         sqlite3_bind_int64(stmt, 1, keys[0]);
         bool haveRow = false;
         qint64 rowKey = 0;
@@ -438,6 +441,7 @@ struct RecordSet::Impl {
             if (rc != SQLITE_ROW || rowKey != key)
                 throwDeletedElsewhere();
             record.key_ = key;
+            takeRow(stmt, rowCells.size(), rowCells.data());
             visit(record);
         }
         position = count;
@@ -511,7 +515,10 @@ struct RecordSet::Impl {
                     db().fail(rc, SetSource);
                 }
             }
-            record.heldBytes_ = bytes.data();
+            for (StoredRecord::HeldCell& cell : cells) {
+                if (cell.type == SQLITE_TEXT || cell.type == SQLITE_BLOB)
+                    cell.data = bytes.data() + cell.offset;
+            }
             for (qint64 i = 0; i < size; ++i) {
                 position = start + i;
                 if (!found[size_t(i)])
@@ -522,6 +529,34 @@ struct RecordSet::Impl {
             }
         }
         position = count;
+    }
+
+    // Points the cells at the fields of the statement's row (after its row
+    // number), valid until the next step.
+    static void takeRow(sqlite3_stmt* stmt, size_t width, StoredRecord::HeldCell* cells)
+    {
+        for (size_t i = 0; i < width; ++i) {
+            const int at = int(i) + 1;
+            StoredRecord::HeldCell& cell = cells[i];
+            cell.type = sqlite3_column_type(stmt, at);
+            switch (cell.type) {
+            case SQLITE_INTEGER:
+                cell.integer = sqlite3_column_int64(stmt, at);
+                break;
+            case SQLITE_FLOAT:
+                cell.real = sqlite3_column_double(stmt, at);
+                break;
+            case SQLITE_TEXT:
+            case SQLITE_BLOB:
+                cell.data = cell.type == SQLITE_TEXT
+                                ? reinterpret_cast<const char*>(sqlite3_column_text(stmt, at))
+                                : static_cast<const char*>(sqlite3_column_blob(stmt, at));
+                cell.length = sqlite3_column_bytes(stmt, at);
+                break;
+            default:
+                break;
+            }
+        }
     }
 
     // Copies the fields of the statement's row (after its row number).
@@ -1179,36 +1214,28 @@ int StoredRecord::column(Field field) const
 
 int StoredRecord::type(int at) const
 {
-    return held_ ? held_[at - 1].type : sqlite3_column_type(stmt_, at);
+    return held_[at - 1].type;
 }
 
 qint64 StoredRecord::integer(int at) const
 {
-    return held_ ? held_[at - 1].integer : sqlite3_column_int64(stmt_, at);
+    return held_[at - 1].integer;
 }
 
 double StoredRecord::real(int at) const
 {
-    return held_ ? held_[at - 1].real : sqlite3_column_double(stmt_, at);
+    return held_[at - 1].real;
 }
 
 // The bytes of a text or a blob, `type` being the value's.
-QByteArrayView StoredRecord::bytes(int at, int type) const
+QByteArrayView StoredRecord::bytes(int at, int) const
 {
-    if (held_) {
-        const HeldCell& cell = held_[at - 1];
-        return QByteArrayView(heldBytes_ + cell.offset, cell.length);
-    }
-    const char* data = type == SQLITE_TEXT
-                           ? reinterpret_cast<const char*>(sqlite3_column_text(stmt_, at))
-                           : static_cast<const char*>(sqlite3_column_blob(stmt_, at));
-    return QByteArrayView(data, sqlite3_column_bytes(stmt_, at));
+    const HeldCell& cell = held_[at - 1];
+    return QByteArrayView(cell.data, cell.length);
 }
 
 QVariant StoredRecord::rawValue(int at) const
 {
-    if (!held_)
-        return columnValue(stmt_, at);
     const HeldCell& cell = held_[at - 1];
     switch (cell.type) {
     case SQLITE_INTEGER:
@@ -1216,9 +1243,9 @@ QVariant StoredRecord::rawValue(int at) const
     case SQLITE_FLOAT:
         return QVariant(cell.real);
     case SQLITE_TEXT:
-        return QVariant(QString::fromUtf8(heldBytes_ + cell.offset, cell.length));
+        return QVariant(QString::fromUtf8(cell.data, cell.length));
     case SQLITE_BLOB:
-        return QVariant(QByteArray(heldBytes_ + cell.offset, cell.length));
+        return QVariant(QByteArray(cell.data, cell.length));
     default:
         return QVariant();
     }

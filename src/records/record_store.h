@@ -153,6 +153,7 @@ public:
             double real;
             qsizetype offset; // of a text or blob in the held bytes
         };
+        const char* data = nullptr; // the bytes of a text or blob
         int length = 0;
         int type = 0; // SQLite's type of the value
     };
@@ -161,7 +162,7 @@ private:
     friend class RecordSet;
     friend class RecordSorter;
     int column(Field field) const;
-    // The value at a column, from the statement or from the held cells.
+    // The value at a column, from the held cells.
     int type(int at) const;
     qint64 integer(int at) const;
     double real(int at) const;
@@ -171,10 +172,8 @@ private:
         QByteArray text;
         std::optional<WallClock> date;
     };
-    qint64 key_ = 0; // the record's row number
-    sqlite3_stmt* stmt_ = nullptr;
+    qint64 key_ = 0;                 // the record's row number
     const HeldCell* held_ = nullptr; // the row's cells, column 1 first
-    const char* heldBytes_ = nullptr;
     std::array<int, FieldCount> columns_{};
     mutable std::array<LastDate, FieldCount> lastDates_;
 };

@@ -1,0 +1,104 @@
+#include "set_aside_entries.h"
+
+#include "page_writer.h"
+
+#include <algorithm>
+
+namespace dexil {
+
+namespace {
+// A block of one group's entries; an entry larger than this is a block of its own.
+constexpr size_t BlockSize = size_t(64) << 10;
+// Groups beyond these share the last one's blocks.
+constexpr std::uint32_t MaxGroups = 64;
+constexpr std::uint32_t NoBlock = UINT32_MAX;
+} // namespace
+
+SetAsideEntries::SetAsideEntries(std::unique_ptr<SpillFile> file, bool inGroups)
+    : file_(std::move(file)), inGroups_(inGroups)
+{
+}
+
+std::uint32_t SetAsideEntries::openBlock(std::uint32_t group)
+{
+    blocks_.push_back(Block{group});
+    return std::uint32_t(blocks_.size() - 1);
+}
+
+void SetAsideEntries::writeBlock(std::uint32_t block)
+{
+    const std::uint32_t group = blocks_[block].group;
+    std::string& bytes = fillingBytes_[group];
+    blocks_[block].start = file_->size();
+    blocks_[block].length = std::uint32_t(bytes.size());
+    file_->append(QByteArrayView(bytes));
+    bytes.clear();
+    filling_[group] = NoBlock;
+}
+
+void SetAsideEntries::add(QByteArrayView lines, std::uint32_t group)
+{
+    ++count_;
+    if (!inGroups_) {
+        file_->append(lines);
+        return;
+    }
+    group = std::min(group, MaxGroups - 1);
+    if (group >= filling_.size()) {
+        filling_.resize(group + 1, NoBlock);
+        fillingBytes_.resize(group + 1);
+    }
+    std::string& bytes = fillingBytes_[group];
+    if (filling_[group] != NoBlock && bytes.size() + size_t(lines.size()) > BlockSize)
+        writeBlock(filling_[group]);
+    if (filling_[group] == NoBlock) {
+        filling_[group] = openBlock(group);
+        bytes.reserve(BlockSize);
+    }
+    entries_.push_back(
+        Entry{filling_[group], std::uint32_t(bytes.size()), std::uint32_t(lines.size())});
+    bytes.append(lines.data(), size_t(lines.size()));
+}
+
+void SetAsideEntries::writeAll(LineSink& sink)
+{
+    if (inGroups_) {
+        for (std::uint32_t n = 0; n < count_; ++n)
+            sink.writeUtf8Lines(entry(n));
+        return;
+    }
+    // The entries lie in the file in the order they came: it is read
+    // straight through.
+    std::string& block = read_;
+    const qint64 size = file_->size();
+    for (qint64 at = 0; at < size;) {
+        const qint64 length = std::min<qint64>(size - at, qint64(1) << 20);
+        block.resize(size_t(length));
+        file_->read(at, length, block.data());
+        sink.writeUtf8Lines(QByteArrayView(block));
+        at += length;
+    }
+    readStart_ = -1;
+}
+
+QByteArrayView SetAsideEntries::entry(std::uint32_t n)
+{
+    const Entry& e = entries_[n];
+    const Block& block = blocks_[e.block];
+    if (block.start < 0)
+        writeBlock(e.block);
+    const qint64 start = block.start + e.offset;
+    const qint64 end = start + e.length;
+    if (readStart_ < 0 || start < readStart_ || end > readStart_ + qint64(read_.size())) {
+        // An entry that follows the last one read is likely followed by the
+        // next: the rest of its block is read with it. Otherwise it alone.
+        const qint64 until = start == lastEnd_ ? block.start + block.length : end;
+        read_.resize(size_t(until - start));
+        file_->read(start, until - start, read_.data());
+        readStart_ = start;
+    }
+    lastEnd_ = end;
+    return QByteArrayView(read_.data() + (start - readStart_), e.length);
+}
+
+} // namespace dexil

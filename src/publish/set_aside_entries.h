@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/spill_file.h"
+
+#include <QByteArrayView>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dexil {
+
+class LineSink;
+
+// The entries of a page, set aside in a temporary file while its contents
+// are written. Each entry belongs to a group (a page by category groups
+// them by heading); the entries of one group are kept together, a block at
+// a time, so that reading a group's entries in the order they came reads
+// the file in long runs, not an entry at a time.
+class SetAsideEntries {
+public:
+    // Entries kept `inGroups` are read back one by one (entry()); the
+    // others only all together, in the order they came (writeAll()).
+    SetAsideEntries(std::unique_ptr<SpillFile> file, bool inGroups);
+
+    // Entry number count() before the call. The groups past the first
+    // few share one.
+    void add(QByteArrayView lines, std::uint32_t group = 0);
+    std::uint32_t count() const { return count_; }
+    // Hands every entry to the sink, in the order they came.
+    void writeAll(LineSink& sink);
+    // The lines of entry `n`, valid until the next call.
+    QByteArrayView entry(std::uint32_t n);
+
+private:
+    struct Block {
+        std::uint32_t group;
+        qint64 start = -1; // in the file, once written
+        std::uint32_t length = 0;
+    };
+    struct Entry {
+        std::uint32_t block;
+        std::uint32_t offset; // in the block
+        std::uint32_t length;
+    };
+    void writeBlock(std::uint32_t block);
+    std::uint32_t openBlock(std::uint32_t group);
+
+    std::unique_ptr<SpillFile> file_;
+    bool inGroups_;
+    std::uint32_t count_ = 0;
+    std::vector<Block> blocks_;
+    std::vector<Entry> entries_;
+    // Each group's block being filled, and its bytes.
+    std::vector<std::uint32_t> filling_;
+    std::vector<std::string> fillingBytes_;
+    // The bytes last read, from where in the file, and where the last
+    // entry read ended.
+    std::string read_;
+    qint64 readStart_ = -1;
+    qint64 lastEnd_ = -1;
+};
+
+} // namespace dexil

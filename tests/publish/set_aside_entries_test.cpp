@@ -1,0 +1,80 @@
+#include "publish/page_writer.h"
+#include "publish/set_aside_entries.h"
+#include "temp_folder.h"
+
+#include <QDir>
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <random>
+
+namespace dexil {
+namespace {
+
+class ByteSink final : public LineSink {
+public:
+    void writeLine(QStringView line) override { bytes += line.toUtf8() + "\r\n"; }
+    void writeUtf8Lines(QByteArrayView lines) override { bytes += lines.toByteArray(); }
+    QByteArray bytes;
+};
+
+// Entries of many sizes, one past a block, in more groups than are kept apart.
+std::vector<std::pair<QByteArray, std::uint32_t>> someEntries()
+{
+    std::vector<std::pair<QByteArray, std::uint32_t>> entries;
+    for (int i = 0; i < 3000; ++i) {
+        const int size = i == 1234 ? 100000 : 1 + (i * 37) % 700;
+        const QByteArray lines =
+            QByteArray::number(i) + ':' + QByteArray(size, char('a' + i % 26)) + "\r\n";
+        entries.emplace_back(lines, std::uint32_t(i % 7 == 0 ? 100 + i % 50 : i % 5));
+    }
+    return entries;
+}
+
+TEST(SetAsideEntries, GiveEachEntryBackInAnyOrder)
+{
+    test::TempFolder folder;
+    const auto entries = someEntries();
+    SetAsideEntries kept(std::make_unique<SpillFile>(folder.path(), "failed: ", "test"), true);
+    for (const auto& [lines, group] : entries)
+        kept.add(lines, group);
+    ASSERT_EQ(kept.count(), entries.size());
+
+    std::vector<std::uint32_t> order(entries.size());
+    for (std::uint32_t n = 0; n < order.size(); ++n)
+        order[n] = n;
+    // Group by group in the order they came (as a page by category reads
+    // them), backwards, and at random.
+    std::vector<std::uint32_t> byGroup = order;
+    std::stable_sort(byGroup.begin(), byGroup.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return entries[a].second < entries[b].second;
+    });
+    std::vector<std::uint32_t> backwards(order.rbegin(), order.rend());
+    std::vector<std::uint32_t> shuffled = order;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+    for (const auto* reading : {&byGroup, &backwards, &shuffled, &order}) {
+        for (const std::uint32_t n : *reading)
+            ASSERT_EQ(kept.entry(n).toByteArray(), entries[n].first) << n;
+    }
+}
+
+TEST(SetAsideEntries, WriteAllGivesTheEntriesInTheOrderTheyCame)
+{
+    test::TempFolder folder;
+    const auto entries = someEntries();
+    QByteArray expected;
+    for (const auto& entry : entries)
+        expected += entry.first;
+    for (bool inGroups : {false, true}) {
+        SetAsideEntries kept(std::make_unique<SpillFile>(folder.path(), "failed: ", "test"),
+                             inGroups);
+        for (const auto& [lines, group] : entries)
+            kept.add(lines, inGroups ? group : 0);
+        ByteSink sink;
+        kept.writeAll(sink);
+        EXPECT_EQ(sink.bytes, expected) << inGroups;
+    }
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+} // namespace
+} // namespace dexil
