@@ -559,34 +559,17 @@ struct RecordSet::Impl {
         }
     }
 
-    // Copies the fields of the statement's row (after its row number).
+    // Copies the fields of the statement's row (after its row number); the
+    // texts go to `bytes`, the cells keep where.
     static void holdRow(sqlite3_stmt* stmt, size_t width, StoredRecord::HeldCell* cells,
                         std::string& bytes)
     {
+        takeRow(stmt, width, cells);
         for (size_t i = 0; i < width; ++i) {
-            const int at = int(i) + 1;
             StoredRecord::HeldCell& cell = cells[i];
-            cell.type = sqlite3_column_type(stmt, at);
-            switch (cell.type) {
-            case SQLITE_INTEGER:
-                cell.integer = sqlite3_column_int64(stmt, at);
-                break;
-            case SQLITE_FLOAT:
-                cell.real = sqlite3_column_double(stmt, at);
-                break;
-            case SQLITE_TEXT:
-            case SQLITE_BLOB: {
-                const char* data =
-                    cell.type == SQLITE_TEXT
-                        ? reinterpret_cast<const char*>(sqlite3_column_text(stmt, at))
-                        : static_cast<const char*>(sqlite3_column_blob(stmt, at));
-                cell.length = sqlite3_column_bytes(stmt, at);
+            if (cell.type == SQLITE_TEXT || cell.type == SQLITE_BLOB) {
                 cell.offset = qsizetype(bytes.size());
-                bytes.append(data, size_t(cell.length));
-                break;
-            }
-            default:
-                break;
+                bytes.append(cell.data, size_t(cell.length));
             }
         }
     }
