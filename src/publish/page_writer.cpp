@@ -1,11 +1,11 @@
 #include "page_writer.h"
 
 #include "colour_names.h"
+#include "page_entries.h"
 #include "publish_report.h"
 #include "records/dates.h"
 #include "records/glossary_order.h"
 #include "records/record_model.h"
-#include "set_aside_entries.h"
 
 #include <QDir>
 #include <algorithm>
@@ -28,9 +28,6 @@ template <class Record> std::optional<WallClock> readableDate(const Record& set,
 }
 
 const QString Source = QStringLiteral("Dexil.Publish");
-
-// The order of a page's entries by category.
-const SortOrder CategoryOrder = SortOrder::parse(u"Category, Subcategory, ShortDesc");
 
 // The fields the page reads.
 const std::vector<Field> EntryFields = {Field::ShortDesc,   Field::Note830,   Field::Category,
@@ -177,16 +174,10 @@ void PageWriter::Write_TOC()
     // The one walk over the records: it writes the contents, sets the
     // entries aside for Write_Detail and tells what the page left out, and why.
     report_ = PublishReport();
-    entries_ = std::make_unique<SetAsideEntries>(sink_.spill(), options_.byCategory);
-    if (options_.byCategory)
-        byCategory_ = std::make_unique<RecordSorter>(database_, CategoryOrder);
     const qint64 count = noteSet_.recordCount();
+    entries_ = std::make_unique<PageEntries>(database_, sink_, options_.byCategory, count);
     if (count == 0)
         return;
-    if (byCategory_) {
-        byCategory_->reserve(count);
-        entryHeadings_.reserve(size_t(count));
-    }
     // An entry learns whether it needs " | " only when the next listed one
     // turns up, so each line waits for the next before it is written.
     std::string& waiting = text_;
@@ -228,37 +219,10 @@ void PageWriter::Write_TOC()
 
 void PageWriter::setAside(const StoredRecord& record)
 {
-    std::uint32_t heading = 0;
-    if (byCategory_) {
-        heading = headingOf(record);
-        entryHeadings_.push_back(heading);
-        byCategory_->add(record);
-    }
     std::string& lines = buffer_;
     lines.clear();
     appendEntry(record, lines);
-    // Grouped by heading, the entries of one heading are read back together.
-    entries_->add(QByteArrayView(lines), heading);
-}
-
-std::uint32_t PageWriter::headingOf(const StoredRecord& record)
-{
-    // The two texts, the first one's length after them, as one key.
-    std::string& key = headingKey_;
-    key.clear();
-    record.appendText(key, Field::Category);
-    const size_t categoryLength = key.size();
-    record.appendText(key, Field::Subcategory);
-    key.append(reinterpret_cast<const char*>(&categoryLength), sizeof categoryLength);
-    if (const auto found = headingIds_.find(key); found != headingIds_.end())
-        return found->second;
-    const auto id = std::uint32_t(headings_.size());
-    headingIds_.emplace(key, id);
-    const size_t textLength = key.size() - sizeof categoryLength;
-    headings_.emplace_back(
-        QByteArray(key.data(), qsizetype(categoryLength)),
-        QByteArray(key.data() + categoryLength, qsizetype(textLength - categoryLength)));
-    return id;
+    entries_->add(record, QByteArrayView(lines));
 }
 
 void PageWriter::Write_Detail()
@@ -268,20 +232,15 @@ void PageWriter::Write_Detail()
     line(u"<dl>");
     rememberedCategory_.clear();
     rememberedSubcategory_.clear();
-    if (!byCategory_) {
+    if (!options_.byCategory) {
         // The entries in the set's order, as they were set aside.
-        entries_->writeAll(sink_);
+        entries_->writeInWalkOrder(sink_);
     } else {
-        std::optional<std::uint32_t> lastHeading;
-        for (const quint32 n : byCategory_->sorted()) {
-            // The same texts as the entry before: the same heading.
-            if (entryHeadings_[n] != lastHeading) {
-                lastHeading = entryHeadings_[n];
-                const auto& [category, subcategory] = headings_[*lastHeading];
-                writeHeading(category, subcategory);
-            }
-            sink_.writeUtf8Lines(entries_->entry(n));
-        }
+        entries_->visitByCategory([&](const auto* heading, QByteArrayView lines) {
+            if (heading)
+                writeHeading(heading->first, heading->second);
+            sink_.writeUtf8Lines(lines);
+        });
         // The main window's set from here on; its keys are taken when it
         // is first used, so a run that drops the set (dexil-cli) never
         // sorts it.
@@ -290,7 +249,6 @@ void PageWriter::Write_Detail()
                                            Database::Keys::AtFirstUse);
     }
     entries_.reset();
-    byCategory_.reset();
     line(u"</dl>");
 }
 

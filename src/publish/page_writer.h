@@ -2,7 +2,6 @@
 
 #include "platform/spill_file.h"
 #include "publish_report.h"
-#include "records/record_sorter.h"
 #include "records/record_store.h"
 
 #include <QCollator>
@@ -11,12 +10,11 @@
 #include <QStringView>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace dexil {
 
-class SetAsideEntries;
+class PageEntries;
 
 // Where the lines of a page go. A sink that cannot write throws a
 // DexilError, which stops the run before the next line.
@@ -94,7 +92,6 @@ private:
     void Write_Detail();
     void Write_Footer();
     void setAside(const StoredRecord& record);
-    std::uint32_t headingOf(const StoredRecord& record);
 
     void line(QStringView text) { Write_HTMLLine(sink_, text); }
     void line(QByteArrayView utf8) { Write_HTMLLine(sink_, utf8); }
@@ -117,15 +114,8 @@ private:
     std::string buffer_; // the line being built
     std::string text_;   // a line waiting for the next
     PublishReport report_;
-    // The entries set aside, and for a page by category the heading of
-    // each and their order.
-    std::unique_ptr<SetAsideEntries> entries_;
-    std::vector<std::uint32_t> entryHeadings_;
-    std::unique_ptr<RecordSorter> byCategory_;
-    // The distinct category and subcategory pairs, as UTF-8.
-    std::vector<std::pair<QByteArray, QByteArray>> headings_;
-    std::unordered_map<std::string, std::uint32_t> headingIds_;
-    std::string headingKey_;
+    // The entries, set aside while the contents are written.
+    std::unique_ptr<PageEntries> entries_;
 };
 
 } // namespace dexil

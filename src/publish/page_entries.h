@@ -1,0 +1,58 @@
+#pragma once
+
+#include "records/record_sorter.h"
+#include "records/record_store.h"
+#include "set_aside_entries.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace dexil {
+
+class LineSink;
+
+// The entries of a page, set aside while one walk over the records writes
+// what comes before them, then given back in the order the page lists
+// them: the walk's own, or that of the sort by category, subcategory and
+// term.
+class PageEntries {
+public:
+    // `records`: how many the walk reads at the most, to make room ahead.
+    PageEntries(const Database& database, LineSink& sink, bool byCategory, qint64 records);
+    ~PageEntries();
+    PageEntries(const PageEntries&) = delete;
+    PageEntries& operator=(const PageEntries&) = delete;
+
+    // Sets aside the lines of the record's entry, each ended by CR LF.
+    void add(const StoredRecord& record, QByteArrayView lines);
+
+    // Hands each entry's lines to the sink, in the walk's order.
+    void writeInWalkOrder(LineSink& sink);
+    // Gives each entry in the order by category to `visit`, with the texts
+    // of its category and subcategory as UTF-8 (as the record's value gives
+    // them, empty when empty) when they differ in a byte from the entry
+    // before, nullptr when they are the same.
+    using Visit =
+        std::function<void(const std::pair<QByteArray, QByteArray>* heading, QByteArrayView lines)>;
+    void visitByCategory(const Visit& visit);
+
+private:
+    std::uint32_t headingOf(const StoredRecord& record);
+
+    SetAsideEntries entries_;
+    std::unique_ptr<RecordSorter> sorter_; // only by category
+    std::vector<std::uint32_t> entryHeadings_;
+    // The distinct category and subcategory pairs.
+    std::vector<std::pair<QByteArray, QByteArray>> headings_;
+    std::unordered_map<std::string, std::uint32_t> headingIds_;
+    std::string headingKey_;
+};
+
+} // namespace dexil
