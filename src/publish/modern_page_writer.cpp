@@ -1,6 +1,7 @@
 #include "modern_page_writer.h"
 
 #include "colour_names.h"
+#include "page_entries.h"
 #include "records/dates.h"
 #include "records/glossary_order.h"
 
@@ -288,19 +289,17 @@ ModernPageWriter::ModernPageWriter(const Database& database, RecordSet& noteSet,
 {
 }
 
+ModernPageWriter::~ModernPageWriter() = default;
+
 void ModernPageWriter::writePage()
 {
     const ReadTransaction snapshot(database_);
     const SmallPageCache cache(database_);
     writeHead();
-    // The indexes come from the set in term order, read straight through;
-    // only the entries are read in the order by category.
-    readIndexes();
+    // One walk reads the records: it gathers the indexes, which come first,
+    // and sets the entries aside.
+    readRecords();
     writeIndexes();
-    if (options_.byCategory) {
-        noteSet_ = database_.openRecordSet(QStringLiteral("TPNote"),
-                                           SortOrder::parse(u"Category, Subcategory, ShortDesc"));
-    }
     writeEntries();
     if (options_.byCategory) {
         // As after the designed page: the main window's set, sorted by term.
@@ -354,55 +353,74 @@ const QString& ModernPageWriter::initialOf(std::string_view term)
     return *found;
 }
 
-bool ModernPageWriter::headingChanged(const StoredRecord& record)
-{
-    if (haveHeading_ && record.sameText(Field::Category, rememberedCategoryBytes_) &&
-        record.sameText(Field::Subcategory, rememberedSubcategoryBytes_))
-        return false;
-    const QVariant category = record.value(Field::Category);
-    const QVariant subcategory = record.value(Field::Subcategory);
-    const QString categoryText = category.isNull() ? QString() : category.toString();
-    const QString subcategoryText = subcategory.isNull() ? QString() : subcategory.toString();
-    if (haveHeading_ && collator_.compare(categoryText, rememberedCategory_) == 0 &&
-        collator_.compare(subcategoryText, rememberedSubcategory_) == 0)
-        return false;
-    rememberedCategory_ = categoryText;
-    rememberedSubcategory_ = subcategoryText;
-    rememberedCategoryBytes_ = categoryText.toUtf8();
-    rememberedSubcategoryBytes_ = subcategoryText.toUtf8();
-    haveHeading_ = true;
-    return true;
-}
-
-void ModernPageWriter::readIndexes()
+void ModernPageWriter::readRecords()
 {
     initials_.clear();
     seenInitials_.clear();
     headings_.clear();
+    seenHeadings_.clear();
     haveHeading_ = false;
-    if (noteSet_.recordCount() == 0)
-        return;
-    noteSet_.walk(context_.recCount, options_.byCategory ? CategoryIndexFields : IndexFields,
-                  [&](const StoredRecord& record) {
-                      if (classifyRecord(record, now_) != PublishVerdict::Published)
-                          return;
-                      if (options_.byCategory && headingChanged(record))
-                          headings_.try_emplace({rememberedCategory_, rememberedSubcategory_}, 0);
-                      term_.clear();
-                      record.appendText(term_, Field::ShortDesc);
-                      const QString& initial = initialOf(term_);
-                      if (initial.isEmpty() || seenInitials_.contains(initial))
-                          return;
-                      seenInitials_.insert(initial);
-                      convertAnchor(term_, 0);
-                      initials_.emplace_back(initial, term_);
-                  });
+    currentInitial_.clear();
+    openedInitials_.clear();
+    groupOpen_ = false;
+    report_ = PublishReport();
+    const qint64 count = noteSet_.recordCount();
+    entries_ = std::make_unique<PageEntries>(database_, sink_, options_.byCategory, count);
+    qint64 at = 0;
+    noteSet_.walk(count, EntryFields, [&](const StoredRecord& record) {
+        // The indexes cover as many records as the main window counts.
+        const bool listed = at++ < context_.recCount;
+        const PublishVerdict verdict = classifyRecord(record, now_);
+        report_.add(verdict);
+        if (verdict != PublishVerdict::Published)
+            return;
+        term_.clear();
+        record.appendText(term_, Field::ShortDesc);
+        if (listed)
+            addToIndexes(record);
+        std::string& lines = entryLines_;
+        lines.clear();
+        // By term the entries come in the walk's order, so their letter
+        // groups are known as they are read.
+        if (!options_.byCategory)
+            startLetterGroup(lines);
+        appendEntry(record, lines);
+        entries_->add(record, QByteArrayView(lines));
+    });
     std::stable_sort(initials_.begin(), initials_.end(), [this](const auto& a, const auto& b) {
         return collator_.compare(a.first, b.first) < 0;
     });
     int number = 0;
     for (auto& heading : headings_)
         heading.second = ++number;
+}
+
+void ModernPageWriter::addToIndexes(const StoredRecord& record)
+{
+    if (options_.byCategory) {
+        // Each heading's first texts as stored; the index keeps the first of
+        // those the sort takes for one.
+        std::string& key = scratch_;
+        key.clear();
+        record.appendText(key, Field::Category);
+        const size_t categoryLength = key.size();
+        record.appendText(key, Field::Subcategory);
+        key.append(reinterpret_cast<const char*>(&categoryLength), sizeof categoryLength);
+        if (seenHeadings_.insert(key).second) {
+            headings_.try_emplace(
+                {QString::fromUtf8(key.data(), qsizetype(categoryLength)),
+                 QString::fromUtf8(key.data() + categoryLength,
+                                   qsizetype(key.size() - sizeof categoryLength - categoryLength))},
+                0);
+        }
+    }
+    const QString& initial = initialOf(term_);
+    if (initial.isEmpty() || seenInitials_.contains(initial))
+        return;
+    seenInitials_.insert(initial);
+    std::string anchor = term_;
+    convertAnchor(anchor, 0);
+    initials_.emplace_back(initial, anchor);
 }
 
 void ModernPageWriter::writeIndexes()
@@ -461,12 +479,11 @@ void ModernPageWriter::writeIndexes()
     }
 }
 
-void ModernPageWriter::openGroup(const QString& heading, const QString& id)
+void ModernPageWriter::openGroup(const QString& heading, const QString& id, std::string& lines)
 {
-    closeGroup();
+    closeGroup(lines);
+    Write_HTMLLine(lines, "<section class=\"group\">");
     std::string& text = scratch_;
-    text = "<section class=\"group\">";
-    line(text);
     text = "<h2";
     if (!id.isEmpty()) {
         text.append(" id=\"");
@@ -476,63 +493,76 @@ void ModernPageWriter::openGroup(const QString& heading, const QString& id)
     text.append(">");
     appendEscapedHtml(text, utf8(heading));
     text.append("</h2>");
-    line(text);
-    line(u"<dl class=\"entries\">");
+    Write_HTMLLine(lines, text);
+    Write_HTMLLine(lines, "<dl class=\"entries\">");
     groupOpen_ = true;
 }
 
-void ModernPageWriter::closeGroup()
+void ModernPageWriter::closeGroup(std::string& lines)
 {
     if (!groupOpen_)
         return;
-    line(u"</dl>");
-    line(u"</section>");
+    Write_HTMLLine(lines, "</dl>");
+    Write_HTMLLine(lines, "</section>");
     groupOpen_ = false;
+}
+
+void ModernPageWriter::startLetterGroup(std::string& lines)
+{
+    const QString& initial = initialOf(term_);
+    if (groupOpen_ && initial == currentInitial_)
+        return;
+    currentInitial_ = initial;
+    // A letter the collation brings back later starts a group without an id.
+    const bool first = !initial.isEmpty() && !openedInitials_.contains(initial);
+    openedInitials_.insert(initial);
+    openGroup(initial.isEmpty() ? QStringLiteral("\u2014") : initial,
+              first ? QStringLiteral("letter-") + initial : QString(), lines);
 }
 
 void ModernPageWriter::writeEntries()
 {
-    rememberedCategory_.clear();
-    rememberedSubcategory_.clear();
-    rememberedCategoryBytes_.clear();
-    rememberedSubcategoryBytes_.clear();
-    haveHeading_ = false;
-    currentInitial_.clear();
-    openedInitials_.clear();
-    groupOpen_ = false;
-    report_ = PublishReport();
-    noteSet_.walk(noteSet_.recordCount(), EntryFields, [&](const StoredRecord& record) {
-        const PublishVerdict verdict = classifyRecord(record, now_);
-        report_.add(verdict);
-        if (verdict == PublishVerdict::Published)
-            writeEntry(record);
-    });
-    closeGroup();
+    std::string& lines = entryLines_;
+    lines.clear();
+    if (!options_.byCategory) {
+        entries_->writeInWalkOrder(sink_);
+    } else {
+        rememberedCategory_.clear();
+        rememberedSubcategory_.clear();
+        haveHeading_ = false;
+        groupOpen_ = false;
+        entries_->visitByCategory([&](const auto* heading, QByteArrayView entry) {
+            // Headings compare as the sort does: "Fruit" and "fruit" share one.
+            if (heading) {
+                const QString category = QString::fromUtf8(heading->first);
+                const QString subcategory = QString::fromUtf8(heading->second);
+                if (!haveHeading_ || collator_.compare(category, rememberedCategory_) != 0 ||
+                    collator_.compare(subcategory, rememberedSubcategory_) != 0) {
+                    rememberedCategory_ = category;
+                    rememberedSubcategory_ = subcategory;
+                    haveHeading_ = true;
+                    const auto found = headings_.find({category, subcategory});
+                    lines.clear();
+                    openGroup(headingText(category, subcategory),
+                              found == headings_.end()
+                                  ? QString()
+                                  : QStringLiteral("category-%1").arg(found->second),
+                              lines);
+                    sink_.writeUtf8Lines(QByteArrayView(lines));
+                }
+            }
+            sink_.writeUtf8Lines(entry);
+        });
+    }
+    entries_.reset();
+    lines.clear();
+    closeGroup(lines);
+    sink_.writeUtf8Lines(QByteArrayView(lines));
 }
 
-void ModernPageWriter::writeEntry(const StoredRecord& record)
+// The lines of one entry, each ended by CR LF; term_ holds its term.
+void ModernPageWriter::appendEntry(const StoredRecord& record, std::string& lines)
 {
-    term_.clear();
-    record.appendText(term_, Field::ShortDesc);
-    if (options_.byCategory) {
-        if (headingChanged(record)) {
-            const auto found = headings_.find({rememberedCategory_, rememberedSubcategory_});
-            openGroup(headingText(rememberedCategory_, rememberedSubcategory_),
-                      found == headings_.end() ? QString()
-                                               : QStringLiteral("category-%1").arg(found->second));
-        }
-    } else {
-        const QString& initial = initialOf(term_);
-        if (!groupOpen_ || initial != currentInitial_) {
-            currentInitial_ = initial;
-            // A letter the collation brings back later starts a group without an id.
-            const bool first = !initial.isEmpty() && !openedInitials_.contains(initial);
-            openedInitials_.insert(initial);
-            openGroup(initial.isEmpty() ? QStringLiteral("\u2014") : initial,
-                      first ? QStringLiteral("letter-") + initial : QString());
-        }
-    }
-
     // The designed page's anchor name, escaped for the attribute.
     scratch_ = term_;
     convertAnchor(scratch_, 0);
@@ -554,7 +584,7 @@ void ModernPageWriter::writeEntry(const StoredRecord& record)
         text.append("\" aria-label=\"Link to this entry\">#</a>");
     }
     text.append("</dt>");
-    line(text);
+    Write_HTMLLine(lines, text);
 
     // The definition as the designed page writes it: its markup is markup,
     // every double quote an apostrophe.
@@ -562,7 +592,7 @@ void ModernPageWriter::writeEntry(const StoredRecord& record)
     record.appendText(text, Field::Note830);
     std::replace(text.begin() + 4, text.end(), '"', '\'');
     text.append("</dd>");
-    line(text);
+    Write_HTMLLine(lines, text);
 
     const std::optional<WallClock> entered = readableDate(record, Field::EntryDate);
     if (!entered)
@@ -573,7 +603,7 @@ void ModernPageWriter::writeEntry(const StoredRecord& record)
         appendEscapedHtml(lastDateText_, utf8(shortDate(lastDate_)));
         lastDateText_.append("</dd>");
     }
-    line(lastDateText_);
+    Write_HTMLLine(lines, lastDateText_);
 }
 
 void ModernPageWriter::writeFooter()

@@ -9,11 +9,15 @@
 #include <QString>
 #include <QStringList>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace dexil {
+
+class PageEntries;
 
 // Appends `text` with &, <, >, " and ' written as character references, so
 // it reads as text in an element or an attribute value.
@@ -34,13 +38,15 @@ QString termInitial(const QString& term);
 // anchors, as the designed page (PageWriter) writes. A letter index (and, by
 // category, a category index) and a search box that narrows the entries as
 // the user types come before the entries; without the script the page reads
-// whole. The glossary is walked twice, as the designed page does, and each
-// entry is written as it is read, so memory stays flat.
+// whole. The glossary is read once, as for the designed page: the indexes
+// are gathered while the entries wait in a temporary file, so memory stays
+// flat.
 class ModernPageWriter {
 public:
     // `language` is the page's BCP 47 tag (pageLanguage).
     ModernPageWriter(const Database& database, RecordSet& noteSet, PageOptions options,
                      PageContext context, LineSink& sink, QString language);
+    ~ModernPageWriter();
 
     void writePage();
 
@@ -67,17 +73,19 @@ private:
     void line(QStringView text) { Write_HTMLLine(sink_, text); }
     void line(const std::string& utf8) { Write_HTMLLine(sink_, QByteArrayView(utf8)); }
     void writeHead();
-    void readIndexes();
+    void readRecords();
+    void addToIndexes(const StoredRecord& record);
     void writeIndexes();
     void writeEntries();
     void writeFooter();
-    void writeEntry(const StoredRecord& record);
-    // Whether the record's heading differs from the one before, by the
-    // designed page's rule; remembers the new one.
-    bool headingChanged(const StoredRecord& record);
+    void appendEntry(const StoredRecord& record, std::string& lines);
     const QString& initialOf(std::string_view term);
-    void openGroup(const QString& heading, const QString& id);
-    void closeGroup();
+    // The lines that start a group of entries (closing the one before), or
+    // end one, appended to `lines`.
+    void openGroup(const QString& heading, const QString& id, std::string& lines);
+    void closeGroup(std::string& lines);
+    // Starts the group of term_'s letter when it differs from the group open.
+    void startLetterGroup(std::string& lines);
 
     const Database& database_;
     RecordSet& noteSet_;
@@ -94,13 +102,13 @@ private:
     QSet<QString> seenInitials_;
     // Each heading present with its number, the category index's order.
     std::map<Heading, int, HeadingLess> headings_{HeadingLess{&collator_}};
+    // The category and subcategory texts met so far, as one key.
+    std::unordered_set<std::string> seenHeadings_;
     // Initials by the term's first character, as they repeat.
     QHash<char32_t, QString> initialCache_;
 
     QString rememberedCategory_;
     QString rememberedSubcategory_;
-    QByteArray rememberedCategoryBytes_;
-    QByteArray rememberedSubcategoryBytes_;
     bool groupOpen_ = false;
     bool haveHeading_ = false;
     QString currentInitial_;
@@ -111,7 +119,9 @@ private:
     std::string scratch_;
     std::string anchor_;
     std::string buffer_;
+    std::string entryLines_;
     PublishReport report_;
+    std::unique_ptr<PageEntries> entries_;
 };
 
 } // namespace dexil

@@ -227,6 +227,34 @@ TEST_F(ModernPageTest, HoldsTheDesignedPagesEntriesAnchorsAndOrder)
     EXPECT_EQ(set.order().text(), "ShortDesc, Note830");
 }
 
+// Read in the main window's order a few records at a time, with fewer
+// counted than stored, the modern page still lists the designed page's
+// entries in its order.
+TEST_F(ModernPageTest, ReadInTheWindowsOrderItListsTheDesignedPagesEntries)
+{
+    const QString designedAnchor = QStringLiteral("<dt><a name=\"([^\"]*)\">");
+    const QString modernAnchor = QStringLiteral("<dt id=\"([^\"]*)\">");
+    context.recCount = set.recordCount() - 2;
+    const auto windowSet = [&] {
+        RecordSet s =
+            db.openRecordSet(QStringLiteral("TPNote"), SortOrder::parse(u"ShortDesc, Note830"));
+        s.setWalkChunk(3);
+        return s;
+    };
+    for (const PageOptions* options : {&byTerm, &byCategory}) {
+        set = windowSet();
+        const QByteArray designed = publish(*options, PageStyle::Designed);
+        set = windowSet();
+        const QByteArray modern = publish(*options, PageStyle::Modern);
+        QStringList anchors = captures(modern, modernAnchor);
+        for (QString& anchor : anchors)
+            anchor.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+                .replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+        EXPECT_EQ(anchors, captures(designed, designedAnchor)) << options->byCategory;
+        EXPECT_EQ(anchors.size(), 10);
+    }
+}
+
 TEST_F(ModernPageTest, TheLetterIndexListsAToZAndTheOtherInitialsPresent)
 {
     const QByteArray page = publish(byTerm, PageStyle::Modern);
