@@ -136,6 +136,14 @@ void CsvReader::put(const char* from, qsizetype length)
 // Lines inside a quoted field: CR LF, LF and CR each end one.
 void CsvReader::countLines(const char* from, const char* to)
 {
+    if (from == to)
+        return;
+    // Most quoted fields hold no line break at all.
+    const auto length = std::size_t(to - from);
+    if (!std::memchr(from, '\n', length) && !std::memchr(from, '\r', length)) {
+        afterCr_ = false;
+        return;
+    }
     for (; from < to; ++from) {
         if (*from == '\r')
             ++line_;

@@ -1,11 +1,13 @@
 #include "record_store.h"
 
 #include "field_values.h"
+#include "platform/text_encoding.h"
 #include "row_window.h"
 #include "sorted_keys.h"
 #include "sqlite_connection.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -245,7 +247,8 @@ struct RecordSet::Impl {
     // Writes a new record of the given fields; `utf8`, when given, holds
     // the texts already in UTF-8.
     void insertNew(const Values& values, const std::bitset<FieldCount>& written,
-                   const std::array<QByteArray, FieldCount>* utf8)
+                   const std::array<QByteArray, FieldCount>* utf8 = nullptr,
+                   const std::bitset<FieldCount>& asUtf8 = {})
     {
         SqliteConnection& db = this->db();
         // An import stores the same fields record after record: its INSERT
@@ -256,7 +259,7 @@ struct RecordSet::Impl {
         StatementGuard guard(stmt);
         for (int i = 0; i < insert.count; ++i) {
             const int column = insert.columns[i];
-            if (utf8 && values[column].typeId() == QMetaType::QString) {
+            if (utf8 && asUtf8.test(column)) {
                 const QByteArray& text = (*utf8)[column];
                 sqlite3_bind_text(stmt, i + 1, text.constData(), int(text.size()), SQLITE_STATIC);
             } else {
@@ -356,7 +359,7 @@ struct RecordSet::Impl {
         for (const NewRecord* record : records) {
             for (int i = 0; i < insert.count; ++i, ++index) {
                 const int column = insert.columns[i];
-                if (record->values_[column].typeId() == QMetaType::QString) {
+                if (record->asUtf8_.test(column)) {
                     const QByteArray& text = record->utf8_[column];
                     sqlite3_bind_text(stmt, index, text.constData(), int(text.size()),
                                       SQLITE_STATIC);
@@ -1352,7 +1355,7 @@ void RecordSet::commit()
             columns.push_back(i);
     }
     if (d.mode == EditMode::Adding) {
-        d.insertNew(d.buffer, d.dirty, nullptr);
+        d.insertNew(d.buffer, d.dirty);
     } else {
         if (!columns.empty()) {
             const std::string& rowNumber = db.rowNumber();
@@ -1387,7 +1390,7 @@ void RecordSet::addNew(const NewRecord& record)
     Impl& d = impl();
     d.db();
     d.dropEdit();
-    d.insertNew(record.values_, record.dirty_, &record.utf8_);
+    d.insertNew(record.values_, record.dirty_, &record.utf8_, record.asUtf8_);
 }
 
 bool RecordSet::addNewTogether(const std::vector<const NewRecord*>& records)
@@ -1402,8 +1405,57 @@ void NewRecord::set(Field field, const QVariant& value)
 {
     QVariant stored = storageValue(field, value);
     const int at = fieldIndex(field);
-    utf8_[at] = stored.typeId() == QMetaType::QString ? stored.toString().toUtf8() : QByteArray();
-    values_[at] = std::move(stored);
+    const bool text = stored.typeId() == QMetaType::QString;
+    utf8_[at] = text ? stored.toString().toUtf8() : QByteArray();
+    values_[at] = text ? QVariant() : std::move(stored);
+    asUtf8_[at] = text;
+    dirty_.set(at);
+}
+
+namespace {
+
+// The characters of valid UTF-8: every byte but the continuation ones.
+qsizetype utf8Characters(QByteArrayView utf8)
+{
+    return std::count_if(utf8.begin(), utf8.end(),
+                         [](char c) { return (std::uint8_t(c) & 0xC0) != 0x80; });
+}
+
+} // namespace
+
+void NewRecord::setUtf8(Field field, QByteArrayView utf8)
+{
+    // Only what converts to itself is taken as it is: valid UTF-8 with no
+    // byte-order mark in front (decoding drops one), a term within its
+    // length, a date already in its stored form. The rest goes the long way.
+    bool asItIs = false;
+    switch (fieldKind(field)) {
+    case FieldKind::Text:
+        if (isValidUtf8(utf8) && !utf8.startsWith("\xEF\xBB\xBF")) {
+            // A text field ends before its first NUL character.
+            if (const void* nul = std::memchr(utf8.data(), 0, std::size_t(utf8.size())))
+                utf8 = utf8.first(static_cast<const char*>(nul) - utf8.data());
+            asItIs = field != Field::ShortDesc || utf8Characters(utf8) <= ShortDescMaxLength;
+        }
+        break;
+    case FieldKind::Date:
+        asItIs = isStoredDate(utf8);
+        break;
+    case FieldKind::Flag:
+        break;
+    }
+    if (!asItIs) {
+        set(field, QString::fromUtf8(utf8));
+        return;
+    }
+    const int at = fieldIndex(field);
+    QByteArray& text = utf8_[at];
+    // Written over the text of the record before, so no memory is taken.
+    text.resize(utf8.size());
+    if (!utf8.isEmpty())
+        std::memcpy(text.data(), utf8.data(), std::size_t(utf8.size()));
+    values_[at] = QVariant();
+    asUtf8_.set(at);
     dirty_.set(at);
 }
 
@@ -1412,7 +1464,18 @@ void NewRecord::take(Field field, const NewRecord& other)
     const int at = fieldIndex(field);
     values_[at] = other.values_[at];
     utf8_[at] = other.utf8_[at];
+    asUtf8_[at] = other.asUtf8_[at];
     dirty_[at] = other.dirty_[at];
+}
+
+void NewRecord::clear()
+{
+    for (int at = 0; at < FieldCount; ++at) {
+        if (dirty_.test(at) && !asUtf8_.test(at))
+            values_[at] = QVariant();
+    }
+    dirty_.reset();
+    asUtf8_.reset();
 }
 
 void RecordSet::cancel()
