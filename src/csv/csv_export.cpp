@@ -39,6 +39,22 @@ public:
 
     // False when the writing has failed: nothing more is taken.
     bool push(std::vector<Row> rows) { return queue_.push(std::move(rows)); }
+    // A batch written and given back, its texts emptied with their memory
+    // kept, to fill again; a new one when there is none.
+    std::vector<Row> nextBatch()
+    {
+        queue_.takeSpent(spent_);
+        std::vector<Row> rows;
+        if (!spent_.empty()) {
+            rows = std::move(spent_.back());
+            spent_.pop_back();
+            // A few are kept; the rest are let go.
+            if (spent_.size() > KeptBatches)
+                spent_.resize(KeptBatches);
+        }
+        rows.reserve(BatchSize);
+        return rows;
+    }
     // Waits for every row to be written; false when one was not.
     bool finish()
     {
@@ -59,10 +75,14 @@ private:
                     return;
                 }
             }
+            queue_.giveBack(std::move(rows));
+            rows = {};
         }
     }
 
+    static constexpr std::size_t KeptBatches = 4;
     BatchQueue<Row> queue_;
+    std::vector<std::vector<Row>> spent_; // used by the reading thread only
     std::atomic<bool> failed_ = false;
     std::thread thread_;
 };
@@ -108,15 +128,21 @@ std::optional<DexilError> exportCsvFile(const QString& path, const Database& dat
         RecordSet records =
             database.openRecordSet(QStringLiteral("TPNote"), SortOrder({Field::ShortDesc}));
         RowWriter rows(writer);
-        std::vector<Row> batch;
-        batch.reserve(RowWriter::BatchSize);
+        std::vector<Row> batch = rows.nextBatch();
+        std::size_t used = 0;
+        // The last date written in each column: most records share a few.
+        std::array<std::optional<WallClock>, FieldCount> lastDates;
+        std::array<char[19], FieldCount> lastDateTexts;
         const std::vector<Field> fields(AllFields.begin(), AllFields.end());
         records.walk(records.recordCount(), fields, [&](const StoredRecord& record) {
             if (!written)
                 return;
-            Row& row = batch.emplace_back();
+            if (used == batch.size())
+                batch.emplace_back();
+            Row& row = batch[used++];
             for (Field field : AllFields) {
                 std::string& text = row[fieldIndex(field)];
+                text.clear();
                 try {
                     switch (fieldKind(field)) {
                     case FieldKind::Text:
@@ -127,7 +153,14 @@ std::optional<DexilError> exportCsvFile(const QString& path, const Database& dat
                             text.push_back(*flag ? '1' : '0');
                         break;
                     case FieldKind::Date:
-                        text = csvDate(record.date(field)).toStdString();
+                        if (const std::optional<WallClock> date = record.date(field)) {
+                            const int at = fieldIndex(field);
+                            if (date != lastDates[at]) {
+                                writeCsvDate(lastDateTexts[at], *date);
+                                lastDates[at] = date;
+                            }
+                            text.append(lastDateTexts[at], sizeof lastDateTexts[at]);
+                        }
                         break;
                     }
                 } catch (const DexilError& error) {
@@ -141,14 +174,16 @@ std::optional<DexilError> exportCsvFile(const QString& path, const Database& dat
                 }
             }
             ++count;
-            if (batch.size() >= RowWriter::BatchSize) {
+            if (used >= RowWriter::BatchSize) {
                 written = rows.push(std::move(batch));
-                batch = {};
-                batch.reserve(RowWriter::BatchSize);
+                batch = rows.nextBatch();
+                used = 0;
             }
         });
-        if (written && !batch.empty())
+        if (written && used > 0) {
+            batch.resize(used);
             written = rows.push(std::move(batch));
+        }
         written = rows.finish() && written;
     } catch (const DexilError& error) {
         writer.cancel();
