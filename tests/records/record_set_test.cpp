@@ -870,6 +870,75 @@ TEST_F(RecordSetTest, ANewRecordMadeReadyElsewhereIsStoredAsStartNewAndCommitSto
               ErrorNumber::TermTooLong);
 }
 
+// A text or a date given as UTF-8 is stored as the text it decodes to
+// would be: valid UTF-8 as it is, the rest converted or refused the same way.
+TEST_F(RecordSetTest, AFieldGivenAsUtf8IsStoredAsItsDecodedTextWouldBe)
+{
+    const QByteArray fifty(50, 'x');
+    QByteArray accented;
+    for (int i = 0; i < 50; ++i)
+        accented += "\xC3\xA9";
+    const struct {
+        Field field;
+        QByteArray utf8;
+    } cases[] = {
+        {Field::ShortDesc, "plain"},
+        {Field::ShortDesc, fifty},
+        {Field::ShortDesc, fifty + "x"},
+        {Field::ShortDesc, accented},
+        {Field::ShortDesc, accented + "\xC3\xA9"},
+        {Field::ShortDesc, fifty.left(49) + "\xF0\x9F\x98\x80"},
+        {Field::ShortDesc, fifty + QByteArray("\0cut after fifty", 16)},
+        {Field::Note830, QByteArray("with\0cut", 8)},
+        {Field::Note830, "\xEF\xBB\xBFmark in front"},
+        {Field::Note830, "mark \xEF\xBB\xBF inside"},
+        {Field::Note830, "\xE9t\xE9 not UTF-8"},
+        {Field::Note830, "\xEF\xBF\xBE"},
+        {Field::Note830, ""},
+        {Field::EntryDate, "2026-01-05 10:00:00"},
+        {Field::EntryDate, "2024-02-29 23:59:59"},
+        {Field::EntryDate, "2026-01-05T10:00:00"},
+        {Field::EntryDate, "2026-01-05"},
+        {Field::EntryDate, "2026-02-30 10:00:00"},
+        {Field::EntryDate, "1900-02-29 00:00:00"},
+        {Field::EntryDate, "0000-01-01 00:00:00"},
+        {Field::ExpireDate, "not a date"},
+    };
+    open({QStringLiteral("first")});
+    // Each record takes a field after another of its own, so what is kept
+    // of a text before must not show.
+    NewRecord asUtf8;
+    asUtf8.setUtf8(Field::Log, "a longer text that was there before");
+    asUtf8.clear();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.utf8.toStdString());
+        NewRecord asText;
+        int textError = 0;
+        try {
+            asText.set(c.field, QString::fromUtf8(c.utf8));
+        } catch (const DexilError& error) {
+            textError = error.number();
+        }
+        asUtf8.clear();
+        asUtf8.setUtf8(Field::Log, "a longer text that was there before");
+        asUtf8.clear();
+        EXPECT_EQ(errorOf([&] { asUtf8.setUtf8(c.field, c.utf8); }), textError);
+        if (textError != 0)
+            continue;
+        set.addNew(asText);
+        set.addNew(asUtf8);
+        const QString column = fieldName(c.field);
+        const auto stored = [&](qint64 record) {
+            return querySql(path, QStringLiteral("SELECT typeof(%1) || ':' || hex(%1) || ':' || "
+                                                 "(Log IS NULL) FROM TPNote WHERE rowid = %2")
+                                      .arg(column)
+                                      .arg(record));
+        };
+        const qint64 count = set.recordCount();
+        EXPECT_EQ(stored(count), stored(count - 1));
+    }
+}
+
 // Records stored with one INSERT join the set in order, as addNew would
 // add them; a table with a rule that could refuse or drop one of them
 // alone takes none of them so, and they are left to addNew.
