@@ -38,19 +38,23 @@ public:
     RowWriter& operator=(const RowWriter&) = delete;
 
     // False when the writing has failed: nothing more is taken.
-    bool push(std::vector<Row> rows) { return queue_.push(std::move(rows)); }
-    // A batch written and given back, its texts emptied with their memory
-    // kept, to fill again; a new one when there is none.
+    bool push(std::vector<Row> rows)
+    {
+        // The batches written are taken first: the push lets go of those
+        // still given back.
+        queue_.takeSpent(spent_);
+        if (spent_.size() > KeptBatches)
+            spent_.resize(KeptBatches);
+        return queue_.push(std::move(rows));
+    }
+    // A batch written and given back, to fill again with its texts' memory
+    // kept; a new one when there is none.
     std::vector<Row> nextBatch()
     {
-        queue_.takeSpent(spent_);
         std::vector<Row> rows;
         if (!spent_.empty()) {
             rows = std::move(spent_.back());
             spent_.pop_back();
-            // A few are kept; the rest are let go.
-            if (spent_.size() > KeptBatches)
-                spent_.resize(KeptBatches);
         }
         rows.reserve(BatchSize);
         return rows;

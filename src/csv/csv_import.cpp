@@ -52,13 +52,17 @@ std::vector<Field> headerFields(const CsvRecord& header)
     return columns;
 }
 
-const QByteArrayView ByteOrderMark("\xEF\xBB\xBF");
+// Whether a field starts with a byte-order mark, which decoding drops.
+bool startsWithMark(QByteArrayView field)
+{
+    return field.size() >= 3 && field[0] == '\xEF' && field[1] == '\xBB' && field[2] == '\xBF';
+}
 
 // Whether a field's bytes are an empty text: none, or a byte-order mark
-// alone, which decoding drops.
+// alone.
 bool emptyText(QByteArrayView field)
 {
-    return field.isEmpty() || field == ByteOrderMark;
+    return field.isEmpty() || (field.size() == 3 && startsWithMark(field));
 }
 
 bool isBlank(const CsvRow& row)
@@ -177,7 +181,7 @@ bool setStored(NewRecord& record, Field field, QByteArrayView bytes)
 {
     switch (fieldKind(field)) {
     case FieldKind::Text:
-        if (bytes.startsWith(ByteOrderMark) ||
+        if (startsWithMark(bytes) ||
             (field == Field::ShortDesc && utf8Characters(bytes) > ShortDescMaxLength))
             return false;
         record.setUtf8(field, bytes);
@@ -287,22 +291,23 @@ private:
             std::vector<PreparedRow> batch;
             std::size_t used = 0;
             // The batches stored and given back, to fill again; a few are
-            // kept, the rest let go.
+            // kept, the rest let go. They are taken before each push, which
+            // lets go of those still given back.
             std::vector<std::vector<PreparedRow>> spent;
             const auto nextBatch = [&] {
-                queue_.takeSpent(spent);
                 if (spent.empty()) {
                     batch = {};
                     batch.reserve(BatchSize);
                 } else {
                     batch = std::move(spent.back());
                     spent.pop_back();
-                    if (spent.size() > KeptBatches)
-                        spent.resize(KeptBatches);
                 }
                 used = 0;
             };
             const auto send = [&] {
+                queue_.takeSpent(spent);
+                if (spent.size() > KeptBatches)
+                    spent.resize(KeptBatches);
                 // Rows left over from the batch's last filling go.
                 batch.resize(used);
                 return queue_.push(std::move(batch));
@@ -393,6 +398,31 @@ CsvImportResult importCsv(ByteSource& source, Database& database, RecordSet& not
         return result;
     }
 
+    // New records fill pages one after the other: a small cache holds what
+    // they need, as for the import of a definition list.
+    struct SmallCacheWhileStoring {
+        Database& database;
+        bool small = false;
+        explicit SmallCacheWhileStoring(Database& d) : database(d)
+        {
+            try {
+                database.useSmallPageCache(true);
+                small = true;
+            } catch (const DexilError&) {
+                // A glossary that cannot be asked fails again at its first
+                // row, and that failure is the one reported.
+            }
+        }
+        ~SmallCacheWhileStoring()
+        {
+            try {
+                if (small)
+                    database.useSmallPageCache(false);
+            } catch (const DexilError&) {
+                // A closed or failed glossary keeps no cache to size.
+            }
+        }
+    } smallCache(database);
     Batches batches(database, result, batchMs);
     RowReader rows(reader, columns);
     // One row alone: a row a rule of the table refuses loses only itself,

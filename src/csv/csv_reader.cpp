@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace dexil {
 
@@ -13,9 +16,23 @@ namespace {
 
 const QString Source = QStringLiteral("Dexil.Csv");
 
-// The first byte at or after `from` that is one of the three, or `to`.
+// The first byte at or after `from` that is one of the three, or `to`;
+// sixteen bytes at a time where the processor compares so many at once.
 const char* findAny(const char* from, const char* to, char a, char b, char c)
 {
+#ifdef __SSE2__
+    const __m128i va = _mm_set1_epi8(a);
+    const __m128i vb = _mm_set1_epi8(b);
+    const __m128i vc = _mm_set1_epi8(c);
+    for (; to - from >= 16; from += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const __m128i hits =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, va), _mm_cmpeq_epi8(bytes, vb)),
+                         _mm_cmpeq_epi8(bytes, vc));
+        if (const int mask = _mm_movemask_epi8(hits))
+            return from + __builtin_ctz(unsigned(mask));
+    }
+#endif
     for (; from < to; ++from) {
         const char ch = *from;
         if (ch == a || ch == b || ch == c)
@@ -224,7 +241,9 @@ bool CsvReader::next(CsvRow& row)
         switch (state) {
         case State::FieldStart:
             if (*at == '"') {
+                // The text starts after the quote, where it lies.
                 ++pos_;
+                fieldStart_ = out_ = pos_;
                 afterCr_ = false;
                 state = State::Quoted;
             } else {

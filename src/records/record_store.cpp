@@ -86,7 +86,7 @@ void bindValue(sqlite3_stmt* stmt, int index, const QVariant& value, QByteArray&
 {
     switch (value.typeId()) {
     case QMetaType::LongLong:
-        sqlite3_bind_int64(stmt, index, value.toLongLong());
+        sqlite3_bind_int64(stmt, index, *static_cast<const qint64*>(value.constData()));
         break;
     case QMetaType::Double:
         sqlite3_bind_double(stmt, index, value.toDouble());
@@ -352,8 +352,9 @@ struct RecordSet::Impl {
             return false;
         InsertStatement& insert = insertFor(db, written, int(rows));
         sqlite3_stmt* stmt = insert.stmt;
-        std::vector<QByteArray> texts(records.size() *
-                                      size_t(insert.count)); // outlive the bindings
+        // Texts converted here outlive the bindings; the records hold most
+        // of theirs in UTF-8 already.
+        std::vector<QByteArray> texts;
         StatementGuard guard(stmt);
         int index = 1;
         for (const NewRecord* record : records) {
@@ -364,7 +365,9 @@ struct RecordSet::Impl {
                     sqlite3_bind_text(stmt, index, text.constData(), int(text.size()),
                                       SQLITE_STATIC);
                 } else {
-                    bindValue(stmt, index, record->values_[column], texts[size_t(index - 1)]);
+                    // Moving a QByteArray leaves its bytes where they are.
+                    texts.emplace_back();
+                    bindValue(stmt, index, record->values_[column], texts.back());
                 }
             }
         }
@@ -1403,8 +1406,16 @@ bool RecordSet::addNewTogether(const std::vector<const NewRecord*>& records)
 
 void NewRecord::set(Field field, const QVariant& value)
 {
-    QVariant stored = storageValue(field, value);
     const int at = fieldIndex(field);
+    if (value.typeId() == QMetaType::Bool && fieldKind(field) == FieldKind::Flag) {
+        // A flag as storageValue stores it, without the conversions.
+        values_[at] = qint64(*static_cast<const bool*>(value.constData()) ? 1 : 0);
+        utf8_[at].clear();
+        asUtf8_.reset(at);
+        dirty_.set(at);
+        return;
+    }
+    QVariant stored = storageValue(field, value);
     const bool text = stored.typeId() == QMetaType::QString;
     utf8_[at] = text ? stored.toString().toUtf8() : QByteArray();
     values_[at] = text ? QVariant() : std::move(stored);
@@ -1431,7 +1442,8 @@ void NewRecord::setUtf8(Field field, QByteArrayView utf8)
     bool asItIs = false;
     switch (fieldKind(field)) {
     case FieldKind::Text:
-        if (isValidUtf8(utf8) && !utf8.startsWith("\xEF\xBB\xBF")) {
+        if (isValidUtf8(utf8) &&
+            !(utf8.size() >= 3 && utf8[0] == '\xEF' && utf8[1] == '\xBB' && utf8[2] == '\xBF')) {
             // A text field ends before its first NUL character.
             if (const void* nul = std::memchr(utf8.data(), 0, std::size_t(utf8.size())))
                 utf8 = utf8.first(static_cast<const char*>(nul) - utf8.data());
@@ -1454,7 +1466,9 @@ void NewRecord::setUtf8(Field field, QByteArrayView utf8)
     text.resize(utf8.size());
     if (!utf8.isEmpty())
         std::memcpy(text.data(), utf8.data(), std::size_t(utf8.size()));
-    values_[at] = QVariant();
+    // A field written from utf8_ keeps no value of its own.
+    if (dirty_.test(at) && !asUtf8_.test(at))
+        values_[at] = QVariant();
     asUtf8_.set(at);
     dirty_.set(at);
 }
@@ -1470,6 +1484,8 @@ void NewRecord::take(Field field, const NewRecord& other)
 
 void NewRecord::clear()
 {
+    // Only the values held are let go: the fields written from utf8_ and
+    // those not set hold none.
     for (int at = 0; at < FieldCount; ++at) {
         if (dirty_.test(at) && !asUtf8_.test(at))
             values_[at] = QVariant();
