@@ -8,8 +8,10 @@
 #include "platform/shown_path.h"
 #include "records/record_store.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 namespace dexil {
@@ -91,6 +93,42 @@ private:
     std::thread thread_;
 };
 
+// The CSV texts of the last few dates of a column that the glossary holds
+// in the stored form, which is their CSV text too: known again by their
+// bytes, they are not read as dates. Most records share a few dates.
+class DateTexts {
+public:
+    // Appends the CSV text of the record's date (none for an empty one);
+    // a value that is no date is the record's TypeMismatch.
+    void append(std::string& out, const StoredRecord& record, Field field)
+    {
+        for (int i = 0; i < count_; ++i) {
+            if (record.sameText(field, QByteArrayView(texts_[i], Length))) {
+                out.append(texts_[i], Length);
+                return;
+            }
+        }
+        const std::optional<WallClock> date = record.date(field);
+        if (!date)
+            return;
+        char text[Length];
+        writeCsvDate(text, *date);
+        out.append(text, Length);
+        if (record.sameText(field, QByteArrayView(text, Length))) {
+            std::memcpy(texts_[next_], text, Length);
+            next_ = (next_ + 1) % Kept;
+            count_ = std::max(count_, next_ == 0 ? Kept : next_);
+        }
+    }
+
+private:
+    static constexpr int Length = 19;
+    static constexpr int Kept = 4;
+    char texts_[Kept][Length];
+    int count_ = 0;
+    int next_ = 0;
+};
+
 } // namespace
 
 std::optional<DexilError> exportCsvFile(const QString& path, const Database& database,
@@ -134,9 +172,7 @@ std::optional<DexilError> exportCsvFile(const QString& path, const Database& dat
         RowWriter rows(writer);
         std::vector<Row> batch = rows.nextBatch();
         std::size_t used = 0;
-        // The last date written in each column: most records share a few.
-        std::array<std::optional<WallClock>, FieldCount> lastDates;
-        std::array<char[19], FieldCount> lastDateTexts;
+        std::array<DateTexts, FieldCount> dates;
         const std::vector<Field> fields(AllFields.begin(), AllFields.end());
         records.walk(records.recordCount(), fields, [&](const StoredRecord& record) {
             if (!written)
@@ -157,14 +193,7 @@ std::optional<DexilError> exportCsvFile(const QString& path, const Database& dat
                             text.push_back(*flag ? '1' : '0');
                         break;
                     case FieldKind::Date:
-                        if (const std::optional<WallClock> date = record.date(field)) {
-                            const int at = fieldIndex(field);
-                            if (date != lastDates[at]) {
-                                writeCsvDate(lastDateTexts[at], *date);
-                                lastDates[at] = date;
-                            }
-                            text.append(lastDateTexts[at], sizeof lastDateTexts[at]);
-                        }
+                        dates[fieldIndex(field)].append(text, record, field);
                         break;
                     }
                 } catch (const DexilError& error) {

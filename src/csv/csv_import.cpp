@@ -3,6 +3,7 @@
 #include "csv_fields.h"
 #include "platform/batch_queue.h"
 #include "platform/text_cut.h"
+#include "platform/text_encoding.h"
 #include "records/import_failure.h"
 #include "records/record_store.h"
 
@@ -10,7 +11,6 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <thread>
@@ -164,13 +164,6 @@ QString decodedField(QByteArrayView field)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
     return decoder.decode(field);
-}
-
-// The characters of valid UTF-8: every byte but the continuation ones.
-qsizetype utf8Characters(QByteArrayView utf8)
-{
-    return std::count_if(utf8.begin(), utf8.end(),
-                         [](char c) { return (std::uint8_t(c) & 0xC0) != 0x80; });
 }
 
 // Sets a field from its bytes where they are what the store keeps: a text

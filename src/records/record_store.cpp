@@ -7,7 +7,6 @@
 #include "sqlite_connection.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -1422,17 +1421,6 @@ void NewRecord::set(Field field, const QVariant& value)
     asUtf8_[at] = text;
     dirty_.set(at);
 }
-
-namespace {
-
-// The characters of valid UTF-8: every byte but the continuation ones.
-qsizetype utf8Characters(QByteArrayView utf8)
-{
-    return std::count_if(utf8.begin(), utf8.end(),
-                         [](char c) { return (std::uint8_t(c) & 0xC0) != 0x80; });
-}
-
-} // namespace
 
 void NewRecord::setUtf8(Field field, QByteArrayView utf8)
 {

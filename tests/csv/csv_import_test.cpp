@@ -246,6 +246,41 @@ TEST_F(CsvImportTest, RowsARuleOfTheTableRollsBackAreCountedOut)
     EXPECT_EQ(sql("SELECT group_concat(ShortDesc, '|') FROM TPNote", "ruled.mdb"), "c");
 }
 
+// Dates are written as the stored form says, however many a column holds
+// and in whatever turn they come: the same bytes over and over, others
+// between them, forms other than the stored one, and none.
+TEST_F(CsvImportTest, EveryDateIsWrittenAsItsRecordHoldsIt)
+{
+    const QString stored[] = {"2026-01-01 00:00:00", "2026-01-02 00:00:00", "2026-01-03 00:00:00",
+                              "2026-01-04 00:00:00", "2026-01-05 00:00:00", "2026-01-06 00:00:00"};
+    const QString turns[] = {stored[0],    stored[1], stored[0],
+                             stored[2],    stored[3], stored[4],
+                             stored[5],    stored[0], "2026-01-01T00:00:00",
+                             "2026-01-01", stored[5], "",
+                             stored[1],    stored[1]};
+    std::vector<RawRecord> rows;
+    QByteArray expected = Header;
+    int i = 0;
+    for (const QString& date : turns) {
+        const QString term = QStringLiteral("t%1").arg(i++, 2, 10, QLatin1Char('0'));
+        rows.push_back({term,
+                        {},
+                        {},
+                        {},
+                        {},
+                        {},
+                        {},
+                        date.isEmpty() ? QVariant() : QVariant(date),
+                        stored[(i * 5) % 6]});
+        const QString written = date.isEmpty()      ? QString()
+                                : date.size() == 10 ? date + " 00:00:00"
+                                                    : QString(date).replace(u'T', u' ');
+        expected += (term + ",,,,,,," + written + "," + stored[(i * 5) % 6] + "\r\n").toUtf8();
+    }
+    test::makeGlossary(path("dates.mdb"), rows);
+    EXPECT_EQ(exported("dates.mdb"), expected);
+}
+
 // Values another program stored in a form not their field's are written
 // empty and named; the export goes on.
 TEST_F(CsvImportTest, UnreadableValuesAreWrittenEmptyAndNamed)
