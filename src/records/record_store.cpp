@@ -1269,8 +1269,13 @@ void StoredRecord::appendText(std::string& out, Field field) const
     const int at = column(field);
     if (type(at) == SQLITE_TEXT) {
         const QByteArrayView text = bytes(at, SQLITE_TEXT);
+        // Valid UTF-8 decodes and encodes back to itself, unless it starts
+        // with a byte-order mark (decoding drops it) or holds a NUL (the
+        // text ends there).
         if (isPlainAscii(reinterpret_cast<const unsigned char*>(text.data()),
-                         unsigned(text.size()))) {
+                         unsigned(text.size())) ||
+            (isValidUtf8(text) && !text.startsWith("\xEF\xBB\xBF") &&
+             !std::memchr(text.data(), 0, size_t(text.size())))) {
             out.append(text.data(), size_t(text.size()));
             return;
         }

@@ -143,7 +143,7 @@ public:
     QVariant value(Field field) const;
     std::optional<WallClock> date(Field field) const;
     // Appends the field's text in UTF-8, as value(field) gives it ("" for an
-    // empty field); a stored text of plain ASCII is copied as it is.
+    // empty field); a stored text in valid UTF-8 is copied as it is.
     void appendText(std::string& out, Field field) const;
     // Whether the field holds a text equal, byte for byte, to `utf8`.
     bool sameText(Field field, QByteArrayView utf8) const;

@@ -825,6 +825,32 @@ TEST_F(RecordSetTest, AWalkGivesTextsDatesAndFlagsAsTheSetReadsThem)
     EXPECT_EQ(row, 3);
 }
 
+// A walk appends a stored text as the value it reads: valid UTF-8 as it is,
+// and what decoding changes (a byte-order mark in front, a NUL, bytes that
+// are not UTF-8) as the value has it.
+TEST_F(RecordSetTest, AWalkAppendsEveryStoredTextAsItsValueReads)
+{
+    const char* const stored[] = {"C3A9",   "EFBBBF78", "78EFBBBF", "6100C3A9", "E974",
+                                  "EFBFBE", "F09F9880", "C3",       ""};
+    makeGlossary(path, std::vector<QString>{});
+    QString sql;
+    for (const char* hex : stored)
+        sql += QStringLiteral("INSERT INTO TPNote (ShortDesc) VALUES (CAST(X'%1' AS TEXT));")
+                   .arg(QLatin1StringView(hex));
+    execSql(path, sql);
+    reopen();
+    int visited = 0;
+    set.walk(set.recordCount(), {Field::ShortDesc}, [&](const StoredRecord& record) {
+        std::string text;
+        record.appendText(text, Field::ShortDesc);
+        EXPECT_EQ(QByteArray::fromStdString(text),
+                  record.value(Field::ShortDesc).toString().toUtf8())
+            << stored[visited];
+        ++visited;
+    });
+    EXPECT_EQ(visited, int(std::size(stored)));
+}
+
 TEST_F(RecordSetTest, ASetOpenedForLaterTakesItsKeysAtItsFirstUse)
 {
     open({QStringLiteral("b"), QStringLiteral("a")});
