@@ -8,8 +8,10 @@
 #include "platform/shown_path.h"
 #include "records/record_store.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 namespace dexil {
@@ -38,7 +40,27 @@ public:
     RowWriter& operator=(const RowWriter&) = delete;
 
     // False when the writing has failed: nothing more is taken.
-    bool push(std::vector<Row> rows) { return queue_.push(std::move(rows)); }
+    bool push(std::vector<Row> rows)
+    {
+        // The batches written are taken first: the push lets go of those
+        // still given back.
+        queue_.takeSpent(spent_);
+        if (spent_.size() > KeptBatches)
+            spent_.resize(KeptBatches);
+        return queue_.push(std::move(rows));
+    }
+    // A batch written and given back, to fill again with its texts' memory
+    // kept; a new one when there is none.
+    std::vector<Row> nextBatch()
+    {
+        std::vector<Row> rows;
+        if (!spent_.empty()) {
+            rows = std::move(spent_.back());
+            spent_.pop_back();
+        }
+        rows.reserve(BatchSize);
+        return rows;
+    }
     // Waits for every row to be written; false when one was not.
     bool finish()
     {
@@ -59,12 +81,52 @@ private:
                     return;
                 }
             }
+            queue_.giveBack(std::move(rows));
+            rows = {};
         }
     }
 
+    static constexpr std::size_t KeptBatches = 4;
     BatchQueue<Row> queue_;
+    std::vector<std::vector<Row>> spent_; // used by the reading thread only
     std::atomic<bool> failed_ = false;
     std::thread thread_;
+};
+
+// The CSV texts of the last few dates of a column that the glossary holds
+// in the stored form, which is their CSV text too: known again by their
+// bytes, they are not read as dates. Most records share a few dates.
+class DateTexts {
+public:
+    // Appends the CSV text of the record's date (none for an empty one);
+    // a value that is no date is the record's TypeMismatch.
+    void append(std::string& out, const StoredRecord& record, Field field)
+    {
+        for (int i = 0; i < count_; ++i) {
+            if (record.sameText(field, QByteArrayView(texts_[i], Length))) {
+                out.append(texts_[i], Length);
+                return;
+            }
+        }
+        const std::optional<WallClock> date = record.date(field);
+        if (!date)
+            return;
+        char text[Length];
+        writeCsvDate(text, *date);
+        out.append(text, Length);
+        if (record.sameText(field, QByteArrayView(text, Length))) {
+            std::memcpy(texts_[next_], text, Length);
+            next_ = (next_ + 1) % Kept;
+            count_ = std::max(count_, next_ == 0 ? Kept : next_);
+        }
+    }
+
+private:
+    static constexpr int Length = 19;
+    static constexpr int Kept = 4;
+    char texts_[Kept][Length];
+    int count_ = 0;
+    int next_ = 0;
 };
 
 } // namespace
@@ -108,15 +170,19 @@ std::optional<DexilError> exportCsvFile(const QString& path, const Database& dat
         RecordSet records =
             database.openRecordSet(QStringLiteral("TPNote"), SortOrder({Field::ShortDesc}));
         RowWriter rows(writer);
-        std::vector<Row> batch;
-        batch.reserve(RowWriter::BatchSize);
+        std::vector<Row> batch = rows.nextBatch();
+        std::size_t used = 0;
+        std::array<DateTexts, FieldCount> dates;
         const std::vector<Field> fields(AllFields.begin(), AllFields.end());
         records.walk(records.recordCount(), fields, [&](const StoredRecord& record) {
             if (!written)
                 return;
-            Row& row = batch.emplace_back();
+            if (used == batch.size())
+                batch.emplace_back();
+            Row& row = batch[used++];
             for (Field field : AllFields) {
                 std::string& text = row[fieldIndex(field)];
+                text.clear();
                 try {
                     switch (fieldKind(field)) {
                     case FieldKind::Text:
@@ -127,7 +193,7 @@ std::optional<DexilError> exportCsvFile(const QString& path, const Database& dat
                             text.push_back(*flag ? '1' : '0');
                         break;
                     case FieldKind::Date:
-                        text = csvDate(record.date(field)).toStdString();
+                        dates[fieldIndex(field)].append(text, record, field);
                         break;
                     }
                 } catch (const DexilError& error) {
@@ -141,14 +207,16 @@ std::optional<DexilError> exportCsvFile(const QString& path, const Database& dat
                 }
             }
             ++count;
-            if (batch.size() >= RowWriter::BatchSize) {
+            if (used >= RowWriter::BatchSize) {
                 written = rows.push(std::move(batch));
-                batch = {};
-                batch.reserve(RowWriter::BatchSize);
+                batch = rows.nextBatch();
+                used = 0;
             }
         });
-        if (written && !batch.empty())
+        if (written && used > 0) {
+            batch.resize(used);
             written = rows.push(std::move(batch));
+        }
         written = rows.finish() && written;
     } catch (const DexilError& error) {
         writer.cancel();

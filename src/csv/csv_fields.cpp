@@ -22,30 +22,39 @@ QString csvText(Field field, const QVariant& value)
     return QString();
 }
 
-namespace {
-
 // "YYYY-MM-DD HH:MM:SS", written digit by digit: a formatted print costs
 // more than the rest of a record's export.
-QString wallClockText(const WallClock& date)
+void writeCsvDate(char (&text)[19], const WallClock& date)
 {
-    char text[19];
     const auto put = [&text](int at, int value, int width) {
         for (int i = width - 1; i >= 0; --i) {
             text[at + i] = char('0' + value % 10);
             value /= 10;
         }
     };
-    put(0, date.date.year(), 4);
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    date.date.getDate(&year, &month, &day);
+    put(0, year, 4);
     text[4] = '-';
-    put(5, date.date.month(), 2);
+    put(5, month, 2);
     text[7] = '-';
-    put(8, date.date.day(), 2);
+    put(8, day, 2);
     text[10] = ' ';
     put(11, date.time.hour(), 2);
     text[13] = ':';
     put(14, date.time.minute(), 2);
     text[16] = ':';
     put(17, date.time.second(), 2);
+}
+
+namespace {
+
+QString wallClockText(const WallClock& date)
+{
+    char text[19];
+    writeCsvDate(text, date);
     return QString::fromLatin1(text, sizeof text);
 }
 

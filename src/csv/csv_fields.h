@@ -20,6 +20,8 @@ namespace dexil {
 QString csvText(Field field, const QVariant& value);
 // A date's CSV text from its wall-clock time, empty for none.
 QString csvDate(const std::optional<WallClock>& date);
+// The same written into `text`, for a date there is.
+void writeCsvDate(char (&text)[19], const WallClock& date);
 
 // The value to store for a CSV field's text, or why it cannot be stored (the
 // end of a sentence, after "Line N: "). An empty text is an empty text field

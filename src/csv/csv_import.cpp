@@ -3,11 +3,15 @@
 #include "csv_fields.h"
 #include "platform/batch_queue.h"
 #include "platform/text_cut.h"
+#include "platform/text_encoding.h"
 #include "records/import_failure.h"
 #include "records/record_store.h"
 
 #include <QElapsedTimer>
+#include <QStringDecoder>
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <exception>
 #include <thread>
 
@@ -48,9 +52,22 @@ std::vector<Field> headerFields(const CsvRecord& header)
     return columns;
 }
 
-bool isBlank(const CsvRecord& record)
+// Whether a field starts with a byte-order mark, which decoding drops.
+bool startsWithMark(QByteArrayView field)
 {
-    return record.fields.size() == 1 && record.fields.front().isEmpty() && !record.problem;
+    return field.size() >= 3 && field[0] == '\xEF' && field[1] == '\xBB' && field[2] == '\xBF';
+}
+
+// Whether a field's bytes are an empty text: none, or a byte-order mark
+// alone.
+bool emptyText(QByteArrayView field)
+{
+    return field.isEmpty() || (field.size() == 3 && startsWithMark(field));
+}
+
+bool isBlank(const CsvRow& row)
+{
+    return row.fields.size() == 1 && emptyText(row.fields.front()) && !row.problem;
 }
 
 // The transaction the rows go into, committed a batch at a time.
@@ -79,12 +96,13 @@ public:
         count_ = 0;
         timer_.start();
     }
-    void stored(qint64 line)
+    // The rows from line `first` to line `last`, `count` of them, are stored.
+    void stored(qint64 first, qint64 last, qint64 count = 1)
     {
         if (count_ == 0)
-            first_ = line;
-        last_ = line;
-        ++count_;
+            first_ = first;
+        last_ = last;
+        count_ += count;
         if (timer_.elapsed() >= batchMs_)
             commit();
     }
@@ -135,50 +153,102 @@ private:
     QElapsedTimer timer_;
 };
 
-// A row read and checked, ready to store: every value, or why none is.
+// A row read and checked, ready to store: its record, or why none is.
 struct PreparedRow {
     qint64 line = 0;
-    std::array<QVariant, FieldCount> values;
+    NewRecord record;
     std::optional<QString> problem;
 };
 
+QString decodedField(QByteArrayView field)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    return decoder.decode(field);
+}
+
+// Sets a field from its bytes where they are what the store keeps: a text
+// (in valid UTF-8, as the reader leaves a row without a problem), a flag
+// "1" or "0", a date "YYYY-MM-DD HH:MM:SS" or "YYYY-MM-DD". False for
+// anything else, which csvValue then converts or names.
+bool setStored(NewRecord& record, Field field, QByteArrayView bytes)
+{
+    switch (fieldKind(field)) {
+    case FieldKind::Text:
+        if (startsWithMark(bytes) ||
+            (field == Field::ShortDesc && utf8Characters(bytes) > ShortDescMaxLength))
+            return false;
+        record.setUtf8(field, bytes);
+        return true;
+    case FieldKind::Flag:
+        if (bytes.size() != 1 || (bytes[0] != '1' && bytes[0] != '0'))
+            return false;
+        record.set(field, bytes[0] == '1');
+        return true;
+    case FieldKind::Date: {
+        // The day alone stands for its midnight.
+        char stored[19];
+        if (bytes.size() == 10) {
+            std::memcpy(stored, bytes.data(), 10);
+            std::memcpy(stored + 10, " 00:00:00", 9);
+            bytes = QByteArrayView(stored, sizeof stored);
+        }
+        // Written back from the date, it is these digits, in the years
+        // that read back.
+        if (!isStoredDate(bytes) || (bytes[0] == '0' && bytes[1] == '0'))
+            return false;
+        record.setUtf8(field, bytes);
+        return true;
+    }
+    }
+    return false;
+}
+
 // Every value of a record is checked before any is written, so a row is
 // stored whole or not at all.
-PreparedRow prepare(const CsvRecord& record, const std::vector<Field>& columns)
+void prepare(const CsvRow& source, const std::vector<Field>& columns, PreparedRow& row)
 {
-    PreparedRow row;
-    row.line = record.line;
-    if (record.problem) {
-        row.problem = record.problem;
-        return row;
+    row.line = source.line;
+    row.record.clear();
+    row.problem.reset();
+    if (source.problem) {
+        row.problem = source.problem;
+        return;
     }
-    if (record.fields.size() > columns.size()) {
+    if (source.fields.size() > columns.size()) {
         row.problem = QStringLiteral("%1 fields, but the header names %2.")
-                          .arg(record.fields.size())
+                          .arg(source.fields.size())
                           .arg(columns.size());
-        return row;
+        return;
     }
-    for (std::size_t i = 0; i < record.fields.size(); ++i) {
-        CsvValue value = csvValue(columns[i], record.fields[i]);
-        if (value.problem) {
-            row.problem = std::move(value.problem);
-            return row;
+    try {
+        for (std::size_t i = 0; i < source.fields.size(); ++i) {
+            const QByteArrayView bytes = source.fields[i];
+            // An empty field is left unwritten: the record's field stays
+            // empty, as the columns the header lacks do.
+            if (bytes.isEmpty() || setStored(row.record, columns[i], bytes))
+                continue;
+            const QString text = decodedField(bytes);
+            CsvValue value = csvValue(columns[i], text);
+            if (value.problem) {
+                row.problem = std::move(value.problem);
+                return;
+            }
+            if (!text.isEmpty())
+                row.record.set(columns[i], value.value);
         }
-        // An empty field is left unwritten: the record's field stays empty,
-        // as the columns the header lacks do.
-        if (!record.fields[i].isEmpty())
-            row.values[fieldIndex(columns[i])] = std::move(value.value);
+    } catch (const DexilError& error) {
+        row.problem = error.text();
     }
-    return row;
 }
 
 // Reads and checks the rows on a thread of its own, a batch at a time,
-// while the caller's thread stores them: reading takes about as long as
-// storing. A few batches are held at most, so a reader that runs ahead
-// waits instead of holding the file.
+// while the caller's thread stores them. A few batches are held at most, so
+// a reader that runs ahead waits instead of holding the file; the batches
+// stored come back to be filled again, so their records keep their memory.
 class RowReader {
 public:
     static constexpr std::size_t BatchSize = 256;
+    static constexpr std::size_t KeptBatches = 4;
 
     RowReader(CsvReader& reader, const std::vector<Field>& columns)
         : thread_([this, &reader, &columns] { run(reader, columns); })
@@ -195,6 +265,8 @@ public:
 
     // The next batch; false when the reading has ended.
     bool pop(std::vector<PreparedRow>& batch) { return queue_.pop(batch); }
+    // Hands back a batch that is stored.
+    void giveBack(std::vector<PreparedRow> batch) { queue_.giveBack(std::move(batch)); }
     // After the last batch: rethrows what ended the reading, if anything
     // other than the end of the file did.
     void join()
@@ -208,22 +280,46 @@ private:
     void run(CsvReader& reader, const std::vector<Field>& columns)
     {
         try {
-            CsvRecord record;
+            CsvRow source;
             std::vector<PreparedRow> batch;
-            batch.reserve(BatchSize);
-            bool open = true;
-            while (open && reader.next(record)) {
-                if (isBlank(record))
-                    continue;
-                batch.push_back(prepare(record, columns));
-                if (batch.size() >= BatchSize) {
-                    open = queue_.push(std::move(batch));
+            std::size_t used = 0;
+            // The batches stored and given back, to fill again; a few are
+            // kept, the rest let go. They are taken before each push, which
+            // lets go of those still given back.
+            std::vector<std::vector<PreparedRow>> spent;
+            const auto nextBatch = [&] {
+                if (spent.empty()) {
                     batch = {};
                     batch.reserve(BatchSize);
+                } else {
+                    batch = std::move(spent.back());
+                    spent.pop_back();
+                }
+                used = 0;
+            };
+            const auto send = [&] {
+                queue_.takeSpent(spent);
+                if (spent.size() > KeptBatches)
+                    spent.resize(KeptBatches);
+                // Rows left over from the batch's last filling go.
+                batch.resize(used);
+                return queue_.push(std::move(batch));
+            };
+            nextBatch();
+            bool open = true;
+            while (open && reader.next(source)) {
+                if (isBlank(source))
+                    continue;
+                if (used == batch.size())
+                    batch.emplace_back();
+                prepare(source, columns, batch[used++]);
+                if (used >= BatchSize) {
+                    open = send();
+                    nextBatch();
                 }
             }
-            if (open && !batch.empty())
-                queue_.push(std::move(batch));
+            if (open && used > 0)
+                send();
         } catch (...) {
             failure_ = std::current_exception();
         }
@@ -234,6 +330,10 @@ private:
     std::exception_ptr failure_;
     std::thread thread_;
 };
+
+// The rows stored with one INSERT: enough to share the cost of running a
+// statement, few enough that the statement stays small.
+constexpr std::size_t StoredTogether = 32;
 
 } // namespace
 
@@ -291,48 +391,105 @@ CsvImportResult importCsv(ByteSource& source, Database& database, RecordSet& not
         return result;
     }
 
+    // New records fill pages one after the other: a small cache holds what
+    // they need, as for the import of a definition list.
+    struct SmallCacheWhileStoring {
+        Database& database;
+        bool small = false;
+        explicit SmallCacheWhileStoring(Database& d) : database(d)
+        {
+            try {
+                database.useSmallPageCache(true);
+                small = true;
+            } catch (const DexilError&) {
+                // A glossary that cannot be asked fails again at its first
+                // row, and that failure is the one reported.
+            }
+        }
+        ~SmallCacheWhileStoring()
+        {
+            try {
+                if (small)
+                    database.useSmallPageCache(false);
+            } catch (const DexilError&) {
+                // A closed or failed glossary keeps no cache to size.
+            }
+        }
+    } smallCache(database);
     Batches batches(database, result, batchMs);
     RowReader rows(reader, columns);
+    // One row alone: a row a rule of the table refuses loses only itself,
+    // unless the rule rolls back its batch with it.
+    const auto storeOne = [&](PreparedRow& row) {
+        const qint64 line = row.line;
+        if (row.problem) {
+            result.problems.push_back({line, *row.problem});
+            return;
+        }
+        batches.begin();
+        try {
+            noteSet.addNew(row.record);
+        } catch (const DexilError& error) {
+            noteSet.cancel();
+            if (stopsTheImport(error))
+                throw;
+            // A rule of the table that rolled the transaction back with this
+            // row took its batch with it.
+            bool inTransaction = false;
+            try {
+                inTransaction = database.inTransaction();
+            } catch (const DexilError&) {
+            }
+            if (!inTransaction)
+                batches.lose(QStringLiteral("stored, then undone by a rule of the "
+                                            "glossary table that rolled back their "
+                                            "batch when line %1 was refused.")
+                                 .arg(line));
+            result.problems.push_back({line, error.text()});
+            return;
+        }
+        batches.stored(line, line);
+    };
+    // A run of rows with one INSERT, where none has a problem and the table
+    // takes them so; false, with none stored, when they go one by one.
+    std::vector<const NewRecord*> together;
+    together.reserve(StoredTogether);
+    const auto storeTogether = [&](PreparedRow* run, std::size_t count) {
+        together.clear();
+        for (std::size_t i = 0; i < count; ++i) {
+            if (run[i].problem)
+                return false;
+            together.push_back(&run[i].record);
+        }
+        batches.begin();
+        try {
+            if (!noteSet.addNewTogether(together))
+                return false;
+        } catch (const DexilError& error) {
+            // SQLite rolled the transaction back: the open batch is lost.
+            noteSet.cancel();
+            if (stopsTheImport(error))
+                throw;
+            batches.lose(QStringLiteral("stored, then undone when the import stopped."));
+            return false;
+        }
+        batches.stored(run[0].line, run[count - 1].line, qint64(count));
+        return true;
+    };
     try {
         std::vector<PreparedRow> batch;
         while (rows.pop(batch)) {
-            for (PreparedRow& row : batch) {
-                const qint64 line = row.line;
-                if (row.problem) {
-                    result.problems.push_back({line, *row.problem});
+            for (std::size_t at = 0; at < batch.size();) {
+                const std::size_t run = std::min(StoredTogether, batch.size() - at);
+                if (run == StoredTogether && storeTogether(&batch[at], run)) {
+                    at += run;
                     continue;
                 }
-                batches.begin();
-                try {
-                    noteSet.startNew();
-                    // Only what has a value is written: the rest is empty anyway.
-                    for (Field field : AllFields) {
-                        const QVariant& value = row.values[fieldIndex(field)];
-                        if (value.isValid())
-                            noteSet.setValue(field, value);
-                    }
-                    noteSet.commit();
-                } catch (const DexilError& error) {
-                    noteSet.cancel();
-                    if (stopsTheImport(error))
-                        throw;
-                    // A rule of the table that rolled the transaction back
-                    // with this row took its batch with it.
-                    bool inTransaction = false;
-                    try {
-                        inTransaction = database.inTransaction();
-                    } catch (const DexilError&) {
-                    }
-                    if (!inTransaction)
-                        batches.lose(QStringLiteral("stored, then undone by a rule of the "
-                                                    "glossary table that rolled back their "
-                                                    "batch when line %1 was refused.")
-                                         .arg(line));
-                    result.problems.push_back({line, error.text()});
-                    continue;
-                }
-                batches.stored(line);
+                for (const std::size_t end = at + run; at < end; ++at)
+                    storeOne(batch[at]);
             }
+            rows.giveBack(std::move(batch));
+            batch = {};
         }
         // What ended the reading, if not the end of the file.
         rows.join();

@@ -4,7 +4,11 @@
 
 #include <QStringDecoder>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace dexil {
 
@@ -12,15 +16,45 @@ namespace {
 
 const QString Source = QStringLiteral("Dexil.Csv");
 
-// The first byte at or after `from` that is one of the three, or `to`.
+// The first byte at or after `from` that is one of the three, or `to`;
+// sixteen bytes at a time where the processor compares so many at once.
 const char* findAny(const char* from, const char* to, char a, char b, char c)
 {
+#ifdef __SSE2__
+    const __m128i va = _mm_set1_epi8(a);
+    const __m128i vb = _mm_set1_epi8(b);
+    const __m128i vc = _mm_set1_epi8(c);
+    for (; to - from >= 16; from += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const __m128i hits =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, va), _mm_cmpeq_epi8(bytes, vb)),
+                         _mm_cmpeq_epi8(bytes, vc));
+        if (const int mask = _mm_movemask_epi8(hits))
+            return from + __builtin_ctz(unsigned(mask));
+    }
+#endif
     for (; from < to; ++from) {
         const char ch = *from;
         if (ch == a || ch == b || ch == c)
             return from;
     }
     return to;
+}
+
+// Whether the bytes are all ASCII, eight at a time.
+bool isAscii(QByteArrayView bytes)
+{
+    const char* at = bytes.data();
+    const char* const end = at + bytes.size();
+    std::uint64_t high = 0;
+    for (; end - at >= 8; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, at, sizeof word);
+        high |= word;
+    }
+    for (; at < end; ++at)
+        high |= std::uint8_t(*at);
+    return (high & 0x8080808080808080u) == 0;
 }
 
 } // namespace
@@ -36,7 +70,13 @@ bool CsvReader::append()
         return false;
     const qsizetype used = block_.size();
     block_.resize(used + blockSize_);
-    const qint64 got = source_.read(block_.data() + used, blockSize_);
+    qint64 got = 0;
+    try {
+        got = source_.read(block_.data() + used, blockSize_);
+    } catch (...) {
+        block_.resize(used);
+        throw;
+    }
     block_.resize(used + qsizetype(std::max<qint64>(got, 0)));
     if (got <= 0)
         atEnd_ = true;
@@ -47,16 +87,19 @@ bool CsvReader::fill()
 {
     if (atEnd_)
         return false;
-    block_.resize(blockSize_);
-    const qint64 got = source_.read(block_.data(), blockSize_);
-    pos_ = 0;
-    if (got <= 0) {
-        atEnd_ = true;
-        block_.clear();
-        return false;
+    // What the record has so far stays, at the front: its fields are kept
+    // as places in the block.
+    if (recordStart_ > 0) {
+        const qsizetype kept = block_.size() - recordStart_;
+        if (kept > 0)
+            std::memmove(block_.data(), block_.constData() + recordStart_, std::size_t(kept));
+        block_.resize(kept);
+        pos_ -= recordStart_;
+        out_ -= recordStart_;
+        fieldStart_ -= recordStart_;
+        recordStart_ = 0;
     }
-    block_.resize(got);
-    return true;
+    return append();
 }
 
 // The separator is told from the header line: commas, unless semicolons
@@ -82,19 +125,42 @@ void CsvReader::detectSeparator()
     separator_ = semicolons > commas ? ';' : ',';
 }
 
-void CsvReader::endField(CsvRecord& record)
+bool CsvReader::decodes(QByteArrayView field)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    QString text = decoder.decode(field_);
-    if (decoder.hasError() && !record.problem)
-        record.problem = QStringLiteral("the text is not UTF-8.");
-    record.fields.push_back(std::move(text));
-    field_.clear();
+    decoded_.resize(decoder.requiredSpace(field.size()));
+    decoder.appendToBuffer(decoded_.data(), field);
+    return !decoder.hasError();
+}
+
+void CsvReader::endField()
+{
+    const qsizetype length = out_ - fieldStart_;
+    spans_.emplace_back(fieldStart_ - recordStart_, length);
+    const QByteArrayView field(block_.constData() + fieldStart_, length);
+    if (!problem_ && !isAscii(field) && !decodes(field))
+        problem_ = QStringLiteral("the text is not UTF-8.");
+}
+
+void CsvReader::put(const char* from, qsizetype length)
+{
+    char* const to = block_.data() + out_;
+    if (to != from && length > 0)
+        std::memmove(to, from, std::size_t(length));
+    out_ += length;
 }
 
 // Lines inside a quoted field: CR LF, LF and CR each end one.
 void CsvReader::countLines(const char* from, const char* to)
 {
+    if (from == to)
+        return;
+    // Most quoted fields hold no line break at all.
+    const auto length = std::size_t(to - from);
+    if (!std::memchr(from, '\n', length) && !std::memchr(from, '\r', length)) {
+        afterCr_ = false;
+        return;
+    }
     for (; from < to; ++from) {
         if (*from == '\r')
             ++line_;
@@ -105,6 +171,20 @@ void CsvReader::countLines(const char* from, const char* to)
 }
 
 bool CsvReader::next(CsvRecord& record)
+{
+    if (!next(row_))
+        return false;
+    record.fields.clear();
+    for (const QByteArrayView field : row_.fields) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+        record.fields.push_back(decoder.decode(field));
+    }
+    record.line = row_.line;
+    record.problem = std::move(row_.problem);
+    return true;
+}
+
+bool CsvReader::next(CsvRow& row)
 {
     if (!started_) {
         started_ = true;
@@ -121,14 +201,23 @@ bool CsvReader::next(CsvRecord& record)
             pos_ = 3;
         detectSeparator();
     }
+    recordStart_ = fieldStart_ = out_ = pos_;
     if (pos_ >= block_.size() && !fill())
         return false;
 
-    record.fields.clear();
-    record.problem.reset();
-    record.line = line_;
-    field_.clear();
+    spans_.clear();
+    problem_.reset();
+    row.line = line_;
     recordBytes_ = 0;
+    const auto done = [this, &row] {
+        row.fields.clear();
+        const char* const record = block_.constData() + recordStart_;
+        for (const auto& [offset, length] : spans_)
+            row.fields.emplace_back(record + offset, length);
+        row.problem = std::move(problem_);
+        problem_.reset();
+        return true;
+    };
     enum class State { FieldStart, Unquoted, Quoted, AfterQuote } state = State::FieldStart;
     const auto grow = [this](qsizetype bytes) {
         recordBytes_ += bytes;
@@ -141,10 +230,10 @@ bool CsvReader::next(CsvRecord& record)
     };
     for (;;) {
         if (pos_ >= block_.size() && !fill()) {
-            if (state == State::Quoted && !record.problem)
-                record.problem = QStringLiteral("a quoted field is not closed.");
-            endField(record);
-            return true;
+            if (state == State::Quoted && !problem_)
+                problem_ = QStringLiteral("a quoted field is not closed.");
+            endField();
+            return done();
         }
         const char* const data = block_.constData();
         const char* const end = data + block_.size();
@@ -152,7 +241,9 @@ bool CsvReader::next(CsvRecord& record)
         switch (state) {
         case State::FieldStart:
             if (*at == '"') {
+                // The text starts after the quote, where it lies.
                 ++pos_;
+                fieldStart_ = out_ = pos_;
                 afterCr_ = false;
                 state = State::Quoted;
             } else {
@@ -162,23 +253,24 @@ bool CsvReader::next(CsvRecord& record)
         case State::Unquoted: {
             const char* stop = findAny(at, end, separator_, '\r', '\n');
             grow(stop - at);
-            field_.append(at, stop - at);
+            put(at, stop - at);
             pos_ = stop - data;
             if (stop == end)
                 break;
             if (*stop == separator_) {
-                endField(record);
+                endField();
                 ++pos_;
+                fieldStart_ = out_ = pos_;
                 state = State::FieldStart;
                 break;
             }
-            endField(record);
+            endField();
             ++pos_;
             ++line_;
             // CR LF is one line end, even across two blocks.
             if (*stop == '\r' && (pos_ < block_.size() || fill()) && block_[pos_] == '\n')
                 ++pos_;
-            return true;
+            return done();
         }
         case State::Quoted: {
             const char* stop =
@@ -187,7 +279,7 @@ bool CsvReader::next(CsvRecord& record)
                 stop = end;
             grow(stop - at);
             countLines(at, stop);
-            field_.append(at, stop - at);
+            put(at, stop - at);
             pos_ = stop - data;
             if (stop != end) {
                 ++pos_;
@@ -198,15 +290,15 @@ bool CsvReader::next(CsvRecord& record)
         case State::AfterQuote:
             if (*at == '"') {
                 // A doubled quote is one quote of the text.
-                field_.append('"');
+                put(at, 1);
                 grow(1);
                 ++pos_;
                 state = State::Quoted;
             } else if (*at == separator_ || *at == '\r' || *at == '\n') {
                 state = State::Unquoted;
             } else {
-                if (!record.problem)
-                    record.problem = QStringLiteral("text follows the closing quote of a field.");
+                if (!problem_)
+                    problem_ = QStringLiteral("text follows the closing quote of a field.");
                 state = State::Unquoted;
             }
             break;

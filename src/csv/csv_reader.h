@@ -4,8 +4,10 @@
 #include "platform/file_kind.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace dexil {
@@ -15,6 +17,15 @@ namespace dexil {
 // read to its end all the same, so the next one starts where it should.
 struct CsvRecord {
     std::vector<QString> fields;
+    qint64 line = 0;
+    std::optional<QString> problem;
+};
+
+// The same record as its UTF-8 bytes, as the reader holds them: the fields
+// point into the reader's buffer and stay valid until its next call. A field
+// that is not UTF-8 makes the problem, as in a CsvRecord.
+struct CsvRow {
+    std::vector<QByteArrayView> fields;
     qint64 line = 0;
     std::optional<QString> problem;
 };
@@ -47,22 +58,40 @@ public:
     // The next record; false at the end of the text. Throws the source's
     // DexilError, or InvalidFormat for a record that is too long.
     bool next(CsvRecord& record);
+    // The same without converting the fields: quicker, for an import.
+    bool next(CsvRow& row);
     // The separator, known once the first record is read.
     char separator() const { return separator_; }
 
 private:
+    // Reads the next block after what is held of the record being read,
+    // moving that to the front; false at the end.
     bool fill();
     // Adds the next block to what is held; false at the end.
     bool append();
     void detectSeparator();
-    void endField(CsvRecord& record);
+    // Ends the field written from fieldStart_ to out_.
+    void endField();
     void countLines(const char* from, const char* to);
+    // Appends `length` bytes at `from` to the field, in place: unquoting
+    // only ever moves bytes towards the front.
+    void put(const char* from, qsizetype length);
+    // A field that holds more than ASCII: whether it decodes as UTF-8.
+    bool decodes(QByteArrayView field);
 
     ByteSource& source_;
     qsizetype blockSize_;
     qsizetype maxRecordBytes_;
+    // The bytes read and not yet used: the record being read starts at
+    // recordStart_, and its fields are unquoted where they lie.
     QByteArray block_;
     qsizetype pos_ = 0;
+    qsizetype recordStart_ = 0;
+    qsizetype fieldStart_ = 0;
+    qsizetype out_ = 0;
+    // The fields of the record read: where each starts, from recordStart_, and its length.
+    std::vector<std::pair<qsizetype, qsizetype>> spans_;
+    std::optional<QString> problem_;
     bool atEnd_ = false;
     bool started_ = false;
     char separator_ = ',';
@@ -70,8 +99,9 @@ private:
     // A CR ended the last record or line inside a field: an LF right after it
     // belongs to it.
     bool afterCr_ = false;
-    QByteArray field_;
     qsizetype recordBytes_ = 0;
+    QString decoded_; // reused for checking fields that are not plain ASCII
+    CsvRow row_;      // for next(CsvRecord&)
 };
 
 // A CsvReader's bytes from a regular file.

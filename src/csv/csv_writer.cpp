@@ -5,6 +5,8 @@
 
 #include <QStringEncoder>
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 namespace dexil {
 
@@ -52,20 +54,38 @@ void appendCsvField(QByteArray& out, QStringView field)
     out.resize(end);
 }
 
+namespace {
+
+// The bytes that call for quotes around a field.
+constexpr std::array<bool, 256> QuoteMarks = [] {
+    std::array<bool, 256> marks{};
+    for (const unsigned char c : {',', ';', '"', '\r', '\n'})
+        marks[c] = true;
+    return marks;
+}();
+
+} // namespace
+
 void appendCsvField(QByteArray& out, QByteArrayView utf8Field)
 {
-    const auto marks = [](char c) {
-        return c == ',' || c == ';' || c == '"' || c == '\r' || c == '\n';
-    };
-    if (std::none_of(utf8Field.begin(), utf8Field.end(), marks)) {
+    const char* from = utf8Field.data();
+    const char* const end = from + utf8Field.size();
+    if (std::none_of(from, end, [](char c) { return QuoteMarks[static_cast<unsigned char>(c)]; })) {
         out.append(utf8Field);
         return;
     }
     out += '"';
-    for (const char c : utf8Field) {
-        if (c == '"')
-            out += '"';
-        out += c;
+    // The text between quotes goes in whole, each quote doubled.
+    while (from < end) {
+        const auto* quote =
+            static_cast<const char*>(std::memchr(from, '"', std::size_t(end - from)));
+        if (!quote) {
+            out.append(from, end - from);
+            break;
+        }
+        out.append(from, quote + 1 - from);
+        out += '"';
+        from = quote + 1;
     }
     out += '"';
 }

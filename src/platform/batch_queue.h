@@ -36,6 +36,16 @@ public:
         changed_.notify_all();
         return true;
     }
+    // Producer: moves the batches the consumer gave back since the last push
+    // to `into`, to fill again instead of new ones (their items keep their
+    // memory).
+    void takeSpent(std::vector<Batch>& into)
+    {
+        std::lock_guard lock(mutex_);
+        for (Batch& batch : spent_)
+            into.push_back(std::move(batch));
+        spent_.clear();
+    }
     // Producer: there are no more batches.
     void finish()
     {

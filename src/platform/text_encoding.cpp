@@ -25,6 +25,14 @@ QString decodeWindows1252(QByteArrayView bytes)
     return text;
 }
 
+qsizetype utf8Characters(QByteArrayView utf8)
+{
+    qsizetype characters = 0;
+    for (const char c : utf8)
+        characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    return characters;
+}
+
 bool isValidUtf8(QByteArrayView bytes)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());

@@ -9,6 +9,10 @@ namespace dexil {
 // code points above U+10FFFF, and no sequence cut short.
 bool isValidUtf8(QByteArrayView bytes);
 
+// The characters (code points) of well-formed UTF-8: every byte but the
+// continuation ones.
+qsizetype utf8Characters(QByteArrayView utf8);
+
 // Windows-1252 bytes as text, one character for each byte. The five codes
 // that Windows-1252 leaves unused keep their C1 value.
 QString decodeWindows1252(QByteArrayView bytes);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
@@ -65,5 +66,9 @@ QString storedDate(const QDateTime& date);
 // Reads "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss" or "yyyy-MM-dd".
 std::optional<WallClock> parseStoredDate(QStringView text);
 std::optional<WallClock> parseStoredDate(QLatin1StringView text);
+// Whether `text` is exactly the stored form "yyyy-MM-dd HH:mm:ss" of a real
+// day and time (as parseStoredDate reads it), told from the digits alone:
+// quick enough for every date of an import.
+bool isStoredDate(QByteArrayView text);
 
 } // namespace dexil

@@ -1,6 +1,7 @@
 #include "record_store.h"
 
 #include "field_values.h"
+#include "platform/text_encoding.h"
 #include "row_window.h"
 #include "sorted_keys.h"
 #include "sqlite_connection.h"
@@ -84,7 +85,7 @@ void bindValue(sqlite3_stmt* stmt, int index, const QVariant& value, QByteArray&
 {
     switch (value.typeId()) {
     case QMetaType::LongLong:
-        sqlite3_bind_int64(stmt, index, value.toLongLong());
+        sqlite3_bind_int64(stmt, index, *static_cast<const qint64*>(value.constData()));
         break;
     case QMetaType::Double:
         sqlite3_bind_double(stmt, index, value.toDouble());
@@ -245,7 +246,8 @@ struct RecordSet::Impl {
     // Writes a new record of the given fields; `utf8`, when given, holds
     // the texts already in UTF-8.
     void insertNew(const Values& values, const std::bitset<FieldCount>& written,
-                   const std::array<QByteArray, FieldCount>* utf8)
+                   const std::array<QByteArray, FieldCount>* utf8 = nullptr,
+                   const std::bitset<FieldCount>& asUtf8 = {})
     {
         SqliteConnection& db = this->db();
         // An import stores the same fields record after record: its INSERT
@@ -256,7 +258,7 @@ struct RecordSet::Impl {
         StatementGuard guard(stmt);
         for (int i = 0; i < insert.count; ++i) {
             const int column = insert.columns[i];
-            if (utf8 && values[column].typeId() == QMetaType::QString) {
+            if (utf8 && asUtf8.test(column)) {
                 const QByteArray& text = (*utf8)[column];
                 sqlite3_bind_text(stmt, i + 1, text.constData(), int(text.size()), SQLITE_STATIC);
             } else {
@@ -349,19 +351,22 @@ struct RecordSet::Impl {
             return false;
         InsertStatement& insert = insertFor(db, written, int(rows));
         sqlite3_stmt* stmt = insert.stmt;
-        std::vector<QByteArray> texts(records.size() *
-                                      size_t(insert.count)); // outlive the bindings
+        // Texts converted here outlive the bindings; the records hold most
+        // of theirs in UTF-8 already.
+        std::vector<QByteArray> texts;
         StatementGuard guard(stmt);
         int index = 1;
         for (const NewRecord* record : records) {
             for (int i = 0; i < insert.count; ++i, ++index) {
                 const int column = insert.columns[i];
-                if (record->values_[column].typeId() == QMetaType::QString) {
+                if (record->asUtf8_.test(column)) {
                     const QByteArray& text = record->utf8_[column];
                     sqlite3_bind_text(stmt, index, text.constData(), int(text.size()),
                                       SQLITE_STATIC);
                 } else {
-                    bindValue(stmt, index, record->values_[column], texts[size_t(index - 1)]);
+                    // Moving a QByteArray leaves its bytes where they are.
+                    texts.emplace_back();
+                    bindValue(stmt, index, record->values_[column], texts.back());
                 }
             }
         }
@@ -1281,8 +1286,13 @@ void StoredRecord::appendText(std::string& out, Field field) const
     const int at = column(field);
     if (type(at) == SQLITE_TEXT) {
         const QByteArrayView text = bytes(at, SQLITE_TEXT);
+        // Valid UTF-8 decodes and encodes back to itself, unless it starts
+        // with a byte-order mark (decoding drops it) or holds a NUL (the
+        // text ends there).
         if (isPlainAscii(reinterpret_cast<const unsigned char*>(text.data()),
-                         unsigned(text.size()))) {
+                         unsigned(text.size())) ||
+            (isValidUtf8(text) && !text.startsWith("\xEF\xBB\xBF") &&
+             !std::memchr(text.data(), 0, size_t(text.size())))) {
             out.append(text.data(), size_t(text.size()));
             return;
         }
@@ -1369,7 +1379,7 @@ void RecordSet::commit()
             columns.push_back(i);
     }
     if (d.mode == EditMode::Adding) {
-        d.insertNew(d.buffer, d.dirty, nullptr);
+        d.insertNew(d.buffer, d.dirty);
     } else {
         if (!columns.empty()) {
             const std::string& rowNumber = db.rowNumber();
@@ -1404,7 +1414,7 @@ void RecordSet::addNew(const NewRecord& record)
     Impl& d = impl();
     d.db();
     d.dropEdit();
-    d.insertNew(record.values_, record.dirty_, &record.utf8_);
+    d.insertNew(record.values_, record.dirty_, &record.utf8_, record.asUtf8_);
 }
 
 bool RecordSet::addNewTogether(const std::vector<const NewRecord*>& records)
@@ -1417,10 +1427,59 @@ bool RecordSet::addNewTogether(const std::vector<const NewRecord*>& records)
 
 void NewRecord::set(Field field, const QVariant& value)
 {
-    QVariant stored = storageValue(field, value);
     const int at = fieldIndex(field);
-    utf8_[at] = stored.typeId() == QMetaType::QString ? stored.toString().toUtf8() : QByteArray();
-    values_[at] = std::move(stored);
+    if (value.typeId() == QMetaType::Bool && fieldKind(field) == FieldKind::Flag) {
+        // A flag as storageValue stores it, without the conversions.
+        values_[at] = qint64(*static_cast<const bool*>(value.constData()) ? 1 : 0);
+        utf8_[at].clear();
+        asUtf8_.reset(at);
+        dirty_.set(at);
+        return;
+    }
+    QVariant stored = storageValue(field, value);
+    const bool text = stored.typeId() == QMetaType::QString;
+    utf8_[at] = text ? stored.toString().toUtf8() : QByteArray();
+    values_[at] = text ? QVariant() : std::move(stored);
+    asUtf8_[at] = text;
+    dirty_.set(at);
+}
+
+void NewRecord::setUtf8(Field field, QByteArrayView utf8)
+{
+    // Only what converts to itself is taken as it is: valid UTF-8 with no
+    // byte-order mark in front (decoding drops one), a term within its
+    // length, a date already in its stored form. The rest goes the long way.
+    bool asItIs = false;
+    switch (fieldKind(field)) {
+    case FieldKind::Text:
+        if (isValidUtf8(utf8) &&
+            !(utf8.size() >= 3 && utf8[0] == '\xEF' && utf8[1] == '\xBB' && utf8[2] == '\xBF')) {
+            // A text field ends before its first NUL character.
+            if (const void* nul = std::memchr(utf8.data(), 0, std::size_t(utf8.size())))
+                utf8 = utf8.first(static_cast<const char*>(nul) - utf8.data());
+            asItIs = field != Field::ShortDesc || utf8Characters(utf8) <= ShortDescMaxLength;
+        }
+        break;
+    case FieldKind::Date:
+        asItIs = isStoredDate(utf8);
+        break;
+    case FieldKind::Flag:
+        break;
+    }
+    if (!asItIs) {
+        set(field, QString::fromUtf8(utf8));
+        return;
+    }
+    const int at = fieldIndex(field);
+    QByteArray& text = utf8_[at];
+    // Written over the text of the record before, so no memory is taken.
+    text.resize(utf8.size());
+    if (!utf8.isEmpty())
+        std::memcpy(text.data(), utf8.data(), std::size_t(utf8.size()));
+    // A field written from utf8_ keeps no value of its own.
+    if (dirty_.test(at) && !asUtf8_.test(at))
+        values_[at] = QVariant();
+    asUtf8_.set(at);
     dirty_.set(at);
 }
 
@@ -1429,7 +1488,20 @@ void NewRecord::take(Field field, const NewRecord& other)
     const int at = fieldIndex(field);
     values_[at] = other.values_[at];
     utf8_[at] = other.utf8_[at];
+    asUtf8_[at] = other.asUtf8_[at];
     dirty_[at] = other.dirty_[at];
+}
+
+void NewRecord::clear()
+{
+    // Only the values held are let go: the fields written from utf8_ and
+    // those not set hold none.
+    for (int at = 0; at < FieldCount; ++at) {
+        if (dirty_.test(at) && !asUtf8_.test(at))
+            values_[at] = QVariant();
+    }
+    dirty_.reset();
+    asUtf8_.reset();
 }
 
 void RecordSet::cancel()

@@ -33,12 +33,19 @@ class RecordSet;
 class NewRecord {
 public:
     void set(Field field, const QVariant& value);
+    // A text or date field from its text in UTF-8, stored as set() stores
+    // QString::fromUtf8(utf8); valid UTF-8 (and a date in the stored form)
+    // is kept as it is, without a conversion.
+    void setUtf8(Field field, QByteArrayView utf8);
     // The field as `other` holds it.
     void take(Field field, const NewRecord& other);
+    // No field set; the memory of the texts is kept for the next record.
+    void clear();
 
 private:
     friend class RecordSet;
     std::bitset<FieldCount> dirty_;
+    std::bitset<FieldCount> asUtf8_; // the fields written from utf8_
     std::array<QVariant, FieldCount> values_;
     std::array<QByteArray, FieldCount> utf8_; // the texts, as they are written
 };
@@ -137,7 +144,7 @@ public:
     QVariant value(Field field) const;
     std::optional<WallClock> date(Field field) const;
     // Appends the field's text in UTF-8, as value(field) gives it ("" for an
-    // empty field); a stored text of plain ASCII is copied as it is.
+    // empty field); a stored text in valid UTF-8 is copied as it is.
     void appendText(std::string& out, Field field) const;
     // Whether the field holds a text equal, byte for byte, to `utf8`.
     bool sameText(Field field, QByteArrayView utf8) const;

@@ -137,6 +137,78 @@ TEST_F(CsvImportTest, BadRowsAreNamedByLineAndStoreNothingOfThemselves)
               "good1|two\nlines|good2");
 }
 
+// Fields stored as they are read and fields converted first end the same:
+// a byte-order mark in front of a field is dropped (one alone is an empty
+// field, and a line of one a blank line), a day alone is its midnight, a
+// text ends at a NUL; the term's limit counts characters.
+TEST_F(CsvImportTest, EachFieldIsStoredAsItsTextSays)
+{
+    QByteArray fifty;
+    for (int i = 0; i < 50; ++i)
+        fifty += "\xC3\xA9";
+    const CsvImportResult result = import("ShortDesc,Note830,PubFlag,EntryDate\n"
+                                          "\xEF\xBB\xBFmarked,\xEF\xBB\xBF,1,2026-01-05\n" +
+                                          fifty + "," + QByteArray("a\0b", 3) +
+                                          ",0,2026-01-05 10:00:00\n"
+                                          "ok,x,,0100-01-01\n"
+                                          "\xEF\xBB\xBF\n"
+                                          "early,x,,0099-12-31 00:00:00\n" +
+                                          fifty +
+                                          "\xC3\xA9,x,,\n"
+                                          "flag,x,2,\n"
+                                          "iso,x,,2026-01-05T10:00:00\n");
+    EXPECT_EQ(
+        result.message(),
+        QString::fromUtf8("Imported 3 records.\n"
+                          "Line 6: EntryDate is \"0099-12-31 00:00:00\", not a date of the form "
+                          "YYYY-MM-DD HH:MM:SS.\n"
+                          "Line 7: the short term \"" +
+                          fifty.left(40) +
+                          "...\" is longer than 50 characters.\n"
+                          "Line 8: PubFlag is \"2\", not 1, 0 or empty.\n"
+                          "Line 9: EntryDate is \"2026-01-05T10:00:00\", not a date of the form "
+                          "YYYY-MM-DD HH:MM:SS."));
+    EXPECT_EQ(sql("SELECT group_concat(ShortDesc || '|' || ifnull(Note830, 'null') || '|' || "
+                  "ifnull(PubFlag, 'null') || '|' || ifnull(EntryDate, 'null'), ';') FROM "
+                  "(SELECT * FROM TPNote ORDER BY rowid)"),
+              QString::fromUtf8("marked|null|1|2026-01-05 00:00:00;" + fifty +
+                                "|a|0|2026-01-05 10:00:00;ok|x|null|0100-01-01 00:00:00"));
+}
+
+// Rows go in by runs of many at once; a bad row or one with other fields
+// filled among them changes nothing of what is stored, or of its order.
+TEST_F(CsvImportTest, RowsAreStoredInTheirOrderAroundBadRowsAndOtherShapes)
+{
+    QByteArray csv = "ShortDesc,Note830,NewFlag,EntryDate\r\n";
+    QStringList expected;
+    for (int i = 0; i < 300; ++i) {
+        const QByteArray term = "term " + QByteArray::number(i);
+        if (i == 40)
+            csv += term + ",x,maybe,\r\n";
+        else if (i == 150)
+            csv += term + ",x,1,,extra\r\n";
+        else if (i >= 100 && i < 111)
+            csv += term + ",,1,2026-01-05 10:00:00\r\n";
+        else
+            csv += term + ",\"def " + QByteArray::number(i) + "\",1,2026-01-05 10:00:00\r\n";
+        if (i != 40 && i != 150)
+            expected << QString::fromUtf8(term);
+    }
+    const CsvImportResult result = import(csv);
+    EXPECT_EQ(result.stored, 298);
+    EXPECT_EQ(result.problemLines(),
+              QStringList({"Line 42: NewFlag is \"maybe\", not 1, 0 or empty.",
+                           "Line 152: 5 fields, but the header names 4."}));
+    EXPECT_EQ(sql("SELECT group_concat(ShortDesc, '|') FROM (SELECT ShortDesc FROM TPNote ORDER BY "
+                  "rowid)"),
+              expected.join(u'|'));
+    EXPECT_EQ(sql("SELECT count(*) FROM TPNote WHERE Note830 IS NULL AND NewFlag = 1 AND "
+                  "EntryDate = '2026-01-05 10:00:00'"),
+              "11");
+    EXPECT_EQ(sql("SELECT count(*) FROM TPNote WHERE Note830 = 'def ' || substr(ShortDesc, 6)"),
+              "287");
+}
+
 TEST_F(CsvImportTest, ABadHeaderStoresNothing)
 {
     const struct {
@@ -172,6 +244,41 @@ TEST_F(CsvImportTest, RowsARuleOfTheTableRollsBackAreCountedOut)
               "back their batch when line 4 was refused.");
     EXPECT_TRUE(result.problemLines()[1].startsWith("Line 4: ")) << result.message().toStdString();
     EXPECT_EQ(sql("SELECT group_concat(ShortDesc, '|') FROM TPNote", "ruled.mdb"), "c");
+}
+
+// Dates are written as the stored form says, however many a column holds
+// and in whatever turn they come: the same bytes over and over, others
+// between them, forms other than the stored one, and none.
+TEST_F(CsvImportTest, EveryDateIsWrittenAsItsRecordHoldsIt)
+{
+    const QString stored[] = {"2026-01-01 00:00:00", "2026-01-02 00:00:00", "2026-01-03 00:00:00",
+                              "2026-01-04 00:00:00", "2026-01-05 00:00:00", "2026-01-06 00:00:00"};
+    const QString turns[] = {stored[0],    stored[1], stored[0],
+                             stored[2],    stored[3], stored[4],
+                             stored[5],    stored[0], "2026-01-01T00:00:00",
+                             "2026-01-01", stored[5], "",
+                             stored[1],    stored[1]};
+    std::vector<RawRecord> rows;
+    QByteArray expected = Header;
+    int i = 0;
+    for (const QString& date : turns) {
+        const QString term = QStringLiteral("t%1").arg(i++, 2, 10, QLatin1Char('0'));
+        rows.push_back({term,
+                        {},
+                        {},
+                        {},
+                        {},
+                        {},
+                        {},
+                        date.isEmpty() ? QVariant() : QVariant(date),
+                        stored[(i * 5) % 6]});
+        const QString written = date.isEmpty()      ? QString()
+                                : date.size() == 10 ? date + " 00:00:00"
+                                                    : QString(date).replace(u'T', u' ');
+        expected += (term + ",,,,,,," + written + "," + stored[(i * 5) % 6] + "\r\n").toUtf8();
+    }
+    test::makeGlossary(path("dates.mdb"), rows);
+    EXPECT_EQ(exported("dates.mdb"), expected);
 }
 
 // Values another program stored in a form not their field's are written

@@ -1,5 +1,6 @@
 #include "csv/csv_reader.h"
 
+#include <QStringDecoder>
 #include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -118,6 +119,28 @@ const ReaderCase Cases[] = {
      {{1, {"a", "b"}, ""}, {2, {"5\" tall", "x"}, ""}}},
     {"BlankLineIsOneEmptyField", "a\n\nb\n", ',', {{1, {"a"}, ""}, {2, {""}, ""}, {3, {"b"}, ""}}},
     {"EmptyInput", "", ',', {}},
+    // Unquoted in place: the text after each doubled quote moves up, across
+    // the blocks and into the fields after it.
+    {"DoubledQuotesAcrossBlocks",
+     "h,i,j\r\n\"a\"\"b\"\"c\",\"\"\"\",d\r\n\"x\"\"\",y\"z,\"\"\r\n",
+     ',',
+     {{1, {"h", "i", "j"}, ""}, {2, {"a\"b\"c", "\"", "d"}, ""}, {3, {"x\"", "y\"z", ""}, ""}}},
+    {"RecordsLongerThanABlock",
+     "abcdefghijklmnopqrst,\"ABCDEFGHIJ\"\"KLMNOP\",uvw\r\n12345678901234567890,\"x\r\ny\",z\r\n",
+     ',',
+     {{1, {"abcdefghijklmnopqrst", "ABCDEFGHIJ\"KLMNOP", "uvw"}, ""},
+      {2, {"12345678901234567890", "x\r\ny", "z"}, ""}}},
+    {"TextAfterAClosingQuoteJoinsTheField",
+     "a,b\n\"ab\"cd,\"e\"\"\"f\ng,h\n",
+     ',',
+     {{1, {"a", "b"}, ""},
+      {2, {"abcd", "e\"f"}, "text follows the closing quote of a field."},
+      {3, {"g", "h"}, ""}}},
+    {"AByteOrderMarkInsideIsDroppedFromItsField",
+     "a,b\n\xEF\xBB\xBFx,y\xEF\xBB\xBF\n",
+     ',',
+     {{1, {"a", "b"}, ""}, {2, {"x", QString::fromUtf8("y\xEF\xBB\xBF")}, ""}}},
+    {"CrAtTheEndOfTheText", "a\r\nb\r", ',', {{1, {"a"}, ""}, {2, {"b"}, ""}}},
 };
 
 class ReaderTable : public ::testing::TestWithParam<ReaderCase> {};
@@ -132,6 +155,29 @@ TEST_P(ReaderTable, ReadsTheRecordsWhateverTheBlockSize)
         if (!c.rows.empty()) {
             EXPECT_EQ(separator, c.separator) << "block " << block;
         }
+    }
+}
+
+// The rows as bytes are the same rows: each field, decoded, is the field
+// the text form gives, and it holds until the next row is read.
+TEST_P(ReaderTable, ReadsTheSameRowsAsBytes)
+{
+    const ReaderCase& c = GetParam();
+    for (qsizetype block :
+         {qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(7), CsvReader::DefaultBlockSize}) {
+        BytesSource source(c.input);
+        CsvReader reader(source, block);
+        std::vector<Row> rows;
+        CsvRow row;
+        while (reader.next(row)) {
+            Row decoded{row.line, {}, row.problem.value_or(QString())};
+            for (const QByteArrayView field : row.fields) {
+                QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+                decoded.fields.push_back(decoder.decode(field));
+            }
+            rows.push_back(decoded);
+        }
+        EXPECT_EQ(rows, c.rows) << "block " << block;
     }
 }
 

@@ -1,6 +1,6 @@
+#include "platform/dexil_error.h"
 #include "qt_printers.h"
 #include "records/dates.h"
-#include "platform/dexil_error.h"
 
 #include <gtest/gtest.h>
 
@@ -178,6 +178,37 @@ TEST(StoredDate, ReadsOnlyWellFormedStoredTexts)
     for (const char16_t* bad : {u"", u"1997-3-5", u"1997-02-30", u"1997-03-05 25:00:00",
                                 u"1997/03/05", u"abcd-ef-gh", u"1997-03-05 04:05"}) {
         EXPECT_FALSE(parseStoredDate(bad).has_value()) << QString::fromUtf16(bad).toStdString();
+    }
+}
+
+// The quick check of the stored form agrees with reading it, on every
+// day of the month (and the days that are none) of years with and without
+// a leap day, at the ends of the day, and on texts of the wrong form.
+TEST(StoredDate, TheQuickCheckAgreesWithReadingTheDate)
+{
+    const auto agree = [](const QByteArray& text) {
+        const bool read = text.size() == 19 && text[10] == ' ' &&
+                          parseStoredDate(QLatin1StringView(text)).has_value();
+        EXPECT_EQ(isStoredDate(text), read) << text.toStdString();
+    };
+    for (const char* year :
+         {"0000", "0001", "0099", "0100", "1900", "2000", "2023", "2024", "9999"}) {
+        for (int month = 0; month <= 13; ++month) {
+            for (int day = 0; day <= 32; ++day) {
+                for (const char* time :
+                     {"00:00:00", "23:59:59", "24:00:00", "12:60:00", "12:00:60"}) {
+                    agree(QByteArray(year) + '-' +
+                          QByteArray::number(month).rightJustified(2, '0') + '-' +
+                          QByteArray::number(day).rightJustified(2, '0') + ' ' + time);
+                }
+            }
+        }
+    }
+    for (const char* text : {"", "2026-01-05", "2026-01-05T10:00:00", "2026-01-05 10:00:0",
+                             "2026-01-05 10:00:000", "2026/01/05 10:00:00", "2026-01-05 10-00-00",
+                             "2026-1-05 10:00:00x", "20a6-01-05 10:00:00", "2026-01-05 1a:00:00",
+                             "+026-01-05 10:00:00", "2026-01-05 10:00: 0"}) {
+        agree(text);
     }
 }
 

@@ -874,6 +874,32 @@ TEST_F(RecordSetTest, AWalkGivesTextsDatesAndFlagsAsTheSetReadsThem)
     EXPECT_EQ(row, 3);
 }
 
+// A walk appends a stored text as the value it reads: valid UTF-8 as it is,
+// and what decoding changes (a byte-order mark in front, a NUL, bytes that
+// are not UTF-8) as the value has it.
+TEST_F(RecordSetTest, AWalkAppendsEveryStoredTextAsItsValueReads)
+{
+    const char* const stored[] = {"C3A9",   "EFBBBF78", "78EFBBBF", "6100C3A9", "E974",
+                                  "EFBFBE", "F09F9880", "C3",       ""};
+    makeGlossary(path, std::vector<QString>{});
+    QString sql;
+    for (const char* hex : stored)
+        sql += QStringLiteral("INSERT INTO TPNote (ShortDesc) VALUES (CAST(X'%1' AS TEXT));")
+                   .arg(QLatin1StringView(hex));
+    execSql(path, sql);
+    reopen();
+    int visited = 0;
+    set.walk(set.recordCount(), {Field::ShortDesc}, [&](const StoredRecord& record) {
+        std::string text;
+        record.appendText(text, Field::ShortDesc);
+        EXPECT_EQ(QByteArray::fromStdString(text),
+                  record.value(Field::ShortDesc).toString().toUtf8())
+            << stored[visited];
+        ++visited;
+    });
+    EXPECT_EQ(visited, int(std::size(stored)));
+}
+
 TEST_F(RecordSetTest, ASetOpenedForLaterTakesItsKeysAtItsFirstUse)
 {
     open({QStringLiteral("b"), QStringLiteral("a")});
@@ -917,6 +943,75 @@ TEST_F(RecordSetTest, ANewRecordMadeReadyElsewhereIsStoredAsStartNewAndCommitSto
     NewRecord tooLong;
     EXPECT_EQ(errorOf([&] { tooLong.set(Field::ShortDesc, QString(51, u'x')); }),
               ErrorNumber::TermTooLong);
+}
+
+// A text or a date given as UTF-8 is stored as the text it decodes to
+// would be: valid UTF-8 as it is, the rest converted or refused the same way.
+TEST_F(RecordSetTest, AFieldGivenAsUtf8IsStoredAsItsDecodedTextWouldBe)
+{
+    const QByteArray fifty(50, 'x');
+    QByteArray accented;
+    for (int i = 0; i < 50; ++i)
+        accented += "\xC3\xA9";
+    const struct {
+        Field field;
+        QByteArray utf8;
+    } cases[] = {
+        {Field::ShortDesc, "plain"},
+        {Field::ShortDesc, fifty},
+        {Field::ShortDesc, fifty + "x"},
+        {Field::ShortDesc, accented},
+        {Field::ShortDesc, accented + "\xC3\xA9"},
+        {Field::ShortDesc, fifty.left(49) + "\xF0\x9F\x98\x80"},
+        {Field::ShortDesc, fifty + QByteArray("\0cut after fifty", 16)},
+        {Field::Note830, QByteArray("with\0cut", 8)},
+        {Field::Note830, "\xEF\xBB\xBFmark in front"},
+        {Field::Note830, "mark \xEF\xBB\xBF inside"},
+        {Field::Note830, "\xE9t\xE9 not UTF-8"},
+        {Field::Note830, "\xEF\xBF\xBE"},
+        {Field::Note830, ""},
+        {Field::EntryDate, "2026-01-05 10:00:00"},
+        {Field::EntryDate, "2024-02-29 23:59:59"},
+        {Field::EntryDate, "2026-01-05T10:00:00"},
+        {Field::EntryDate, "2026-01-05"},
+        {Field::EntryDate, "2026-02-30 10:00:00"},
+        {Field::EntryDate, "1900-02-29 00:00:00"},
+        {Field::EntryDate, "0000-01-01 00:00:00"},
+        {Field::ExpireDate, "not a date"},
+    };
+    open({QStringLiteral("first")});
+    // Each record takes a field after another of its own, so what is kept
+    // of a text before must not show.
+    NewRecord asUtf8;
+    asUtf8.setUtf8(Field::Log, "a longer text that was there before");
+    asUtf8.clear();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.utf8.toStdString());
+        NewRecord asText;
+        int textError = 0;
+        try {
+            asText.set(c.field, QString::fromUtf8(c.utf8));
+        } catch (const DexilError& error) {
+            textError = error.number();
+        }
+        asUtf8.clear();
+        asUtf8.setUtf8(Field::Log, "a longer text that was there before");
+        asUtf8.clear();
+        EXPECT_EQ(errorOf([&] { asUtf8.setUtf8(c.field, c.utf8); }), textError);
+        if (textError != 0)
+            continue;
+        set.addNew(asText);
+        set.addNew(asUtf8);
+        const QString column = fieldName(c.field);
+        const auto stored = [&](qint64 record) {
+            return querySql(path, QStringLiteral("SELECT typeof(%1) || ':' || hex(%1) || ':' || "
+                                                 "(Log IS NULL) FROM TPNote WHERE rowid = %2")
+                                      .arg(column)
+                                      .arg(record));
+        };
+        const qint64 count = set.recordCount();
+        EXPECT_EQ(stored(count), stored(count - 1));
+    }
 }
 
 // Records stored with one INSERT join the set in order, as addNew would
