@@ -200,6 +200,30 @@ bool FileLines::next(QString& line)
     }
 }
 
+bool FileLines::nextUtf8(QByteArrayView& line)
+{
+    for (;;) {
+        if (block_) {
+            if (blockIsUtf8_) {
+                if (block_->nextBytes(line))
+                    return true;
+            } else {
+                // Another encoding, or a file that changed since it was
+                // surveyed: decoded, then written in UTF-8.
+                QString text;
+                if (block_->next(text)) {
+                    utf8Line_ = text.toUtf8();
+                    line = utf8Line_;
+                    return true;
+                }
+            }
+        }
+        if (!loadBlock())
+            return false;
+        blockIsUtf8_ = encoding_ == TextEncoding::Utf8 && isValidUtf8(block_->bytes());
+    }
+}
+
 bool FileLines::loadBlock()
 {
     block_.reset();
