@@ -8,6 +8,7 @@
 #include "records/dates.h"
 #include "records/import_failure.h"
 #include "records/record_store.h"
+#include "write_behind.h"
 
 #include <algorithm>
 #include <exception>
@@ -305,7 +306,7 @@ struct ListBlock {
                                                qsizetype entry) { return kept.first < entry; });
         if (named != terms.end() && named->first == at)
             return named->second;
-        return QString::fromUtf8(texts.text(record, 0));
+        return NewTexts::decode(texts.text(record, 0));
     }
 };
 
@@ -329,9 +330,9 @@ public:
         try {
             block.texts.append({QByteArrayView(term), QByteArrayView(definition)});
             if (term.find('\0') != std::string::npos)
-                block.terms.emplace_back(block.entries, QString::fromUtf8(term));
+                block.terms.emplace_back(block.entries, NewTexts::decode(term));
         } catch (const DexilError& error) {
-            block.refused.push_back({block.entries, QString::fromUtf8(term), error});
+            block.refused.push_back({block.entries, NewTexts::decode(term), error});
         }
         if (++block.entries >= ListBlock::Entries)
             flush();
@@ -484,6 +485,9 @@ ImportResult importDefinitionFile(const QString& path, Database& database, Recor
     {
         // Reading the list and storing it each take about half the work, so
         // the list is read on a second thread while this one stores.
+        // Each commit syncs its batch: the disk starts on it while it is
+        // still being stored, so the sync waits for little.
+        const WriteBehind writeBehind(database.path());
         BlockQueue queue(16);
         BlockReader reader(lines, queue);
         try {

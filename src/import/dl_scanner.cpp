@@ -28,6 +28,23 @@ bool isTagName(View<char16_t> tag, QStringView name)
     return true;
 }
 
+namespace {
+
+// A name in UTF-8 as text; a byte-order mark that starts it is a character
+// of it, as it is of the line it came from.
+QString decodedName(View<char> tag)
+{
+    constexpr View<char> Mark = "\xEF\xBB\xBF";
+    QString text;
+    while (tag.substr(0, Mark.size()) == Mark) {
+        text += QChar(0xFEFF);
+        tag.remove_prefix(Mark.size());
+    }
+    return text + QString::fromUtf8(tag.data(), qsizetype(tag.size()));
+}
+
+} // namespace
+
 bool isTagName(View<char> tag, QStringView name)
 {
     const auto other = [](char c) { return static_cast<unsigned char>(c) >= 0x80; };
@@ -35,15 +52,14 @@ bool isTagName(View<char> tag, QStringView name)
         // Only a name with other characters can still be the same text.
         for (char c : tag) {
             if (other(c))
-                return isTagName(viewOf(QString::fromUtf8(tag.data(), qsizetype(tag.size()))),
-                                 name);
+                return isTagName(viewOf(decodedName(tag)), name);
         }
         return false;
     }
     for (qsizetype i = 0; i < name.size(); ++i) {
         char c = tag[size_t(i)];
         if (other(c))
-            return isTagName(viewOf(QString::fromUtf8(tag.data(), qsizetype(tag.size()))), name);
+            return isTagName(viewOf(decodedName(tag)), name);
         if (c >= 'a' && c <= 'z')
             c = char(c - ('a' - 'A'));
         if (char16_t(c) != name[i].unicode())

@@ -1502,7 +1502,7 @@ void NewTexts::append(std::initializer_list<QByteArrayView> texts)
                 for (const char c : text)
                     characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
                 if (characters > ShortDescMaxLength)
-                    storageValue(field, QString::fromUtf8(text)); // throws its error
+                    storageValue(field, decode(text)); // throws its error
             }
             bytes_.append(text.data(), size_t(text.size()));
             ends_.push_back(qsizetype(bytes_.size()));
@@ -1533,8 +1533,19 @@ NewRecord NewTexts::record(qsizetype record) const
 {
     NewRecord made;
     for (std::size_t column = 0; column < fields_.size(); ++column)
-        made.set(fields_[column], QString::fromUtf8(text(record, column)));
+        made.set(fields_[column], decode(text(record, column)));
     return made;
+}
+
+QString NewTexts::decode(QByteArrayView utf8)
+{
+    constexpr QByteArrayView Mark = "\xEF\xBB\xBF";
+    QString text;
+    while (utf8.startsWith(Mark)) {
+        text += QChar(0xFEFF);
+        utf8 = utf8.sliced(Mark.size());
+    }
+    return text.isEmpty() ? QString::fromUtf8(utf8) : text + QString::fromUtf8(utf8);
 }
 
 void NewRecord::take(Field field, const NewRecord& other)

@@ -63,6 +63,9 @@ public:
     QByteArrayView text(qsizetype record, std::size_t column) const;
     // The record's texts in a NewRecord.
     NewRecord record(qsizetype record) const;
+    // UTF-8 as text: byte-order marks at its start are characters of it,
+    // which QString::fromUtf8 would drop.
+    static QString decode(QByteArrayView utf8);
 
 private:
     std::vector<Field> fields_;
