@@ -10,6 +10,7 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 
 namespace dexil {
@@ -337,7 +338,7 @@ struct RecordSet::Impl {
         const std::bitset<FieldCount>& written = records.front()->dirty_;
         std::vector<QByteArray> texts; // outlive the bindings
         return insertRows(
-            written, qint64(records.size()),
+            qint64(records.size()),
             [&](qint64 rows) {
                 for (const NewRecord* record : records) {
                     if (record->dirty_ != written)
@@ -345,6 +346,9 @@ struct RecordSet::Impl {
                 }
                 texts.resize(size_t(rows) * written.count());
                 return true;
+            },
+            [&](SqliteConnection& db) -> InsertStatement& {
+                return insertFor(db, written, int(records.size()));
             },
             [&](sqlite3_stmt* stmt, const InsertStatement& insert, int& index) {
                 for (const NewRecord* record : records) {
@@ -374,22 +378,67 @@ struct RecordSet::Impl {
         }
         QByteArray spare; // outlives a binding of common's that needs it
         return insertRows(
-            written, count, [](qint64) { return true; },
+            count, [](qint64) { return true; },
+            [&](SqliteConnection& db) -> InsertStatement& {
+                return insertSharing(db, written, common.dirty_, int(count));
+            },
             [&](sqlite3_stmt* stmt, const InsertStatement& insert, int& index) {
+                // The fields every record shares are bound once, first.
+                for (int i = 0; i < insert.count; ++i) {
+                    const int column = insert.columns[i];
+                    if (textColumn[column] < 0)
+                        bindField(stmt, index++, common, column, spare);
+                }
                 for (qsizetype record = first; record < first + count; ++record) {
-                    for (int i = 0; i < insert.count; ++i, ++index) {
+                    for (int i = 0; i < insert.count; ++i) {
                         const int column = insert.columns[i];
-                        if (textColumn[column] >= 0) {
-                            const QByteArrayView text =
-                                rows.text(record, std::size_t(textColumn[column]));
-                            sqlite3_bind_text(stmt, index, text.data(), int(text.size()),
-                                              SQLITE_STATIC);
-                        } else {
-                            bindField(stmt, index, common, column, spare);
-                        }
+                        if (textColumn[column] < 0)
+                            continue;
+                        const QByteArrayView text =
+                            rows.text(record, std::size_t(textColumn[column]));
+                        sqlite3_bind_text(stmt, index++, text.data(), int(text.size()),
+                                          SQLITE_STATIC);
                     }
                 }
             });
+    }
+
+    // The INSERT of `rows` records of the `written` fields whose `shared`
+    // fields are the same in every record: those are bound once, as the
+    // first parameters, and each record's others after them.
+    std::map<std::tuple<unsigned long, unsigned long, int>, InsertStatement> sharingInserts;
+    InsertStatement& insertSharing(SqliteConnection& db, const std::bitset<FieldCount>& written,
+                                   const std::bitset<FieldCount>& shared, int rows)
+    {
+        InsertStatement& insert = sharingInserts[{written.to_ulong(), shared.to_ulong(), rows}];
+        if (insert.stmt)
+            return insert;
+        InsertStatement made;
+        std::string names;
+        std::array<int, FieldCount> sharedNumber{};
+        int sharedCount = 0;
+        for (int i = 0; i < FieldCount; ++i) {
+            if (!written.test(i))
+                continue;
+            made.columns[made.count++] = i;
+            names += (names.empty() ? "" : ", ") + fieldName(AllFields[i]).toStdString();
+            if (shared.test(i))
+                sharedNumber[i] = ++sharedCount;
+        }
+        int next = sharedCount;
+        std::string values;
+        for (int row = 0; row < rows; ++row) {
+            values += row == 0 ? "(" : ", (";
+            for (int i = 0; i < made.count; ++i) {
+                const int column = made.columns[i];
+                const int number = shared.test(column) ? sharedNumber[column] : ++next;
+                values += (i == 0 ? "?" : ", ?") + std::to_string(number);
+            }
+            values += ")";
+        }
+        made.stmt = db.writeStatement("INSERT INTO TPNote (" + names + ") VALUES " + values);
+        insert = made;
+        return insert;
     }
 
     // Binds a field of a record made ready by NewRecord; its texts are in
@@ -405,13 +454,13 @@ struct RecordSet::Impl {
         }
     }
 
-    // Writes `rows` records of the `written` fields with one INSERT: false,
+    // Writes `rows` records with one INSERT: false,
     // with nothing written, when the table is not plain, `ready(rows)` says
     // no, or the INSERT was refused as a whole (its records are then for
-    // insertNew, one by one). `bind` binds every row's values from its
-    // index on.
-    template <typename Ready, typename Bind>
-    bool insertRows(const std::bitset<FieldCount>& written, qint64 rows, Ready ready, Bind bind)
+    // insertNew, one by one). `statement` gives the INSERT, and `bind`
+    // binds its values from the index on.
+    template <typename Ready, typename Statement, typename Bind>
+    bool insertRows(qint64 rows, Ready ready, Statement statement, Bind bind)
     {
         SqliteConnection& db = this->db();
         if (rows == 0 || !db.inTransaction() || !plainTable())
@@ -424,7 +473,7 @@ struct RecordSet::Impl {
             singleInteger(db, "SELECT ifnull(max(" + db.rowNumber() + "), 0) FROM TPNote");
         if (largest > std::numeric_limits<qint64>::max() - rows)
             return false;
-        InsertStatement& insert = insertFor(db, written, int(rows));
+        InsertStatement& insert = statement(db);
         sqlite3_stmt* stmt = insert.stmt;
         StatementGuard guard(stmt);
         int index = 1;
