@@ -483,8 +483,8 @@ ImportResult importDefinitionFile(const QString& path, Database& database, Recor
     sink.setCommitObserver(onCommit);
     ImportResult result;
     {
-        // Reading the list and storing it each take about half the work, so
-        // the list is read on a second thread while this one stores.
+        // The list is read, and its texts made ready, on a second thread
+        // while this one stores: the storing is the larger part of the work.
         // Each commit syncs its batch: the disk starts on it while it is
         // still being stored, so the sync waits for little.
         const WriteBehind writeBehind(database.path());
