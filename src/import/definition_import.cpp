@@ -3,10 +3,12 @@
 #include "dl_scanner.h"
 #include "entry_queue.h"
 #include "file_lines.h"
+#include "list_scan.h"
 #include "platform/clock.h"
 #include "records/dates.h"
 #include "records/import_failure.h"
 #include "records/record_store.h"
+#include "write_behind.h"
 
 #include <algorithm>
 #include <exception>
@@ -56,10 +58,6 @@ QString ImportResult::message() const
 
 namespace {
 
-constexpr QStringView Dt = u"DT";
-constexpr QStringView Dd = u"DD";
-constexpr QStringView EndOfList = u"/DL";
-
 void storeEntry(RecordSink& sink, const QString& term, const QString& definition,
                 ImportResult& result)
 {
@@ -69,71 +67,17 @@ void storeEntry(RecordSink& sink, const QString& term, const QString& definition
         ++result.stored;
 }
 
-// The entries from the "DT" tag before `pos` on: each "DT" that ends a
-// definition starts the next entry. Runs to the end of the list.
-void readEntries(LineSource& lines, QString& line, qsizetype pos, RecordSink& sink,
-                 ImportResult& result)
-{
-    for (;;) {
-        QString term;
-        QString definition;
-        const int termEnd = collectText(pos, line, term, {Dd, EndOfList});
-        if (termEnd == 1) {
-            storeEntry(sink, term, definition, result);
-            return;
-        }
-        if (termEnd < 0) {
-            // No "DD" on the line: the term took the rest of it, and the
-            // definition starts on the next line rather than repeating it.
-            if (!lines.next(line)) {
-                storeEntry(sink, term, definition, result);
-                return;
-            }
-            pos = 1;
-        }
-        int end = collectText(pos, line, definition, {Dt, EndOfList});
-        while (end < 0) {
-            if (!lines.next(line)) {
-                storeEntry(sink, term, definition, result);
-                return;
-            }
-            definition += u' ';
-            pos = 1;
-            end = collectText(pos, line, definition, {Dt, EndOfList});
-        }
-        storeEntry(sink, term, definition, result);
-        if (end == 1)
-            return;
-    }
-}
-
 } // namespace
 
 ImportResult importDefinitions(LineSource& lines, RecordSink& sink)
 {
     ImportResult result;
     QString line;
+    const auto entry = [&](const QString& term, const QString& definition) {
+        storeEntry(sink, term, definition, result);
+    };
     try {
-        while (lines.next(line)) {
-            QString lastTag;
-            qsizetype pos = 1;
-            for (;;) {
-                // A "<" with no ">" after it on the line is no tag, and
-                // neither is any later one.
-                const qsizetype open = findChar(line, u'<', pos - 1);
-                if (open < 0 || findChar(line, u'>', open) < 0)
-                    break;
-                pos = open + 1;
-                const QString tag = GetTag(pos, line).name;
-                lastTag = tag;
-                if (isTag(tag, Dt)) {
-                    readEntries(lines, line, pos, sink, result);
-                    return result;
-                }
-            }
-            if (isTag(lastTag, EndOfList))
-                break;
-        }
+        listscan::readList<char16_t>(lines, line, entry);
     } catch (const DexilError& error) {
         result.storeFailure = error;
     }
@@ -145,6 +89,7 @@ GlossarySink::GlossarySink(Database& database, RecordSet& noteSet, const Clock& 
     : database_(database), noteSet_(noteSet), clock_(clock), defExpDays_(defExpDays),
       batchMs_(batchMs)
 {
+    dates_.set(Field::NewFlag, true);
 }
 
 GlossarySink::~GlossarySink()
@@ -273,6 +218,32 @@ bool GlossarySink::storeTogether(ImportEntry* entries, std::size_t count)
     return true;
 }
 
+bool GlossarySink::storeTogether(const NewTexts& texts, qsizetype first, qsizetype count,
+                                 const std::function<QString(qsizetype)>& term)
+{
+    if (count <= 0)
+        return false;
+    beginBatch();
+    try {
+        if (!noteSet_.addNewTogether(dates_, texts, first, count))
+            return false;
+    } catch (const DexilError& error) {
+        // SQLite rolled the transaction back: the open batch is lost.
+        noteSet_.cancel();
+        loseBatch(std::nullopt);
+        if (stopsTheImport(error))
+            throw;
+        return false;
+    }
+    if (inBatchCount_ == 0)
+        batchFirst_ = term(0);
+    batchLast_ = term(count - 1);
+    inBatchCount_ += count;
+    if (batchTimer_.elapsed() >= batchMs_)
+        finish();
+    return true;
+}
+
 void GlossarySink::loseBatch(const std::optional<QString>& cause)
 {
     if (inBatch_ && inBatchCount_ > 0)
@@ -306,64 +277,107 @@ namespace {
 
 // The entries stored with one INSERT: enough to share the cost of running
 // a statement, few enough that the statement stays small.
-constexpr std::size_t StoredTogether = 32;
+constexpr qsizetype StoredTogether = 32;
+
+// Entries read from the list, made ready on the reading thread: the texts
+// of those that can be stored, in UTF-8, and the others with the reason.
+struct ListBlock {
+    // The entries a block holds: the queue holds a few blocks, so the
+    // reading runs ahead of the storing by some thousands of entries,
+    // through a commit, in a few megabytes.
+    static constexpr qsizetype Entries = 1024;
+
+    struct Refused {
+        qsizetype at; // among the block's entries
+        QString term;
+        DexilError error;
+    };
+    NewTexts texts{{Field::ShortDesc, Field::Note830}};
+    qsizetype entries = 0;
+    std::vector<Refused> refused; // in order
+    // The terms that are not as they are stored (cut at a NUL), by entry.
+    std::vector<std::pair<qsizetype, QString>> terms;
+
+    // The term of entry `at`, which is the record `record` of texts.
+    QString term(qsizetype at, qsizetype record) const
+    {
+        const auto named = std::lower_bound(terms.begin(), terms.end(), at,
+                                            [](const std::pair<qsizetype, QString>& kept,
+                                               qsizetype entry) { return kept.first < entry; });
+        if (named != terms.end() && named->first == at)
+            return named->second;
+        return NewTexts::decode(texts.text(record, 0));
+    }
+};
+
+using BlockQueue = BatchQueue<ListBlock>;
 
 // Thrown on the reading thread when the storing side has stopped.
 struct ReadingStopped {};
 
-// The reading side of a file import: collects the entries into batches for
+// The reading side of a file import: collects the entries into blocks for
 // the thread that stores them. Every entry is taken; whether it is stored
 // is decided on the other side.
-class QueuedSink final : public RecordSink {
+class BlockSink {
 public:
-    static constexpr std::size_t BatchSize = 256;
+    explicit BlockSink(BlockQueue& queue) : queue_(queue) { block_.resize(1); }
 
-    explicit QueuedSink(EntryQueue& queue) : queue_(queue) { batch_.reserve(BatchSize); }
-
-    std::optional<QString> store(const QString& term, const QString& definition) override
+    void add(const std::string& term, const std::string& definition)
     {
+        ListBlock& block = block_.front();
         // The records' fields are converted here, beside the reading, so
         // the storing thread only writes them.
-        batch_.push_back(GlossarySink::prepare(term, definition));
-        if (batch_.size() >= BatchSize)
+        try {
+            block.texts.append({QByteArrayView(term), QByteArrayView(definition)});
+            if (term.find('\0') != std::string::npos)
+                block.terms.emplace_back(block.entries, NewTexts::decode(term));
+        } catch (const DexilError& error) {
+            block.refused.push_back({block.entries, NewTexts::decode(term), error});
+        }
+        if (++block.entries >= ListBlock::Entries)
             flush();
-        return std::nullopt;
     }
 
     void flush()
     {
-        if (batch_.empty())
+        if (block_.front().entries == 0)
             return;
-        if (!queue_.push(std::move(batch_)))
+        if (!queue_.push(std::move(block_)))
             throw ReadingStopped{};
-        batch_ = {};
-        batch_.reserve(BatchSize);
+        block_ = BlockQueue::Batch(1);
     }
 
 private:
-    EntryQueue& queue_;
-    EntryQueue::Batch batch_;
+    BlockQueue& queue_;
+    BlockQueue::Batch block_;
+};
+
+// The lines of the file in UTF-8, for the scan of bytes.
+struct Utf8Lines {
+    FileLines& file;
+    bool next(QByteArrayView& line) { return file.nextUtf8(line); }
 };
 
 // Runs the line loop over `lines` on a thread of its own, feeding `queue`,
 // and joins it when it goes out of scope, whatever ended the storing.
-class EntryReader {
+class BlockReader {
 public:
-    EntryReader(LineSource& lines, EntryQueue& queue)
+    BlockReader(FileLines& lines, BlockQueue& queue)
         : queue_(queue), thread_([this, &lines] { run(lines); })
     {
     }
-    ~EntryReader()
+    ~BlockReader()
     {
         queue_.close();
         if (thread_.joinable())
             thread_.join();
     }
-    EntryReader(const EntryReader&) = delete;
-    EntryReader& operator=(const EntryReader&) = delete;
+    BlockReader(const BlockReader&) = delete;
+    BlockReader& operator=(const BlockReader&) = delete;
 
     // After the queue is empty: rethrows what ended the reading thread, if
-    // anything other than the end of the list did.
+    // anything other than the end of the list did (a file that could not
+    // be read to its end).
     void join()
     {
         thread_.join();
@@ -373,11 +387,16 @@ public:
     }
 
 private:
-    void run(LineSource& lines)
+    void run(FileLines& file)
     {
         try {
-            QueuedSink sink(queue_);
-            importDefinitions(lines, sink);
+            BlockSink sink(queue_);
+            Utf8Lines lines{file};
+            QByteArrayView line;
+            const auto entry = [&sink](const std::string& term, const std::string& definition) {
+                sink.add(term, definition);
+            };
+            listscan::readList<char>(lines, line, entry);
             sink.flush();
         } catch (const ReadingStopped&) {
         } catch (...) {
@@ -386,10 +405,47 @@ private:
         queue_.finish();
     }
 
-    EntryQueue& queue_;
+    BlockQueue& queue_;
     std::exception_ptr failure_;
     std::thread thread_;
 };
+
+// Stores the entries of a block: runs of them with one INSERT each where
+// the glossary takes them so, the others one by one.
+void storeBlock(const ListBlock& block, GlossarySink& sink, ImportResult& result)
+{
+    auto refused = block.refused.begin();
+    qsizetype record = 0;
+    for (qsizetype at = 0; at < block.entries;) {
+        const qsizetype run = std::min(StoredTogether, block.entries - at);
+        const bool allReady = refused == block.refused.end() || refused->at >= at + run;
+        if (run == StoredTogether && allReady &&
+            sink.storeTogether(block.texts, record, run,
+                               [&](qsizetype i) { return block.term(at + i, record + i); })) {
+            result.stored += run;
+            at += run;
+            record += run;
+            continue;
+        }
+        for (const qsizetype end = at + run; at < end; ++at) {
+            ImportEntry entry;
+            if (refused != block.refused.end() && refused->at == at) {
+                entry.term = refused->term;
+                entry.refusal = refused->error;
+                ++refused;
+            } else {
+                entry.term = block.term(at, record);
+                entry.record = block.texts.record(record);
+                entry.record.set(Field::NewFlag, true);
+                ++record;
+            }
+            if (std::optional<QString> why = sink.store(entry))
+                result.skipped.push_back({entry.term, *why});
+            else
+                ++result.stored;
+        }
+    }
+}
 
 } // namespace
 
@@ -427,29 +483,18 @@ ImportResult importDefinitionFile(const QString& path, Database& database, Recor
     sink.setCommitObserver(onCommit);
     ImportResult result;
     {
-        // Reading the list and storing it each take about half the work, so
-        // the list is read on a second thread while this one stores.
-        EntryQueue queue;
-        EntryReader reader(lines, queue);
+        // The list is read, and its texts made ready, on a second thread
+        // while this one stores: the storing is the larger part of the work.
+        // Each commit syncs its batch: the disk starts on it while it is
+        // still being stored, so the sync waits for little.
+        const WriteBehind writeBehind(database.path());
+        BlockQueue queue(16);
+        BlockReader reader(lines, queue);
         try {
-            EntryQueue::Batch batch;
+            BlockQueue::Batch batch;
             while (queue.pop(batch)) {
-                // Runs of entries go in with one INSERT each where the
-                // glossary takes them so; the others one by one.
-                for (std::size_t at = 0; at < batch.size();) {
-                    const std::size_t run = std::min(StoredTogether, batch.size() - at);
-                    if (run == StoredTogether && sink.storeTogether(&batch[at], run)) {
-                        result.stored += qint64(run);
-                        at += run;
-                        continue;
-                    }
-                    for (const std::size_t end = at + run; at < end; ++at) {
-                        if (std::optional<QString> refused = sink.store(batch[at]))
-                            result.skipped.push_back({batch[at].term, *refused});
-                        else
-                            ++result.stored;
-                    }
-                }
+                for (const ListBlock& block : batch)
+                    storeBlock(block, sink, result);
                 queue.giveBack(std::move(batch));
                 batch = {};
             }

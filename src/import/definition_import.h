@@ -105,6 +105,11 @@ public:
     // glossary takes them so (RecordSet::addNewTogether). False, with none
     // of them stored, when they are for store() one by one instead.
     bool storeTogether(ImportEntry* entries, std::size_t count);
+    // The same for `count` records of `texts` from `first`, which have a
+    // term and a definition each (NewTexts of ShortDesc and Note830);
+    // `term(i)` names the i-th of them as the list wrote it.
+    bool storeTogether(const NewTexts& texts, qsizetype first, qsizetype count,
+                       const std::function<QString(qsizetype)>& term);
     // Commits the open batch; a commit that fails is rolled back and thrown.
     void finish();
     // The records stored in committed batches.
@@ -128,7 +133,9 @@ private:
     QString batchLast_;
     std::vector<UndoneBatch> undone_;
     QElapsedTimer batchTimer_;
-    NewRecord dates_; // the entry and expiry dates of the open batch
+    // The fields every record of the open batch shares: NewFlag, and the
+    // entry and expiry dates.
+    NewRecord dates_;
     CommitObserver onCommit_;
 
     // Opens a batch when none is open.

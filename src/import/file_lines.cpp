@@ -22,6 +22,13 @@ qsizetype findByte(QByteArrayView bytes, qsizetype from, char c)
     return found ? static_cast<const char*>(found) - bytes.data() : bytes.size();
 }
 
+// The last `c`, or -1 when there is none.
+qsizetype lastByte(QByteArrayView bytes, char c)
+{
+    const void* found = ::memrchr(bytes.data(), c, size_t(bytes.size()));
+    return found ? static_cast<const char*>(found) - bytes.data() : -1;
+}
+
 // How much of `bytes` does not end inside a UTF-8 sequence: the bytes of a
 // character cut by the end of a block wait for the next block.
 qsizetype wholeSequences(QByteArrayView bytes)
@@ -137,22 +144,38 @@ bool FileLines::survey()
         textBytes += n;
         const QByteArrayView bytes(chunk.constData(), qsizetype(n));
 
-        // The next CR and LF are found once each, so that a file with only
-        // one kind of line end is not searched again and again for the other.
-        qsizetype cr = -1;
-        qsizetype lf = -1;
-        for (qsizetype at = 0; at < bytes.size();) {
-            if (cr < at)
-                cr = findByte(bytes, at, '\r');
-            if (lf < at)
-                lf = findByte(bytes, at, '\n');
-            const qsizetype end = std::min(cr, lf);
-            line += end - at;
+        if (blockSize_ <= maxLineBytes_) {
+            // Only a line longer than the limit matters, and one that ends
+            // inside a block is shorter than the block: only the line that
+            // runs from block to block is counted, by the block's first and
+            // last line ends.
+            const qsizetype first = std::min(findByte(bytes, 0, '\r'), findByte(bytes, 0, '\n'));
+            line += first;
             longest = std::max(longest, line);
-            if (end == bytes.size())
-                break;
-            line = 0;
-            at = end + 1;
+            if (first < bytes.size()) {
+                const qsizetype last = std::max(lastByte(bytes, '\r'), lastByte(bytes, '\n'));
+                line = bytes.size() - (last + 1);
+                longest = std::max(longest, line);
+            }
+        } else {
+            // The next CR and LF are found once each, so that a file with
+            // only one kind of line end is not searched again and again for
+            // the other.
+            qsizetype cr = -1;
+            qsizetype lf = -1;
+            for (qsizetype at = 0; at < bytes.size();) {
+                if (cr < at)
+                    cr = findByte(bytes, at, '\r');
+                if (lf < at)
+                    lf = findByte(bytes, at, '\n');
+                const qsizetype end = std::min(cr, lf);
+                line += end - at;
+                longest = std::max(longest, line);
+                if (end == bytes.size())
+                    break;
+                line = 0;
+                at = end + 1;
+            }
         }
         if (longest > maxLineBytes_) {
             refuse(ErrorNumber::InvalidFormat,
@@ -197,6 +220,30 @@ bool FileLines::next(QString& line)
             return true;
         if (!loadBlock())
             return false;
+    }
+}
+
+bool FileLines::nextUtf8(QByteArrayView& line)
+{
+    for (;;) {
+        if (block_) {
+            if (blockIsUtf8_) {
+                if (block_->nextBytes(line))
+                    return true;
+            } else {
+                // Another encoding, or a file that changed since it was
+                // surveyed: decoded, then written in UTF-8.
+                QString text;
+                if (block_->next(text)) {
+                    utf8Line_ = text.toUtf8();
+                    line = utf8Line_;
+                    return true;
+                }
+            }
+        }
+        if (!loadBlock())
+            return false;
+        blockIsUtf8_ = encoding_ == TextEncoding::Utf8 && isValidUtf8(block_->bytes());
     }
 }
 

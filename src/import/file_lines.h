@@ -39,6 +39,10 @@ public:
     // Throws DexilError (DiskError) when the file cannot be read any more,
     // or has changed so that a line is too long.
     bool next(QString& line) override;
+    // The next line in UTF-8, as next() would give it converted to UTF-8,
+    // but without the conversion where the file is UTF-8 already; valid
+    // until the next call. Throws as next() does.
+    bool nextUtf8(QByteArrayView& line);
 
 private:
     bool survey();
@@ -60,6 +64,9 @@ private:
     QByteArray rest_;
     bool atEnd_ = false;
     std::optional<EncodedLines> block_;
+    // Whether the lines of block_ are well-formed UTF-8 as they stand.
+    bool blockIsUtf8_ = false;
+    QByteArray utf8Line_; // the last line nextUtf8 converted
 };
 
 } // namespace dexil

@@ -159,6 +159,15 @@ EncodedLines::EncodedLines(QByteArray bytes, TextEncoding encoding)
 
 bool EncodedLines::next(QString& line)
 {
+    QByteArrayView bytes;
+    if (!nextBytes(bytes))
+        return false;
+    line = decodeLine(bytes, encoding_);
+    return true;
+}
+
+bool EncodedLines::nextBytes(QByteArrayView& line)
+{
     const qsizetype size = bytes_.size();
     if (at_ >= size)
         return false;
@@ -170,7 +179,7 @@ bool EncodedLines::next(QString& line)
     if (nextLf_ < at_)
         nextLf_ = find('\n');
     const qsizetype end = std::min(nextCr_, nextLf_);
-    line = decodeLine(QByteArrayView(bytes_).sliced(at_, end - at_), encoding_);
+    line = QByteArrayView(bytes_).sliced(at_, end - at_);
     at_ = end;
     // A line end found is a whole CR or LF, and the unit after a CR is
     // either an LF, found as the next one, or not.

@@ -45,6 +45,11 @@ public:
     // skipped.
     EncodedLines(QByteArray bytes, TextEncoding encoding);
     bool next(QString& line) override;
+    // The next line's bytes as they are, not decoded; valid while these
+    // lines live.
+    bool nextBytes(QByteArrayView& line);
+    // All the bytes, as given.
+    const QByteArray& bytes() const { return bytes_; }
     // True when there is no text at all (nothing, or only a byte-order mark).
     bool empty() const { return at_ >= bytes_.size(); }
 

@@ -11,6 +11,7 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 
 namespace dexil {
@@ -334,42 +335,151 @@ struct RecordSet::Impl {
     // one by one).
     bool insertTogether(const std::vector<const NewRecord*>& records)
     {
-        SqliteConnection& db = this->db();
-        if (records.empty() || !db.inTransaction() || !plainTable())
+        if (records.empty())
             return false;
         const std::bitset<FieldCount>& written = records.front()->dirty_;
-        for (const NewRecord* record : records) {
-            if (record->dirty_ != written)
+        std::vector<QByteArray> texts; // outlive the bindings
+        return insertRows(
+            qint64(records.size()),
+            [&](qint64 rows) {
+                for (const NewRecord* record : records) {
+                    if (record->dirty_ != written)
+                        return false;
+                }
+                texts.resize(size_t(rows) * written.count());
+                return true;
+            },
+            [&](SqliteConnection& db) -> InsertStatement& {
+                return insertFor(db, written, int(records.size()));
+            },
+            [&](sqlite3_stmt* stmt, const InsertStatement& insert, int& index) {
+                for (const NewRecord* record : records) {
+                    for (int i = 0; i < insert.count; ++i, ++index) {
+                        const int column = insert.columns[i];
+                        bindField(stmt, index, *record, column, texts[size_t(index - 1)]);
+                    }
+                }
+            });
+    }
+
+    bool insertTogether(const NewRecord& common, const NewTexts& rows, qsizetype first,
+                        qsizetype count)
+    {
+        if (count <= 0 || first < 0 || first + count > rows.size())
+            return false;
+        std::bitset<FieldCount> written = common.dirty_;
+        std::array<int, FieldCount> textColumn;
+        textColumn.fill(-1);
+        const std::vector<Field>& fields = rows.fields();
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const int at = fieldIndex(fields[i]);
+            if (written.test(at))
                 return false;
+            written.set(at);
+            textColumn[at] = int(i);
         }
-        const auto rows = qint64(records.size());
+        QByteArray spare; // outlives a binding of common's that needs it
+        return insertRows(
+            count, [](qint64) { return true; },
+            [&](SqliteConnection& db) -> InsertStatement& {
+                return insertSharing(db, written, common.dirty_, int(count));
+            },
+            [&](sqlite3_stmt* stmt, const InsertStatement& insert, int& index) {
+                // The fields every record shares are bound once, first.
+                for (int i = 0; i < insert.count; ++i) {
+                    const int column = insert.columns[i];
+                    if (textColumn[column] < 0)
+                        bindField(stmt, index++, common, column, spare);
+                }
+                for (qsizetype record = first; record < first + count; ++record) {
+                    for (int i = 0; i < insert.count; ++i) {
+                        const int column = insert.columns[i];
+                        if (textColumn[column] < 0)
+                            continue;
+                        const QByteArrayView text =
+                            rows.text(record, std::size_t(textColumn[column]));
+                        sqlite3_bind_text(stmt, index++, text.data(), int(text.size()),
+                                          SQLITE_STATIC);
+                    }
+                }
+            });
+    }
+
+    // The INSERT of `rows` records of the `written` fields whose `shared`
+    // fields are the same in every record: those are bound once, as the
+    // first parameters, and each record's others after them.
+    std::map<std::tuple<unsigned long, unsigned long, int>, InsertStatement> sharingInserts;
+    InsertStatement& insertSharing(SqliteConnection& db, const std::bitset<FieldCount>& written,
+                                   const std::bitset<FieldCount>& shared, int rows)
+    {
+        InsertStatement& insert = sharingInserts[{written.to_ulong(), shared.to_ulong(), rows}];
+        if (insert.stmt)
+            return insert;
+        InsertStatement made;
+        std::string names;
+        std::array<int, FieldCount> sharedNumber{};
+        int sharedCount = 0;
+        for (int i = 0; i < FieldCount; ++i) {
+            if (!written.test(i))
+                continue;
+            made.columns[made.count++] = i;
+            names += (names.empty() ? "" : ", ") + fieldName(AllFields[i]).toStdString();
+            if (shared.test(i))
+                sharedNumber[i] = ++sharedCount;
+        }
+        int next = sharedCount;
+        std::string values;
+        for (int row = 0; row < rows; ++row) {
+            values += row == 0 ? "(" : ", (";
+            for (int i = 0; i < made.count; ++i) {
+                const int column = made.columns[i];
+                const int number = shared.test(column) ? sharedNumber[column] : ++next;
+                values += (i == 0 ? "?" : ", ?") + std::to_string(number);
+            }
+            values += ")";
+        }
+        made.stmt = db.writeStatement("INSERT INTO TPNote (" + names + ") VALUES " + values);
+        insert = made;
+        return insert;
+    }
+
+    // Binds a field of a record made ready by NewRecord; its texts are in
+    // UTF-8 already.
+    static void bindField(sqlite3_stmt* stmt, int index, const NewRecord& record, int column,
+                          QByteArray& spare)
+    {
+        if (record.asUtf8_.test(column)) {
+            const QByteArray& text = record.utf8_[column];
+            sqlite3_bind_text(stmt, index, text.constData(), int(text.size()), SQLITE_STATIC);
+        } else {
+            bindValue(stmt, index, record.values_[column], spare);
+        }
+    }
+
+    // Writes `rows` records with one INSERT: false,
+    // with nothing written, when the table is not plain, `ready(rows)` says
+    // no, or the INSERT was refused as a whole (its records are then for
+    // insertNew, one by one). `statement` gives the INSERT, and `bind`
+    // binds its values from the index on.
+    template <typename Ready, typename Statement, typename Bind>
+    bool insertRows(qint64 rows, Ready ready, Statement statement, Bind bind)
+    {
+        SqliteConnection& db = this->db();
+        if (rows == 0 || !db.inTransaction() || !plainTable())
+            return false;
+        if (!ready(rows))
+            return false;
         // A plain table gives new rows the numbers after its largest one,
         // in order, until that reaches the largest possible.
         const qint64 largest =
             singleInteger(db, "SELECT ifnull(max(" + db.rowNumber() + "), 0) FROM TPNote");
         if (largest > std::numeric_limits<qint64>::max() - rows)
             return false;
-        InsertStatement& insert = insertFor(db, written, int(rows));
+        InsertStatement& insert = statement(db);
         sqlite3_stmt* stmt = insert.stmt;
-        // Texts converted here outlive the bindings; the records hold most
-        // of theirs in UTF-8 already.
-        std::vector<QByteArray> texts;
         StatementGuard guard(stmt);
         int index = 1;
-        for (const NewRecord* record : records) {
-            for (int i = 0; i < insert.count; ++i, ++index) {
-                const int column = insert.columns[i];
-                if (record->asUtf8_.test(column)) {
-                    const QByteArray& text = record->utf8_[column];
-                    sqlite3_bind_text(stmt, index, text.constData(), int(text.size()),
-                                      SQLITE_STATIC);
-                } else {
-                    // Moving a QByteArray leaves its bytes where they are.
-                    texts.emplace_back();
-                    bindValue(stmt, index, record->values_[column], texts.back());
-                }
-            }
-        }
+        bind(stmt, insert, index);
         const int rc = sqlite3_step(stmt);
         db.noteWrite();
         if (rc != SQLITE_DONE) {
@@ -1417,6 +1527,15 @@ void RecordSet::addNew(const NewRecord& record)
     d.insertNew(record.values_, record.dirty_, &record.utf8_, record.asUtf8_);
 }
 
+bool RecordSet::addNewTogether(const NewRecord& common, const NewTexts& texts, qsizetype first,
+                               qsizetype count)
+{
+    Impl& d = impl();
+    d.db();
+    d.dropEdit();
+    return d.insertTogether(common, texts, first, count);
+}
+
 bool RecordSet::addNewTogether(const std::vector<const NewRecord*>& records)
 {
     Impl& d = impl();
@@ -1481,6 +1600,74 @@ void NewRecord::setUtf8(Field field, QByteArrayView utf8)
         values_[at] = QVariant();
     asUtf8_.set(at);
     dirty_.set(at);
+}
+
+NewTexts::NewTexts(std::vector<Field> fields) : fields_(std::move(fields)) {}
+
+void NewTexts::append(std::initializer_list<QByteArrayView> texts)
+{
+    const std::size_t had = bytes_.size();
+    const std::size_t ends = ends_.size();
+    try {
+        std::size_t column = 0;
+        for (QByteArrayView text : texts) {
+            if (column == fields_.size())
+                break;
+            const Field field = fields_[column++];
+            // A text field ends before its first NUL character.
+            if (const void* nul = std::memchr(text.data(), 0, size_t(text.size())))
+                text = text.first(static_cast<const char*>(nul) - text.data());
+            if (field == Field::ShortDesc && text.size() > ShortDescMaxLength) {
+                // Characters are counted as the glossary counts them: the
+                // bytes that start one.
+                qsizetype characters = 0;
+                for (const char c : text)
+                    characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+                if (characters > ShortDescMaxLength)
+                    storageValue(field, decode(text)); // throws its error
+            }
+            bytes_.append(text.data(), size_t(text.size()));
+            ends_.push_back(qsizetype(bytes_.size()));
+        }
+        while (column++ < fields_.size())
+            ends_.push_back(qsizetype(bytes_.size()));
+    } catch (...) {
+        bytes_.resize(had);
+        ends_.resize(ends);
+        throw;
+    }
+}
+
+void NewTexts::clear()
+{
+    bytes_.clear();
+    ends_.clear();
+}
+
+QByteArrayView NewTexts::text(qsizetype record, std::size_t column) const
+{
+    const std::size_t at = std::size_t(record) * fields_.size() + column;
+    const qsizetype start = at == 0 ? 0 : ends_[at - 1];
+    return QByteArrayView(bytes_.data() + start, ends_[at] - start);
+}
+
+NewRecord NewTexts::record(qsizetype record) const
+{
+    NewRecord made;
+    for (std::size_t column = 0; column < fields_.size(); ++column)
+        made.set(fields_[column], decode(text(record, column)));
+    return made;
+}
+
+QString NewTexts::decode(QByteArrayView utf8)
+{
+    constexpr QByteArrayView Mark = "\xEF\xBB\xBF";
+    QString text;
+    while (utf8.startsWith(Mark)) {
+        text += QChar(0xFEFF);
+        utf8 = utf8.sliced(Mark.size());
+    }
+    return text.isEmpty() ? QString::fromUtf8(utf8) : text + QString::fromUtf8(utf8);
 }
 
 void NewRecord::take(Field field, const NewRecord& other)

@@ -50,6 +50,36 @@ private:
     std::array<QByteArray, FieldCount> utf8_; // the texts, as they are written
 };
 
+// The texts of many new records, a few fields each, kept in UTF-8 in one
+// buffer: for RecordSet::addNewTogether, far cheaper than a NewRecord for
+// each record. The texts are converted as NewRecord::set converts them.
+class NewTexts {
+public:
+    explicit NewTexts(std::vector<Field> fields);
+
+    // Appends a record of the given texts, well-formed UTF-8 in the order of
+    // fields(): each cut at its first NUL, a term too long throws the
+    // DexilError NewRecord::set throws for it, and nothing is appended.
+    void append(std::initializer_list<QByteArrayView> texts);
+    qsizetype size() const { return qsizetype(ends_.size() / fields_.size()); }
+    bool empty() const { return ends_.empty(); }
+    // Drops the records, keeping the room they took.
+    void clear();
+    const std::vector<Field>& fields() const { return fields_; }
+    // The text of field fields()[column] of a record, as it is stored.
+    QByteArrayView text(qsizetype record, std::size_t column) const;
+    // The record's texts in a NewRecord.
+    NewRecord record(qsizetype record) const;
+    // UTF-8 as text: byte-order marks at its start are characters of it,
+    // which QString::fromUtf8 would drop.
+    static QString decode(QByteArrayView utf8);
+
+private:
+    std::vector<Field> fields_;
+    std::string bytes_;
+    std::vector<qsizetype> ends_; // where each text ends in bytes_, record by record
+};
+
 // An open glossary database file (the program's CurrentDB). Opened for
 // reading and writing, shared with other programs. A default-constructed
 // Database is closed; every operation on it fails with ObjectNotSet.
@@ -267,6 +297,10 @@ public:
     // INSERT failed as a whole, and the records are then for addNew. A
     // failure that rolled the transaction back throws as addNew does.
     bool addNewTogether(const std::vector<const NewRecord*>& records);
+    // The same for `count` records of `texts` from `first`, each with the
+    // fields of `common` as well (which holds none of the texts' fields).
+    bool addNewTogether(const NewRecord& common, const NewTexts& texts, qsizetype first,
+                        qsizetype count);
     void startEdit();
     // Writes the pending new record (appended to the set; the position goes
     // back to the record current before startNew) or the edited record.

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QStringList>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -101,6 +102,39 @@ TEST(FileLines, RefuseAFileWithoutTextOrWithALineTooLongBeforeAnyLine)
     FileLines longest(folder.write("at-most.htm", "0123456789ABCDEF\r\nx"), 4, 16);
     EXPECT_FALSE(longest.failure()) << longest.failure()->text().toStdString();
     EXPECT_EQ(allLines(longest), (QStringList{"0123456789ABCDEF", "x"}));
+}
+
+// A file is refused for its longest line alone, however its lines fall
+// into the blocks it is read in: blocks shorter than the limit, where only
+// the lines running from block to block are counted, and longer ones.
+TEST(FileLines, RefuseALineTooLongWhereverItStartsAndEnds)
+{
+    TempFolder folder;
+    const QByteArray ends[] = {"\r\n", "\n", "\r"};
+    quint32 seed = 12345;
+    const auto next = [&seed](quint32 below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % below;
+    };
+    for (int round = 0; round < 200; ++round) {
+        QByteArray text;
+        qsizetype longest = 0;
+        for (int line = 0, lines = int(next(6)) + 1; line < lines; ++line) {
+            const qsizetype length = next(20);
+            longest = std::max(longest, length);
+            text += QByteArray(length, 'x');
+            if (line + 1 < lines || next(2) == 0)
+                text += ends[next(3)];
+        }
+        if (text.isEmpty())
+            continue;
+        const QString path = folder.write("list.htm", text);
+        for (const qsizetype block : {1, 2, 3, 4, 5, 7, 16, 17, 64}) {
+            SCOPED_TRACE(text.toStdString() + " in blocks of " + std::to_string(block));
+            const FileLines lines(path, block, 16);
+            EXPECT_EQ(bool(lines.failure()), longest > 16);
+        }
+    }
 }
 
 } // namespace
