@@ -4,6 +4,7 @@
 #include "platform/batch_queue.h"
 #include "platform/text_cut.h"
 #include "platform/text_encoding.h"
+#include "platform/write_behind.h"
 #include "records/import_failure.h"
 #include "records/record_store.h"
 
@@ -392,30 +393,10 @@ CsvImportResult importCsv(ByteSource& source, Database& database, RecordSet& not
     }
 
     // New records fill pages one after the other: a small cache holds what
-    // they need, as for the import of a definition list.
-    struct SmallCacheWhileStoring {
-        Database& database;
-        bool small = false;
-        explicit SmallCacheWhileStoring(Database& d) : database(d)
-        {
-            try {
-                database.useSmallPageCache(true);
-                small = true;
-            } catch (const DexilError&) {
-                // A glossary that cannot be asked fails again at its first
-                // row, and that failure is the one reported.
-            }
-        }
-        ~SmallCacheWhileStoring()
-        {
-            try {
-                if (small)
-                    database.useSmallPageCache(false);
-            } catch (const DexilError&) {
-                // A closed or failed glossary keeps no cache to size.
-            }
-        }
-    } smallCache(database);
+    // they need, as for the import of a definition list. Each commit syncs
+    // its batch: the disk starts on it while it is still being stored.
+    const SmallPageCache smallCache(database);
+    const WriteBehind writeBehind(database.path());
     Batches batches(database, result, batchMs);
     RowReader rows(reader, columns);
     // One row alone: a row a rule of the table refuses loses only itself,

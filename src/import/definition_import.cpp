@@ -8,7 +8,7 @@
 #include "records/dates.h"
 #include "records/import_failure.h"
 #include "records/record_store.h"
-#include "write_behind.h"
+#include "platform/write_behind.h"
 
 #include <algorithm>
 #include <exception>
@@ -462,23 +462,7 @@ ImportResult importDefinitionFile(const QString& path, Database& database, Recor
     }
     // New records fill pages one after the other: a small cache holds
     // what they need, and a million of them stay within a few megabytes.
-    try {
-        database.useSmallPageCache(true);
-    } catch (const DexilError&) {
-        // A glossary that cannot be asked fails again at its first record,
-        // and that failure is the one reported.
-    }
-    struct LargeCacheAgain {
-        Database& database;
-        ~LargeCacheAgain()
-        {
-            try {
-                database.useSmallPageCache(false);
-            } catch (const DexilError&) {
-                // A closed or failed glossary keeps no cache to size.
-            }
-        }
-    } largeCacheAgain{database};
+    const SmallPageCache smallCache(database);
     GlossarySink sink(database, noteSet, clock, defExpDays);
     sink.setCommitObserver(onCommit);
     ImportResult result;

@@ -1062,9 +1062,14 @@ void Database::useSmallPageCache(bool small) const
 
 SmallPageCache::SmallPageCache(const Database& database) : database_(database)
 {
-    if (database_.isOpen()) {
+    if (!database_.isOpen())
+        return;
+    try {
         database_.useSmallPageCache(true);
         small_ = true;
+    } catch (const DexilError&) {
+        // Only speed is lost; a glossary that cannot be asked fails again
+        // at its first read or write, and that failure is the one reported.
     }
 }
 

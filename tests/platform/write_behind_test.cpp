@@ -1,4 +1,4 @@
-#include "import/write_behind.h"
+#include "platform/write_behind.h"
 #include "temp_folder.h"
 
 #include <QFile>
