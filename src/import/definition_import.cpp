@@ -5,10 +5,10 @@
 #include "file_lines.h"
 #include "list_scan.h"
 #include "platform/clock.h"
+#include "platform/write_behind.h"
 #include "records/dates.h"
 #include "records/import_failure.h"
 #include "records/record_store.h"
-#include "platform/write_behind.h"
 
 #include <algorithm>
 #include <exception>

@@ -208,7 +208,9 @@ struct RecordSet::Impl {
         const std::vector<Field>& fields = order.fields();
         if (!order.isNatural() && std::none_of(fields.begin(), fields.end(), isLong)) {
             keys = detail::sortedKeys(db(), fields);
-            keysAscending = false;
+            // A glossary often lies in its sorted order (a list imported
+            // in it): then its rows are read in the table's order.
+            keysAscending = std::is_sorted(keys.begin(), keys.end());
             position = keys.empty() ? -1 : 0;
             return;
         }
@@ -238,7 +240,7 @@ struct RecordSet::Impl {
             db().fail(rc, SetSource);
         if (order.isNatural() && !std::is_sorted(keys.begin(), keys.end()))
             std::sort(keys.begin(), keys.end());
-        keysAscending = order.isNatural();
+        keysAscending = order.isNatural() || std::is_sorted(keys.begin(), keys.end());
         position = keys.empty() ? -1 : 0;
     }
 
@@ -337,7 +339,11 @@ struct RecordSet::Impl {
     {
         if (records.empty())
             return false;
-        const std::bitset<FieldCount>& written = records.front()->dirty_;
+        const NewRecord& first = *records.front();
+        const std::bitset<FieldCount>& written = first.dirty_;
+        // The fields with one value in every record (a date, an empty
+        // field) are bound once, as the first parameters.
+        std::bitset<FieldCount> shared;
         std::vector<QByteArray> texts; // outlive the bindings
         return insertRows(
             qint64(records.size()),
@@ -346,20 +352,49 @@ struct RecordSet::Impl {
                     if (record->dirty_ != written)
                         return false;
                 }
+                shared = written;
+                for (const NewRecord* record : records) {
+                    for (int column = 0; column < FieldCount; ++column) {
+                        if (shared.test(column) && !sameValue(first, *record, column))
+                            shared.reset(column);
+                    }
+                }
                 texts.resize(size_t(rows) * written.count());
                 return true;
             },
             [&](SqliteConnection& db) -> InsertStatement& {
-                return insertFor(db, written, int(records.size()));
+                return insertSharing(db, written, shared, int(records.size()));
             },
             [&](sqlite3_stmt* stmt, const InsertStatement& insert, int& index) {
+                for (int i = 0; i < insert.count; ++i) {
+                    const int column = insert.columns[i];
+                    if (shared.test(column)) {
+                        bindField(stmt, index, first, column, texts[size_t(index - 1)]);
+                        ++index;
+                    }
+                }
                 for (const NewRecord* record : records) {
-                    for (int i = 0; i < insert.count; ++i, ++index) {
+                    for (int i = 0; i < insert.count; ++i) {
                         const int column = insert.columns[i];
+                        if (shared.test(column))
+                            continue;
                         bindField(stmt, index, *record, column, texts[size_t(index - 1)]);
+                        ++index;
                     }
                 }
             });
+    }
+
+    // Whether the two records give the field the same value to store.
+    static bool sameValue(const NewRecord& a, const NewRecord& b, int column)
+    {
+        if (a.asUtf8_.test(column) != b.asUtf8_.test(column))
+            return false;
+        if (a.asUtf8_.test(column))
+            return a.utf8_[column] == b.utf8_[column];
+        const QVariant& x = a.values_[column];
+        const QVariant& y = b.values_[column];
+        return x.typeId() == y.typeId() && x.isNull() == y.isNull() && x == y;
     }
 
     bool insertTogether(const NewRecord& common, const NewTexts& rows, qsizetype first,
