@@ -1072,6 +1072,52 @@ TEST_F(RecordSetTest, RecordsAddedTogetherNeedATableWithNoRuleOfItsOwn)
     }
 }
 
+// Stored together, records keep each of their values: a field the same in
+// every record is given once, and values alike but not the same (an empty
+// text and none, 0 and 1, two times a minute apart) stay apart.
+TEST_F(RecordSetTest, RecordsAddedTogetherStoreWhatEachRecordHolds)
+{
+    const QVariant values[][3] = {
+        {QStringLiteral("same"), QStringLiteral("same"), QStringLiteral("same")},
+        {QString(""), QVariant(), QString("")},
+        {QVariant(qint64(0)), QVariant(qint64(1)), QVariant(qint64(0))},
+        {QVariant(QDateTime(QDate(2026, 1, 2), QTime(3, 4))),
+         QVariant(QDateTime(QDate(2026, 1, 2), QTime(3, 4))),
+         QVariant(QDateTime(QDate(2026, 1, 2), QTime(3, 5)))},
+        {QVariant(), QVariant(), QVariant()},
+    };
+    const Field fields[] = {Field::Note830, Field::Log, Field::PubFlag, Field::EntryDate,
+                            Field::Category};
+    const auto records = [&] {
+        std::vector<NewRecord> made(3);
+        for (int r = 0; r < 3; ++r) {
+            made[size_t(r)].set(Field::ShortDesc, QString("t%1").arg(r));
+            for (size_t f = 0; f < std::size(fields); ++f)
+                made[size_t(r)].set(fields[f], values[f][r]);
+        }
+        return made;
+    };
+    const QString dump = QStringLiteral(
+        "SELECT group_concat(quote(ShortDesc) || quote(Note830) || quote(Log) || quote(PubFlag) "
+        "|| quote(EntryDate) || quote(category), '|') FROM (SELECT * FROM TPNote ORDER BY rowid)");
+    open({});
+    execSql(path, "DELETE FROM TPNote");
+    reopen();
+    db.beginTransaction();
+    for (NewRecord& record : records())
+        set.addNew(record);
+    db.commitTransaction();
+    const QString oneByOne = querySql(path, dump);
+    execSql(path, "DELETE FROM TPNote");
+    reopen();
+    const std::vector<NewRecord> together = records();
+    db.beginTransaction();
+    ASSERT_TRUE(set.addNewTogether({&together[0], &together[1], &together[2]}));
+    db.commitTransaction();
+    EXPECT_EQ(querySql(path, dump), oneByOne);
+    EXPECT_EQ(set.recordCount(), 3);
+}
+
 // Records with different fields set are not stored together.
 TEST_F(RecordSetTest, RecordsWithDifferentFieldsAreNotAddedTogether)
 {
