@@ -182,42 +182,6 @@ void GlossarySink::beginBatch()
     dates_.set(Field::ExpireDate, storedDate(now.addDays(defExpDays_)));
 }
 
-bool GlossarySink::storeTogether(ImportEntry* entries, std::size_t count)
-{
-    if (count == 0)
-        return false;
-    std::vector<const NewRecord*> records;
-    records.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        if (entries[i].refusal)
-            return false;
-    }
-    beginBatch();
-    for (std::size_t i = 0; i < count; ++i) {
-        entries[i].record.take(Field::EntryDate, dates_);
-        entries[i].record.take(Field::ExpireDate, dates_);
-        records.push_back(&entries[i].record);
-    }
-    try {
-        if (!noteSet_.addNewTogether(records))
-            return false;
-    } catch (const DexilError& error) {
-        // SQLite rolled the transaction back: the open batch is lost.
-        noteSet_.cancel();
-        loseBatch(std::nullopt);
-        if (stopsTheImport(error))
-            throw;
-        return false;
-    }
-    if (inBatchCount_ == 0)
-        batchFirst_ = entries[0].term;
-    batchLast_ = entries[count - 1].term;
-    inBatchCount_ += qint64(count);
-    if (batchTimer_.elapsed() >= batchMs_)
-        finish();
-    return true;
-}
-
 bool GlossarySink::storeTogether(const NewTexts& texts, qsizetype first, qsizetype count,
                                  const std::function<QString(qsizetype)>& term)
 {

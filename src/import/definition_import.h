@@ -100,14 +100,12 @@ public:
     // An entry made ready by prepare() (on any thread), stored as store() would.
     static ImportEntry prepare(const QString& term, const QString& definition);
     std::optional<QString> store(ImportEntry& entry);
-    // Stores `count` entries made ready by prepare() with one INSERT, as
-    // store() would one by one, when none was refused beforehand and the
-    // glossary takes them so (RecordSet::addNewTogether). False, with none
-    // of them stored, when they are for store() one by one instead.
-    bool storeTogether(ImportEntry* entries, std::size_t count);
-    // The same for `count` records of `texts` from `first`, which have a
-    // term and a definition each (NewTexts of ShortDesc and Note830);
-    // `term(i)` names the i-th of them as the list wrote it.
+    // Stores `count` records of `texts` from `first`, which have a term and
+    // a definition each (NewTexts of ShortDesc and Note830), with one
+    // INSERT, as store() would one by one, when the glossary takes them so
+    // (RecordSet::addNewTogether). False, with none of them stored, when
+    // they are for store() one by one instead. `term(i)` names the i-th of
+    // them as the list wrote it.
     bool storeTogether(const NewTexts& texts, qsizetype first, qsizetype count,
                        const std::function<QString(qsizetype)>& term);
     // Commits the open batch; a commit that fails is rolled back and thrown.

@@ -12,13 +12,6 @@ namespace dexil {
 
 namespace {
 
-const std::vector<Field> IndexFields = {Field::ShortDesc, Field::PubFlag, Field::ExpireDate};
-const std::vector<Field> CategoryIndexFields = {
-    Field::ShortDesc, Field::Category, Field::Subcategory, Field::PubFlag, Field::ExpireDate};
-const std::vector<Field> EntryFields = {Field::ShortDesc,   Field::Note830,   Field::Category,
-                                        Field::Subcategory, Field::PubFlag,   Field::NewFlag,
-                                        Field::EntryDate,   Field::ExpireDate};
-
 // The designed page's anchor name: full stops, commas, blanks, double
 // quotes and apostrophes become "_" (as Conv_TOC does), byte for byte.
 void convertAnchor(std::string& text, size_t from)
@@ -366,27 +359,21 @@ void ModernPageWriter::readRecords()
     report_ = PublishReport();
     const qint64 count = noteSet_.recordCount();
     entries_ = std::make_unique<PageEntries>(database_, sink_, options_.byCategory, count);
-    qint64 at = 0;
-    noteSet_.walk(count, EntryFields, [&](const StoredRecord& record) {
-        // The indexes cover as many records as the main window counts.
-        const bool listed = at++ < context_.recCount;
-        const PublishVerdict verdict = classifyRecord(record, now_);
-        report_.add(verdict);
-        if (verdict != PublishVerdict::Published)
-            return;
-        term_.clear();
-        record.appendText(term_, Field::ShortDesc);
-        if (listed)
-            addToIndexes(record);
-        std::string& lines = entryLines_;
-        lines.clear();
-        // By term the entries come in the walk's order, so their letter
-        // groups are known as they are read.
-        if (!options_.byCategory)
-            startLetterGroup(lines);
-        appendEntry(record, lines);
-        entries_->add(record, QByteArrayView(lines));
-    });
+    walkForPage(noteSet_, context_.recCount, now_, report_,
+                [&](const StoredRecord& record, bool listed) {
+                    term_.clear();
+                    record.appendText(term_, Field::ShortDesc);
+                    if (listed)
+                        addToIndexes(record);
+                    std::string& lines = entryLines_;
+                    lines.clear();
+                    // By term the entries come in the walk's order, so their letter
+                    // groups are known as they are read.
+                    if (!options_.byCategory)
+                        startLetterGroup(lines);
+                    appendEntry(record, lines);
+                    entries_->add(record, QByteArrayView(lines));
+                });
     std::stable_sort(initials_.begin(), initials_.end(), [this](const auto& a, const auto& b) {
         return collator_.compare(a.first, b.first) < 0;
     });
@@ -402,16 +389,10 @@ void ModernPageWriter::addToIndexes(const StoredRecord& record)
         // those the sort takes for one.
         std::string& key = scratch_;
         key.clear();
-        record.appendText(key, Field::Category);
-        const size_t categoryLength = key.size();
-        record.appendText(key, Field::Subcategory);
-        key.append(reinterpret_cast<const char*>(&categoryLength), sizeof categoryLength);
+        appendHeadingKey(key, record);
         if (seenHeadings_.insert(key).second) {
-            headings_.try_emplace(
-                {QString::fromUtf8(key.data(), qsizetype(categoryLength)),
-                 QString::fromUtf8(key.data() + categoryLength,
-                                   qsizetype(key.size() - sizeof categoryLength - categoryLength))},
-                0);
+            const auto [category, subcategory] = headingTexts(key);
+            headings_.try_emplace({QString::fromUtf8(category), QString::fromUtf8(subcategory)}, 0);
         }
     }
     const QString& initial = initialOf(term_);

@@ -1,13 +1,53 @@
 #include "page_entries.h"
 
 #include "page_writer.h"
+#include "publish_report.h"
+
+#include <cstring>
 
 namespace dexil {
 
 namespace {
+// The fields a page reads.
+const std::vector<Field> PageFields = {Field::ShortDesc,   Field::Note830,   Field::Category,
+                                       Field::Subcategory, Field::PubFlag,   Field::NewFlag,
+                                       Field::EntryDate,   Field::ExpireDate};
+
 // The order of a page's entries by category.
 const SortOrder CategoryOrder = SortOrder::parse(u"Category, Subcategory, ShortDesc");
 } // namespace
+
+void walkForPage(RecordSet& set, qint64 listed, const WallClock& now, PublishReport& report,
+                 const std::function<void(const StoredRecord& record, bool isListed)>& visit)
+{
+    qint64 at = 0;
+    set.walk(set.recordCount(), PageFields, [&](const StoredRecord& record) {
+        const bool isListed = at++ < listed;
+        const PublishVerdict verdict = classifyRecord(record, now);
+        report.add(verdict);
+        if (verdict == PublishVerdict::Published)
+            visit(record, isListed);
+    });
+}
+
+void appendHeadingKey(std::string& key, const StoredRecord& record)
+{
+    const size_t from = key.size();
+    record.appendText(key, Field::Category);
+    const size_t categoryLength = key.size() - from;
+    record.appendText(key, Field::Subcategory);
+    key.append(reinterpret_cast<const char*>(&categoryLength), sizeof categoryLength);
+}
+
+std::pair<QByteArrayView, QByteArrayView> headingTexts(std::string_view key)
+{
+    size_t categoryLength = 0;
+    std::memcpy(&categoryLength, key.data() + key.size() - sizeof categoryLength,
+                sizeof categoryLength);
+    const size_t textLength = key.size() - sizeof categoryLength;
+    return {QByteArrayView(key.data(), qsizetype(categoryLength)),
+            QByteArrayView(key.data() + categoryLength, qsizetype(textLength - categoryLength))};
+}
 
 PageEntries::PageEntries(const Database& database, LineSink& sink, bool byCategory, qint64 records)
     : entries_(sink.spill(), byCategory)
@@ -35,21 +75,15 @@ void PageEntries::add(const StoredRecord& record, QByteArrayView lines)
 
 std::uint32_t PageEntries::headingOf(const StoredRecord& record)
 {
-    // The two texts, the first one's length after them, as one key.
     std::string& key = headingKey_;
     key.clear();
-    record.appendText(key, Field::Category);
-    const size_t categoryLength = key.size();
-    record.appendText(key, Field::Subcategory);
-    key.append(reinterpret_cast<const char*>(&categoryLength), sizeof categoryLength);
+    appendHeadingKey(key, record);
     if (const auto found = headingIds_.find(key); found != headingIds_.end())
         return found->second;
     const auto id = std::uint32_t(headings_.size());
     headingIds_.emplace(key, id);
-    const size_t textLength = key.size() - sizeof categoryLength;
-    headings_.emplace_back(
-        QByteArray(key.data(), qsizetype(categoryLength)),
-        QByteArray(key.data() + categoryLength, qsizetype(textLength - categoryLength)));
+    const auto [category, subcategory] = headingTexts(key);
+    headings_.emplace_back(category.toByteArray(), subcategory.toByteArray());
     return id;
 }
 

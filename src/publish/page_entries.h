@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -17,6 +18,21 @@
 namespace dexil {
 
 class LineSink;
+class PublishReport;
+struct WallClock;
+
+// Reads every record of the set once, in its order, for a page: tallies
+// each in `report`, and gives each published one to `visit`, saying
+// whether it is among the first `listed` (those the page's index lists:
+// as many as the main window counts).
+void walkForPage(RecordSet& set, qint64 listed, const WallClock& now, PublishReport& report,
+                 const std::function<void(const StoredRecord& record, bool isListed)>& visit);
+
+// A record's category and subcategory as one key: their texts as UTF-8 (as
+// the record's value gives them), then the first one's length.
+void appendHeadingKey(std::string& key, const StoredRecord& record);
+// The two texts of such a key.
+std::pair<QByteArrayView, QByteArrayView> headingTexts(std::string_view key);
 
 // The entries of a page, set aside while one walk over the records writes
 // what comes before them, then given back in the order the page lists

@@ -29,11 +29,6 @@ template <class Record> std::optional<WallClock> readableDate(const Record& set,
 
 const QString Source = QStringLiteral("Dexil.Publish");
 
-// The fields the page reads.
-const std::vector<Field> EntryFields = {Field::ShortDesc,   Field::Note830,   Field::Category,
-                                        Field::Subcategory, Field::PubFlag,   Field::NewFlag,
-                                        Field::EntryDate,   Field::ExpireDate};
-
 // The term as its anchor name, in place from `from` to the end: the five replaced
 // characters are ASCII, so UTF-8 is changed byte for byte as the text is.
 void convertAnchor(std::string& line, size_t from)
@@ -183,36 +178,30 @@ void PageWriter::Write_TOC()
     std::string& waiting = text_;
     waiting.clear();
     bool isWaiting = false;
-    qint64 at = 0;
-    noteSet_.walk(count, EntryFields, [&](const StoredRecord& record) {
-        // The contents list as many records as the main window counts.
-        const bool listed = at++ < context_.recCount;
-        const PublishVerdict verdict = classifyRecord(record, now_);
-        report_.add(verdict);
-        if (verdict != PublishVerdict::Published)
-            return;
-        setAside(record);
-        if (!listed)
-            return;
-        if (isWaiting) {
-            waiting.append(" | ");
-            line(waiting);
-        }
-        // "<a href='#" anchor "'>" term "</a>", every apostrophe then a
-        // double quote.
-        std::string& link = waiting;
-        link.clear();
-        link.append("<a href=\"#");
-        const size_t anchorAt = link.size();
-        record.appendText(link, Field::ShortDesc);
-        convertAnchor(link, anchorAt);
-        link.append("\">");
-        const size_t termAt = link.size();
-        record.appendText(link, Field::ShortDesc);
-        replaceByte(link, termAt, '\'', '"');
-        link.append("</a>");
-        isWaiting = true;
-    });
+    walkForPage(noteSet_, context_.recCount, now_, report_,
+                [&](const StoredRecord& record, bool listed) {
+                    setAside(record);
+                    if (!listed)
+                        return;
+                    if (isWaiting) {
+                        waiting.append(" | ");
+                        line(waiting);
+                    }
+                    // "<a href='#" anchor "'>" term "</a>", every apostrophe then a
+                    // double quote.
+                    std::string& link = waiting;
+                    link.clear();
+                    link.append("<a href=\"#");
+                    const size_t anchorAt = link.size();
+                    record.appendText(link, Field::ShortDesc);
+                    convertAnchor(link, anchorAt);
+                    link.append("\">");
+                    const size_t termAt = link.size();
+                    record.appendText(link, Field::ShortDesc);
+                    replaceByte(link, termAt, '\'', '"');
+                    link.append("</a>");
+                    isWaiting = true;
+                });
     if (isWaiting)
         line(waiting);
 }
