@@ -500,14 +500,24 @@ struct RecordSet::Impl {
     bool insertRows(qint64 rows, Ready ready, Statement statement, Bind bind)
     {
         SqliteConnection& db = this->db();
-        if (rows == 0 || !db.inTransaction() || !plainTable())
+        if (rows == 0 || !db.inTransaction())
+            return false;
+        // In one transaction with no write but these runs since the last,
+        // the table is as plain as it was, and its largest row number is
+        // the last run's: no other program writes while this one holds
+        // the transaction's write lock.
+        const bool asLastRun = lastRun && lastRun->transactionsEnded == db.transactionsEnded() &&
+                               lastRun->writes == db.writeCount();
+        if (!asLastRun && !plainTable())
             return false;
         if (!ready(rows))
             return false;
         // A plain table gives new rows the numbers after its largest one,
         // in order, until that reaches the largest possible.
         const qint64 largest =
-            singleInteger(db, "SELECT ifnull(max(" + db.rowNumber() + "), 0) FROM TPNote");
+            asLastRun
+                ? lastRun->largest
+                : singleInteger(db, "SELECT ifnull(max(" + db.rowNumber() + "), 0) FROM TPNote");
         if (largest > std::numeric_limits<qint64>::max() - rows)
             return false;
         InsertStatement& insert = statement(db);
@@ -526,8 +536,17 @@ struct RecordSet::Impl {
         }
         for (qint64 key = largest + 1; key <= largest + rows; ++key)
             appendKey(key);
+        lastRun = RunState{db.transactionsEnded(), db.writeCount(), largest + rows};
         return true;
     }
+
+    // What the last run of records stored together learned, and when.
+    struct RunState {
+        quint64 transactionsEnded;
+        quint64 writes;
+        qint64 largest;
+    };
+    std::optional<RunState> lastRun;
 
     // The walk's query in key order: the row number, then the fields of
     // every record from a key on.

@@ -151,6 +151,17 @@ SqliteConnection::SqliteConnection(const QString& path, int busyTimeoutMs) : pat
     collator_ = std::make_unique<QCollator>(glossaryCollator());
     sqlite3_create_collation_v2(db_, GlossaryCollation, SQLITE_UTF8, collator_.get(),
                                 collateGlossary, nullptr);
+    sqlite3_commit_hook(
+        db_,
+        [](void* connection) {
+            ++static_cast<SqliteConnection*>(connection)->transactionsEnded_;
+            return 0; // the commit goes ahead
+        },
+        this);
+    sqlite3_rollback_hook(
+        db_,
+        [](void* connection) { ++static_cast<SqliteConnection*>(connection)->transactionsEnded_; },
+        this);
     try {
         checkIsGlossary();
         readSchemaVersion();

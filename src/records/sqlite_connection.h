@@ -58,6 +58,9 @@ public:
     // when their cached rows may be stale.
     quint64 writeCount() const { return writeCount_; }
     void noteWrite() { ++writeCount_; }
+    // Counts the transactions that ended (committed or rolled back, however
+    // begun), so that what one learned is not taken for the next.
+    quint64 transactionsEnded() const { return transactionsEnded_; }
 
     void setBusyTimeout(int ms);
 
@@ -96,6 +99,7 @@ private:
     std::unique_ptr<QCollator> collator_;
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
     quint64 writeCount_ = 0;
+    quint64 transactionsEnded_ = 0;
     int smallCacheRequests_ = 0;
     std::string rowNumber_ = "rowid";
     int schemaVersion_ = 0;

@@ -1118,6 +1118,36 @@ TEST_F(RecordSetTest, RecordsAddedTogetherStoreWhatEachRecordHolds)
     EXPECT_EQ(set.recordCount(), 3);
 }
 
+// A run of records stored together after another program added records
+// between two transactions takes the row numbers after those: the set
+// lists each record by its own row.
+TEST_F(RecordSetTest, RecordsAddedTogetherAfterAnotherProgramsRecordsGetTheirOwnRows)
+{
+    open({QStringLiteral("first")});
+    const auto run = [&](const QString& prefix) {
+        std::vector<NewRecord> made(3);
+        std::vector<const NewRecord*> records;
+        for (int i = 0; i < 3; ++i) {
+            made[size_t(i)].set(Field::ShortDesc, prefix + QString::number(i));
+            records.push_back(&made[size_t(i)]);
+        }
+        db.beginTransaction();
+        EXPECT_TRUE(set.addNewTogether(records));
+        db.commitTransaction();
+    };
+    run("a");
+    execSql(path, "INSERT INTO TPNote (ShortDesc) VALUES ('other1'), ('other2')");
+    run("b");
+    db.beginTransaction();
+    db.rollbackTransaction();
+    run("c");
+    EXPECT_EQ(walk(set), (std::vector<QString>{"first", "a0", "a1", "a2", "b0", "b1", "b2", "c0",
+                                               "c1", "c2"}));
+    EXPECT_EQ(querySql(path, "SELECT group_concat(ShortDesc, ' ') FROM (SELECT ShortDesc FROM "
+                             "TPNote ORDER BY rowid)"),
+              "first a0 a1 a2 other1 other2 b0 b1 b2 c0 c1 c2");
+}
+
 // Records with different fields set are not stored together.
 TEST_F(RecordSetTest, RecordsWithDifferentFieldsAreNotAddedTogether)
 {
