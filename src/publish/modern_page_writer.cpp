@@ -12,39 +12,6 @@ namespace dexil {
 
 namespace {
 
-// The designed page's anchor name: full stops, commas, blanks, double
-// quotes and apostrophes become "_" (as Conv_TOC does), byte for byte.
-void convertAnchor(std::string& text, size_t from)
-{
-    for (size_t i = from; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '.' || c == ',' || c == ' ' || c == '"' || c == '\'')
-            text[i] = '_';
-    }
-}
-
-std::optional<bool> readableFlag(const StoredRecord& record, Field field)
-{
-    try {
-        return record.flag(field);
-    } catch (const DexilError& error) {
-        if (error.number() == ErrorNumber::TypeMismatch)
-            return std::nullopt;
-        throw;
-    }
-}
-
-std::optional<WallClock> readableDate(const StoredRecord& record, Field field)
-{
-    try {
-        return record.date(field);
-    } catch (const DexilError& error) {
-        if (error.number() == ErrorNumber::TypeMismatch)
-            return std::nullopt;
-        throw;
-    }
-}
-
 // The first code point of UTF-8 text; 0 for empty text, U+FFFD for a broken one.
 char32_t firstCodePoint(std::string_view text)
 {
@@ -286,8 +253,6 @@ ModernPageWriter::~ModernPageWriter() = default;
 
 void ModernPageWriter::writePage()
 {
-    const ReadTransaction snapshot(database_);
-    const SmallPageCache cache(database_);
     writeHead();
     // One walk reads the records: it gathers the indexes, which come first,
     // and sets the entries aside.
@@ -359,7 +324,7 @@ void ModernPageWriter::readRecords()
     report_ = PublishReport();
     const qint64 count = noteSet_.recordCount();
     entries_ = std::make_unique<PageEntries>(database_, sink_, options_.byCategory, count);
-    walkForPage(noteSet_, context_.recCount, now_, report_,
+    walkForPage(database_, noteSet_, context_.recCount, now_, report_,
                 [&](const StoredRecord& record, bool listed) {
                     term_.clear();
                     record.appendText(term_, Field::ShortDesc);

@@ -17,9 +17,12 @@ const std::vector<Field> PageFields = {Field::ShortDesc,   Field::Note830,   Fie
 const SortOrder CategoryOrder = SortOrder::parse(u"Category, Subcategory, ShortDesc");
 } // namespace
 
-void walkForPage(RecordSet& set, qint64 listed, const WallClock& now, PublishReport& report,
+void walkForPage(const Database& database, RecordSet& set, qint64 listed, const WallClock& now,
+                 PublishReport& report,
                  const std::function<void(const StoredRecord& record, bool isListed)>& visit)
 {
+    const ReadTransaction snapshot(database);
+    const SmallPageCache cache(database);
     qint64 at = 0;
     set.walk(set.recordCount(), PageFields, [&](const StoredRecord& record) {
         const bool isListed = at++ < listed;
@@ -28,6 +31,38 @@ void walkForPage(RecordSet& set, qint64 listed, const WallClock& now, PublishRep
         if (verdict == PublishVerdict::Published)
             visit(record, isListed);
     });
+}
+
+std::optional<bool> readableFlag(const StoredRecord& record, Field field)
+{
+    try {
+        return record.flag(field);
+    } catch (const DexilError& error) {
+        if (error.number() == ErrorNumber::TypeMismatch)
+            return std::nullopt;
+        throw;
+    }
+}
+
+std::optional<WallClock> readableDate(const StoredRecord& record, Field field)
+{
+    try {
+        return record.date(field);
+    } catch (const DexilError& error) {
+        if (error.number() == ErrorNumber::TypeMismatch)
+            return std::nullopt;
+        throw;
+    }
+}
+
+void convertAnchor(std::string& text, size_t from)
+{
+    char* const data = text.data();
+    for (size_t i = from; i < text.size(); ++i) {
+        const char c = data[i];
+        if (c <= '.' && (c == '.' || c == ',' || c == ' ' || c == '"' || c == '\''))
+            data[i] = '_';
+    }
 }
 
 void appendHeadingKey(std::string& key, const StoredRecord& record)

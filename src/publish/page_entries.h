@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -21,12 +22,25 @@ class LineSink;
 class PublishReport;
 struct WallClock;
 
-// Reads every record of the set once, in its order, for a page: tallies
-// each in `report`, and gives each published one to `visit`, saying
-// whether it is among the first `listed` (those the page's index lists:
-// as many as the main window counts).
-void walkForPage(RecordSet& set, qint64 listed, const WallClock& now, PublishReport& report,
+// Reads every record of the set once, in its order, for a page, in one
+// read transaction and through a small page cache (each page of the file
+// is read once, so memory stays flat however large the glossary is):
+// tallies each record in `report`, and gives each published one to
+// `visit`, saying whether it is among the first `listed` (those the page's
+// index lists: as many as the main window counts).
+void walkForPage(const Database& database, RecordSet& set, qint64 listed, const WallClock& now,
+                 PublishReport& report,
                  const std::function<void(const StoredRecord& record, bool isListed)>& visit);
+
+// A flag or a date of the record, an unreadable one (a text where a date
+// belongs, say) counting as empty, so one odd record cannot stop a page.
+std::optional<bool> readableFlag(const StoredRecord& record, Field field);
+std::optional<WallClock> readableDate(const StoredRecord& record, Field field);
+
+// The term as its anchor name, in place from `from` to the end: full stops,
+// commas, blanks, double quotes and apostrophes become "_" (as Conv_TOC
+// does). The five are ASCII, so UTF-8 is changed byte for byte.
+void convertAnchor(std::string& text, size_t from);
 
 // A record's category and subcategory as one key: their texts as UTF-8 (as
 // the record's value gives them), then the first one's length.

@@ -14,32 +14,7 @@ namespace dexil {
 
 namespace {
 
-// A date, an unreadable one (a text where a date belongs, say) counting as
-// empty, so one odd record cannot stop a page.
-template <class Record> std::optional<WallClock> readableDate(const Record& set, Field field)
-{
-    try {
-        return set.date(field);
-    } catch (const DexilError& error) {
-        if (error.number() == ErrorNumber::TypeMismatch)
-            return std::nullopt;
-        throw;
-    }
-}
-
 const QString Source = QStringLiteral("Dexil.Publish");
-
-// The term as its anchor name, in place from `from` to the end: the five replaced
-// characters are ASCII, so UTF-8 is changed byte for byte as the text is.
-void convertAnchor(std::string& line, size_t from)
-{
-    char* const data = line.data();
-    for (size_t i = from; i < line.size(); ++i) {
-        const char c = data[i];
-        if (c <= '.' && (c == '.' || c == ',' || c == ' ' || c == '"' || c == '\''))
-            data[i] = '_';
-    }
-}
 
 void replaceByte(std::string& text, size_t from, char before, char after)
 {
@@ -47,18 +22,6 @@ void replaceByte(std::string& text, size_t from, char before, char after)
     for (size_t i = from; i < text.size(); ++i) {
         if (data[i] == before)
             data[i] = after;
-    }
-}
-
-// A flag, an unreadable one counting as empty.
-std::optional<bool> readableFlag(const StoredRecord& record, Field field)
-{
-    try {
-        return record.flag(field);
-    } catch (const DexilError& error) {
-        if (error.number() == ErrorNumber::TypeMismatch)
-            return std::nullopt;
-        throw;
     }
 }
 
@@ -131,13 +94,8 @@ PageWriter::~PageWriter() = default;
 
 void PageWriter::writePage()
 {
-    // The records are read once, in one read transaction, so the contents
-    // and the entries list the same records.
-    const ReadTransaction snapshot(database_);
-    // The walk reads the pages in turn and none again soon: a small cache
-    // serves that, and the page's memory stays flat however large the
-    // glossary is.
-    const SmallPageCache cache(database_);
+    // The records are read once (walkForPage), so the contents and the
+    // entries list the same records.
     Write_Header();
     Write_TOC();
     Write_Detail();
@@ -178,7 +136,7 @@ void PageWriter::Write_TOC()
     std::string& waiting = text_;
     waiting.clear();
     bool isWaiting = false;
-    walkForPage(noteSet_, context_.recCount, now_, report_,
+    walkForPage(database_, noteSet_, context_.recCount, now_, report_,
                 [&](const StoredRecord& record, bool listed) {
                     setAside(record);
                     if (!listed)
