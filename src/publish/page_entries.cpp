@@ -89,7 +89,18 @@ PageEntries::PageEntries(const Database& database, LineSink& sink, bool byCatego
 {
     if (!byCategory)
         return;
-    sorter_ = std::make_unique<RecordSorter>(database, CategoryOrder);
+    // By category, the sorter's thread also sets the entries aside, grouped
+    // by heading, so the walk's thread does no more than by term.
+    sorter_ = std::make_unique<RecordSorter>(
+        database, CategoryOrder, [this](const StoredRecord& fields, QByteArrayView lines) {
+            std::string& key = headingKey_;
+            key.clear();
+            appendHeadingKey(key, fields);
+            const std::uint32_t heading = headingOf(key);
+            entryHeadings_.push_back(heading);
+            // Grouped by heading, the entries of one heading are read back together.
+            entries_.add(lines, heading);
+        });
     sorter_->reserve(records);
     entryHeadings_.reserve(size_t(records));
 }
@@ -98,21 +109,15 @@ PageEntries::~PageEntries() = default;
 
 void PageEntries::add(const StoredRecord& record, QByteArrayView lines)
 {
-    std::uint32_t heading = 0;
-    if (sorter_) {
-        heading = headingOf(record);
-        entryHeadings_.push_back(heading);
-        sorter_->add(record);
+    if (!sorter_) {
+        entries_.add(lines);
+        return;
     }
-    // Grouped by heading, the entries of one heading are read back together.
-    entries_.add(lines, heading);
+    sorter_->add(record, lines);
 }
 
-std::uint32_t PageEntries::headingOf(const StoredRecord& record)
+std::uint32_t PageEntries::headingOf(const std::string& key)
 {
-    std::string& key = headingKey_;
-    key.clear();
-    appendHeadingKey(key, record);
     if (const auto found = headingIds_.find(key); found != headingIds_.end())
         return found->second;
     const auto id = std::uint32_t(headings_.size());

@@ -74,15 +74,17 @@ public:
     void visitByCategory(const Visit& visit);
 
 private:
-    std::uint32_t headingOf(const StoredRecord& record);
+    std::uint32_t headingOf(const std::string& key);
 
+    // By category, entries_ and the headings are filled by the sorter's
+    // thread until it has sorted.
     SetAsideEntries entries_;
-    std::unique_ptr<RecordSorter> sorter_; // only by category
     std::vector<std::uint32_t> entryHeadings_;
     // The distinct category and subcategory pairs.
     std::vector<std::pair<QByteArray, QByteArray>> headings_;
     std::unordered_map<std::string, std::uint32_t> headingIds_;
     std::string headingKey_;
+    std::unique_ptr<RecordSorter> sorter_; // only by category; stopped first
 };
 
 } // namespace dexil

@@ -15,4 +15,10 @@ QCollator glossaryCollator();
 // Sorts texts in that order; texts that compare equal keep their order.
 void sortGlossaryTexts(QStringList& texts);
 
+// Compares two UTF-8 texts in that order with `collator`, one made by
+// glossaryCollator(). A collator is used by one thread at a time: a thread
+// that sorts beside another makes its own.
+int compareGlossaryTexts(const QCollator& collator, const char* text1, int length1,
+                         const char* text2, int length2);
+
 } // namespace dexil

@@ -1,58 +1,152 @@
 #include "record_sorter.h"
 
+#include "glossary_order.h"
+#include "platform/batch_queue.h"
 #include "sorted_keys.h"
 #include "sqlite_connection.h"
 
+#include <algorithm>
+
 namespace dexil {
 
-RecordSorter::RecordSorter(const Database& database, const SortOrder& order)
-    : fields_(order.fields()), connection_(database.connection_)
+void RecordSorter::Batch::clear()
+{
+    keys.clear();
+    cells.clear();
+    bytes.clear();
+    gathered.clear();
+    gatheredEnds.clear();
+}
+
+RecordSorter::RecordSorter(const Database& database, const SortOrder& order, Gathered gathered,
+                           int rowsPerBatch)
+    : fields_(order.fields()), connection_(database.connection_), gathered_(std::move(gathered)),
+      rowsPerBatch_(std::max(rowsPerBatch, 1)), queue_(std::make_unique<BatchQueue<Batch>>(4))
 {
     if (!connection_)
         throw DexilError(ErrorNumber::ObjectNotSet, QStringLiteral("No glossary database is open."),
                          QStringLiteral("Dexil.RecordSet"));
-    rows_ = std::make_unique<detail::RowSorter>(*connection_, fields_);
+    rows_ = std::make_unique<detail::RowSorter>(connection_->collator(), fields_);
 }
 
-RecordSorter::~RecordSorter() = default;
-
-void RecordSorter::reserve(qint64 records)
+RecordSorter::~RecordSorter()
 {
-    rows_->reserve(records);
-}
-
-void RecordSorter::add(const StoredRecord& record)
-{
-    rows_->startRow(record.key_);
-    for (size_t i = 0; i < fields_.size(); ++i) {
-        const int at = record.column(fields_[i]);
-        const int type = record.type(at);
-        switch (type) {
-        case SQLITE_INTEGER:
-            rows_->addValue(i, type, record.integer(at), 0, nullptr, 0);
-            break;
-        case SQLITE_FLOAT:
-            rows_->addValue(i, type, 0, record.real(at), nullptr, 0);
-            break;
-        case SQLITE_TEXT:
-        case SQLITE_BLOB: {
-            const QByteArrayView bytes = record.bytes(at, type);
-            rows_->addValue(i, type, 0, 0, bytes.data(), int(bytes.size()));
-            break;
-        }
-        default:
-            rows_->addValue(i, type, 0, 0, nullptr, 0);
-        }
+    if (gathering_.joinable()) {
+        queue_->close();
+        gathering_.join();
     }
 }
 
-qint64 RecordSorter::size() const
+void RecordSorter::stopGathering()
 {
-    return rows_->size();
+    if (gathering_.joinable()) {
+        queue_->finish();
+        gathering_.join();
+    }
+    if (failure_)
+        std::rethrow_exception(failure_);
+}
+
+void RecordSorter::reserve(qint64 records)
+{
+    if (!started_)
+        rows_->reserve(records);
+}
+
+void RecordSorter::add(const StoredRecord& record, QByteArrayView bytes)
+{
+    ++added_;
+    batch_.gathered.append(bytes.data(), size_t(bytes.size()));
+    batch_.gatheredEnds.push_back(batch_.gathered.size());
+    batch_.keys.push_back(record.key_);
+    for (const Field field : fields_) {
+        StoredRecord::HeldCell& cell =
+            batch_.cells.emplace_back(record.held_[record.column(field) - 1]);
+        if (cell.type == SQLITE_TEXT || cell.type == SQLITE_BLOB) {
+            cell.offset = qsizetype(batch_.bytes.size());
+            batch_.bytes.append(cell.data, size_t(cell.length));
+            cell.data = nullptr;
+        }
+    }
+    if (qint64(batch_.keys.size()) >= rowsPerBatch_)
+        handOver();
+}
+
+void RecordSorter::handOver()
+{
+    if (!started_) {
+        started_ = true;
+        gathering_ = std::thread([this] { gather(); });
+    }
+    std::vector<Batch> full;
+    full.push_back(std::move(batch_));
+    batch_ = Batch();
+    // A batch given back keeps its memory for the next one.
+    queue_->takeSpent(spent_);
+    if (!spent_.empty()) {
+        if (!spent_.back().empty()) {
+            batch_ = std::move(spent_.back().front());
+            batch_.clear();
+        }
+        spent_.pop_back();
+    }
+    // Refused once the gathering thread has failed: the walk stops with why.
+    if (!queue_->push(std::move(full)))
+        stopGathering();
+}
+
+void RecordSorter::gather()
+{
+    try {
+        // A collator of this thread's own: the walk's thread may use the
+        // connection's meanwhile.
+        const QCollator order = glossaryCollator();
+        // Each record of a batch as a record of the order's fields alone.
+        StoredRecord fields;
+        fields.columns_.fill(-1);
+        for (size_t i = 0; i < fields_.size(); ++i)
+            fields.columns_[fieldIndex(fields_[i])] = int(i) + 1;
+        std::vector<Batch> batches;
+        while (queue_->pop(batches)) {
+            for (Batch& batch : batches) {
+                for (StoredRecord::HeldCell& cell : batch.cells) {
+                    if (cell.type == SQLITE_TEXT || cell.type == SQLITE_BLOB)
+                        cell.data = batch.bytes.data() + cell.offset;
+                }
+                size_t gatheredAt = 0;
+                for (size_t row = 0; row < batch.keys.size(); ++row) {
+                    const StoredRecord::HeldCell* cells = batch.cells.data() + row * fields_.size();
+                    rows_->startRow(batch.keys[row]);
+                    for (size_t i = 0; i < fields_.size(); ++i) {
+                        const StoredRecord::HeldCell& c = cells[i];
+                        rows_->addValue(i, c.type, c.type == SQLITE_FLOAT ? 0 : c.integer,
+                                        c.type == SQLITE_FLOAT ? c.real : 0, c.data, c.length);
+                    }
+                    const size_t end = batch.gatheredEnds[row];
+                    if (gathered_) {
+                        fields.key_ = batch.keys[row];
+                        fields.held_ = cells;
+                        gathered_(fields, QByteArrayView(batch.gathered.data() + gatheredAt,
+                                                         qsizetype(end - gatheredAt)));
+                    }
+                    gatheredAt = end;
+                }
+            }
+            rows_->markRuns(order);
+            queue_->giveBack(std::move(batches));
+            batches = {};
+        }
+    } catch (...) {
+        failure_ = std::current_exception();
+        queue_->close();
+    }
 }
 
 std::vector<quint32> RecordSorter::sorted()
 {
+    if (!batch_.keys.empty())
+        handOver();
+    stopGathering();
     return rows_->sortedRows();
 }
 

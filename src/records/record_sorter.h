@@ -3,10 +3,16 @@
 #include "fields.h"
 #include "record_store.h"
 
+#include <exception>
+#include <functional>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace dexil {
+
+template <typename T> class BatchQueue;
 
 namespace detail {
 class RowSorter;
@@ -16,27 +22,66 @@ class RowSorter;
 // `order` would list them, ties by row number, so that one walk can use the
 // records in its own order and gather them for another: a page lists its
 // contents by term and its entries by category from one reading.
+//
+// The walk's thread only copies the order's fields; a thread of the
+// sorter's own gathers them and does most of the sorting's comparisons
+// while the walk goes on.
 class RecordSorter {
 public:
+    // Given each record's fields of the order (a record that holds only
+    // those) and its bytes from add(), in the order added, on the gathering
+    // thread: what the caller keeps of each record can be stored there too.
+    // What it throws fails the sort.
+    using Gathered = std::function<void(const StoredRecord& fields, QByteArrayView bytes)>;
+
     // The order's fields are short ones (no definition or notes), and read
-    // by the walk.
-    RecordSorter(const Database& database, const SortOrder& order);
+    // by the walk. The fields are handed over `rowsPerBatch` records at a
+    // time.
+    RecordSorter(const Database& database, const SortOrder& order, Gathered gathered = {},
+                 int rowsPerBatch = 4096);
     ~RecordSorter();
     RecordSorter(const RecordSorter&) = delete;
     RecordSorter& operator=(const RecordSorter&) = delete;
 
-    // Room for as many records, when it is known.
+    // Room for as many records, when it is known, before the first add().
     void reserve(qint64 records);
-    // Takes the record as the next one, number size() before the call.
-    void add(const StoredRecord& record);
-    qint64 size() const;
+    // Takes the record as the next one, number size() before the call, with
+    // `bytes` for the Gathered function. Throws what failed the gathering
+    // thread as soon as it is known.
+    void add(const StoredRecord& record, QByteArrayView bytes = {});
+    qint64 size() const { return added_; }
     // The numbers of the records taken, in the order's order.
     std::vector<quint32> sorted();
 
+    // The fields of a batch of records, as the walk read them.
+    struct Batch {
+        std::vector<qint64> keys;
+        // The order's fields, record after record; a text's offset is in
+        // bytes, its data set on the gathering thread.
+        std::vector<StoredRecord::HeldCell> cells;
+        std::string bytes;
+        std::string gathered;             // each record's bytes for Gathered
+        std::vector<size_t> gatheredEnds; // where each record's end
+        void clear();
+    };
+
 private:
+    void handOver();
+    void gather();
+    void stopGathering();
+
     std::vector<Field> fields_;
     std::shared_ptr<detail::SqliteConnection> connection_; // kept open while sorting
     std::unique_ptr<detail::RowSorter> rows_;
+    Gathered gathered_;
+    int rowsPerBatch_;
+    qint64 added_ = 0;
+    Batch batch_;
+    std::vector<std::vector<Batch>> spent_;
+    std::unique_ptr<BatchQueue<Batch>> queue_;
+    std::exception_ptr failure_; // of the gathering thread
+    bool started_ = false;
+    std::thread gathering_;
 };
 
 } // namespace dexil

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace dexil::detail {
@@ -9,11 +10,15 @@ namespace dexil::detail {
 // are often stored close to their sorted order (an alphabetical list
 // imported, a few records added since), and an ordered run then costs one
 // comparison a record, where a plain sort costs about twenty.
-template <class Item, class Less> void mergeRuns(std::vector<Item>& items, Less less)
+// `known(before, item)`, when it has a value, tells whether item comes
+// before the item before it without a comparison.
+template <class Item, class Less, class Known>
+void mergeRuns(std::vector<Item>& items, Less less, Known known)
 {
     std::vector<size_t> bounds{0};
     for (size_t i = 1; i < items.size(); ++i) {
-        if (less(items[i], items[i - 1]))
+        const std::optional<bool> isLess = known(items[i - 1], items[i]);
+        if (isLess ? *isLess : less(items[i], items[i - 1]))
             bounds.push_back(i);
     }
     bounds.push_back(items.size());
@@ -39,6 +44,11 @@ template <class Item, class Less> void mergeRuns(std::vector<Item>& items, Less 
         items.swap(merged);
         bounds.swap(next);
     }
+}
+
+template <class Item, class Less> void mergeRuns(std::vector<Item>& items, Less less)
+{
+    mergeRuns(items, less, [](const Item&, const Item&) { return std::optional<bool>(); });
 }
 
 } // namespace dexil::detail

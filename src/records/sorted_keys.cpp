@@ -1,5 +1,6 @@
 #include "sorted_keys.h"
 
+#include "glossary_order.h"
 #include "run_merge.h"
 #include "sqlite_connection.h"
 
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
+#include <unordered_map>
 
 namespace dexil::detail {
 
@@ -61,7 +63,10 @@ int compareNumbers(const Cell& a, const Cell& b)
     return x < y ? -1 : x > y;
 }
 
-int compareCells(const SqliteConnection& db, const Column& column, const Cell& a, const Cell& b)
+// Texts of a column with few values are compared by rank once the ranks
+// are known (`byRank`), otherwise by the collation, with the same result.
+int compareCells(const QCollator& order, const Column& column, const Cell& a, const Cell& b,
+                 bool byRank)
 {
     if (a.kind != b.kind)
         return a.kind < b.kind ? -1 : 1;
@@ -69,9 +74,9 @@ int compareCells(const SqliteConnection& db, const Column& column, const Cell& a
     case Number:
         return compareNumbers(a, b);
     case Text:
-        if (column.ranked)
+        if (byRank && column.ranked)
             return column.rank[size_t(a.offset)] - column.rank[size_t(b.offset)];
-        return db.compareTexts(column.data(a), a.length, column.data(b), b.length);
+        return compareGlossaryTexts(order, column.data(a), a.length, column.data(b), b.length);
     case Blob: {
         const int common =
             std::memcmp(column.data(a), column.data(b), size_t(std::min(a.length, b.length)));
@@ -108,14 +113,15 @@ void storeText(Column& column, Cell& c, bool isText, const char* data, int lengt
 }
 
 // The rank of each distinct text: equal texts in the collation share one.
-void rankDistinct(const SqliteConnection& db, Column& column)
+void rankDistinct(const QCollator& order, Column& column)
 {
     std::vector<int> byOrder(column.distinct.size());
     std::iota(byOrder.begin(), byOrder.end(), 0);
     const auto compare = [&](int a, int b) {
         const QByteArray& x = column.distinct[size_t(a)];
         const QByteArray& y = column.distinct[size_t(b)];
-        return db.compareTexts(x.constData(), int(x.size()), y.constData(), int(y.size()));
+        return compareGlossaryTexts(order, x.constData(), int(x.size()), y.constData(),
+                                    int(y.size()));
     };
     std::sort(byOrder.begin(), byOrder.end(), [&](int a, int b) { return compare(a, b) < 0; });
     column.rank.assign(column.distinct.size(), 0);
@@ -129,14 +135,45 @@ void rankDistinct(const SqliteConnection& db, Column& column)
 
 } // namespace
 
+// Up to this many leading columns of few values group rows for markRuns:
+// eleven bits each in a group's number.
+constexpr size_t MaxMarkedLead = 5;
+
+// What markRuns found of a row.
+enum Mark : quint8 { Unmarked, InOrder, OutOfOrder };
+
 struct RowSorter::Impl {
-    const SqliteConnection& db;
+    const QCollator& order;
     std::vector<Column> columns;
     std::vector<qint64> keys;
+    // For each row marked, the row before it in its group and how the two
+    // compare.
+    std::vector<quint32> previous;
+    std::vector<quint8> marks;
+    std::unordered_map<quint64, quint32> lastInGroup;
+
+    // The group of a row: its leading cells of few values, and how many
+    // there are; 0 when its first cell is not one.
+    quint64 groupOf(size_t row, size_t& lead) const
+    {
+        quint64 group = 0;
+        for (lead = 0; lead < columns.size() && lead < MaxMarkedLead; ++lead) {
+            const Cell& c = columns[lead].cells[row];
+            quint64 code;
+            if (c.kind == Null)
+                code = 1;
+            else if (c.kind == Text && c.interned)
+                code = quint64(c.offset) + 2;
+            else
+                break;
+            group = group << 11 | code;
+        }
+        return lead == 0 ? 0 : group | quint64(lead) << 60;
+    }
 };
 
-RowSorter::RowSorter(const SqliteConnection& db, const std::vector<Field>& fields)
-    : d_(std::make_unique<Impl>(Impl{db, {}, {}}))
+RowSorter::RowSorter(const QCollator& order, const std::vector<Field>& fields)
+    : d_(std::make_unique<Impl>(Impl{order, {}, {}, {}, {}, {}}))
 {
     for (Field field : fields)
         d_->columns.push_back(Column{field, {}, {}, {}, {}, {}, true});
@@ -194,14 +231,41 @@ qint64 RowSorter::key(quint32 row) const
     return d_->keys[row];
 }
 
+void RowSorter::markRuns(const QCollator& order)
+{
+    Impl& d = *d_;
+    const std::vector<Column>& columns = d.columns;
+    for (size_t row = d.marks.size(); row < d.keys.size(); ++row) {
+        size_t lead = 0;
+        const quint64 group = d.groupOf(row, lead);
+        d.previous.push_back(0);
+        d.marks.push_back(Unmarked);
+        if (group == 0)
+            continue;
+        const auto [last, isFirst] = d.lastInGroup.try_emplace(group, quint32(row));
+        if (isFirst)
+            continue;
+        // The leading cells are the same texts: the rest decides.
+        const quint32 before = last->second;
+        int c = 0;
+        for (size_t i = lead; i < columns.size() && c == 0; ++i)
+            c = compareCells(order, columns[i], columns[i].cells[row], columns[i].cells[before],
+                             false);
+        const bool isLess = c != 0 ? c < 0 : d.keys[row] < d.keys[before];
+        d.previous.back() = before;
+        d.marks.back() = isLess ? OutOfOrder : InOrder;
+        last->second = quint32(row);
+    }
+}
+
 std::vector<quint32> RowSorter::sortedRows()
 {
-    const SqliteConnection& db = d_->db;
+    const QCollator& collator = d_->order;
     std::vector<Column>& columns = d_->columns;
     const std::vector<qint64>& rowids = d_->keys;
     for (Column& column : columns) {
         if (column.ranked)
-            rankDistinct(db, column);
+            rankDistinct(collator, column);
     }
 
     std::vector<quint32> order(rowids.size());
@@ -240,20 +304,32 @@ std::vector<quint32> RowSorter::sortedRows()
         std::stable_sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
             for (size_t i = 0; i < rankedLead; ++i) {
                 const Column& column = columns[i];
-                if (const int c = compareCells(db, column, column.cells[a], column.cells[b]);
+                if (const int c =
+                        compareCells(collator, column, column.cells[a], column.cells[b], true);
                     c != 0)
                     return c < 0;
             }
             return false;
         });
     }
-    mergeRuns(order, [&](quint32 a, quint32 b) {
-        for (const Column& column : columns) {
-            if (const int c = compareCells(db, column, column.cells[a], column.cells[b]); c != 0)
-                return c < 0;
-        }
-        return rowids[a] < rowids[b];
-    });
+    const std::vector<quint32>& previous = d_->previous;
+    const std::vector<quint8>& marks = d_->marks;
+    mergeRuns(
+        order,
+        [&](quint32 a, quint32 b) {
+            for (const Column& column : columns) {
+                if (const int c =
+                        compareCells(collator, column, column.cells[a], column.cells[b], true);
+                    c != 0)
+                    return c < 0;
+            }
+            return rowids[a] < rowids[b];
+        },
+        [&](quint32 before, quint32 row) -> std::optional<bool> {
+            if (row < marks.size() && marks[row] != Unmarked && previous[row] == before)
+                return marks[row] == OutOfOrder;
+            return std::nullopt;
+        });
     return order;
 }
 
@@ -264,7 +340,7 @@ std::vector<qint64> sortedKeys(SqliteConnection& db, const std::vector<Field>& f
         sql += ", " + fieldName(field).toStdString();
     sql += " FROM TPNote";
 
-    RowSorter sorter(db, fields);
+    RowSorter sorter(db.collator(), fields);
     sqlite3_stmt* stmt = db.statement(sql);
     {
         StatementGuard guard(stmt);

@@ -2,6 +2,7 @@
 
 #include "fields.h"
 
+#include <QCollator>
 #include <QtGlobal>
 #include <memory>
 #include <vector>
@@ -22,7 +23,9 @@ std::vector<qint64> sortedKeys(SqliteConnection& db, const std::vector<Field>& f
 // and its values of the fields, as SQLite gives them, one row after another.
 class RowSorter {
 public:
-    RowSorter(const SqliteConnection& db, const std::vector<Field>& fields);
+    // `order` compares texts (glossaryCollator()); it is used by the thread
+    // that sorts.
+    RowSorter(const QCollator& order, const std::vector<Field>& fields);
     ~RowSorter();
     RowSorter(const RowSorter&) = delete;
     RowSorter& operator=(const RowSorter&) = delete;
@@ -36,6 +39,12 @@ public:
 
     qint64 size() const;
     qint64 key(quint32 row) const;
+    // Compares each row added since the last call with the one before it
+    // that has the same leading few-valued texts (a category), so that the
+    // sort later knows where such rows run in order without comparing them
+    // again. A thread that gathers the rows while another reads them does
+    // this work ahead; it uses `order`, a collator of its own.
+    void markRuns(const QCollator& order);
     // The numbers of the rows, from 0 in the order they came, sorted.
     std::vector<quint32> sortedRows();
 

@@ -10,9 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QStringDecoder>
 #include <QStringList>
-#include <QVarLengthArray>
 #include <algorithm>
 #include <cstring>
 
@@ -22,36 +20,11 @@ namespace {
 
 const QString Source = QStringLiteral("Dexil.Database");
 
-// Decodes UTF-8 into a buffer that is reused, so a sort does not allocate at
-// every comparison.
-QStringView decodeInto(QVarLengthArray<QChar, 256>& buffer, const void* text, int length)
-{
-    buffer.resize(length);
-    const auto* bytes = static_cast<const unsigned char*>(text);
-    // Most terms and categories are plain ASCII, which widens byte by byte.
-    int i = 0;
-    while (i < length && bytes[i] < 0x80) {
-        buffer[i] = QChar(char16_t(bytes[i]));
-        ++i;
-    }
-    if (i == length)
-        return QStringView(buffer.data(), length);
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QChar* end = decoder.appendToBuffer(buffer.data(),
-                                        QByteArrayView(static_cast<const char*>(text), length));
-    return QStringView(buffer.data(), end - buffer.data());
-}
-
 int collateGlossary(void* collator, int length1, const void* text1, int length2, const void* text2)
 {
-    // Equal bytes are equal in every collation; in a sort by category most
-    // comparisons are between records of one category.
-    if (length1 == length2 && std::memcmp(text1, text2, size_t(length1)) == 0)
-        return 0;
-    static thread_local QVarLengthArray<QChar, 256> first;
-    static thread_local QVarLengthArray<QChar, 256> second;
-    const auto* c = static_cast<const QCollator*>(collator);
-    return c->compare(decodeInto(first, text1, length1), decodeInto(second, text2, length2));
+    return compareGlossaryTexts(*static_cast<const QCollator*>(collator),
+                                static_cast<const char*>(text1), length1,
+                                static_cast<const char*>(text2), length2);
 }
 
 } // namespace
@@ -183,10 +156,9 @@ void SqliteConnection::useSmallCache(bool on)
     exec(smallCacheRequests_ > 0 ? "PRAGMA cache_size=-8192" : CacheSizePragma);
 }
 
-int SqliteConnection::compareTexts(const char* text1, int length1, const char* text2,
-                                   int length2) const
+const QCollator& SqliteConnection::collator() const
 {
-    return collateGlossary(collator_.get(), length1, text1, length2, text2);
+    return *collator_;
 }
 
 SqliteConnection::~SqliteConnection()

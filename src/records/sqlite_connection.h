@@ -78,8 +78,9 @@ public:
     // that take each page once, which a small cache serves as well.
     void useSmallCache(bool on);
 
-    // Compares two UTF-8 texts as the store's sorted sets do (GlossaryCollation).
-    int compareTexts(const char* text1, int length1, const char* text2, int length2) const;
+    // The order of the store's sorted sets (GlossaryCollation), for
+    // compareGlossaryTexts on the connection's thread.
+    const QCollator& collator() const;
 
     // The file's format version as read at open, so that a later release can
     // bring an older file up to date.
