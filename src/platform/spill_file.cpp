@@ -11,6 +11,8 @@ namespace dexil {
 namespace {
 // Written out a block at a time.
 constexpr size_t BlockSize = size_t(1) << 20;
+// Bytes appended at least this many at a time are written at once.
+constexpr size_t LargeAppend = size_t(32) << 10;
 } // namespace
 
 SpillFile::SpillFile(const QString& folder, QString failure, QString source)
@@ -41,6 +43,12 @@ SpillFile::~SpillFile()
 
 void SpillFile::append(QByteArrayView bytes)
 {
+    if (size_t(bytes.size()) >= LargeAppend) {
+        // Written as it is, not copied into the buffer first.
+        flush();
+        write(bytes.data(), size_t(bytes.size()));
+        return;
+    }
     buffer_.append(bytes.data(), size_t(bytes.size()));
     if (buffer_.size() >= BlockSize)
         flush();
@@ -48,8 +56,12 @@ void SpillFile::append(QByteArrayView bytes)
 
 void SpillFile::flush()
 {
-    const char* data = buffer_.data();
-    size_t left = buffer_.size();
+    write(buffer_.data(), buffer_.size());
+    buffer_.clear();
+}
+
+void SpillFile::write(const char* data, size_t left)
+{
     while (left > 0) {
         const ssize_t done = ::pwrite(fd_, data, left, written_);
         if (done < 0 && errno == EINTR)
@@ -60,7 +72,6 @@ void SpillFile::flush()
         left -= size_t(done);
         written_ += done;
     }
-    buffer_.clear();
 }
 
 void SpillFile::read(qint64 offset, qint64 length, char* out)

@@ -30,6 +30,7 @@ public:
 
 private:
     void flush();
+    void write(const char* data, size_t length);
     [[noreturn]] void fail(int error) const;
 
     QString failure_;

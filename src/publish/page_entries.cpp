@@ -134,12 +134,25 @@ void PageEntries::writeInWalkOrder(LineSink& sink)
 
 void PageEntries::visitByCategory(const Visit& visit)
 {
+    const std::vector<quint32> order = sorter_->sorted();
     std::optional<std::uint32_t> lastHeading;
-    for (const quint32 n : sorter_->sorted()) {
-        const std::uint32_t heading = entryHeadings_[n];
-        const bool changed = heading != lastHeading;
+    for (size_t i = 0; i < order.size();) {
+        const std::uint32_t heading = entryHeadings_[order[i]];
+        const std::pair<QByteArray, QByteArray>* shown =
+            heading != lastHeading ? &headings_[heading] : nullptr;
         lastHeading = heading;
-        visit(changed ? &headings_[heading] : nullptr, entries_.entry(n));
+        // The entries up to the next heading, given a run read together at a time.
+        size_t end = i + 1;
+        while (end < order.size() && entryHeadings_[order[end]] == heading)
+            ++end;
+        while (i < end) {
+            size_t taken = 0;
+            const QByteArrayView lines =
+                entries_.entries(std::span(order).subspan(i, end - i), taken);
+            visit(shown, lines);
+            shown = nullptr;
+            i += taken;
+        }
     }
 }
 

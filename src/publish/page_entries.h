@@ -65,10 +65,11 @@ public:
 
     // Hands each entry's lines to the sink, in the walk's order.
     void writeInWalkOrder(LineSink& sink);
-    // Gives each entry in the order by category to `visit`, with the texts
-    // of its category and subcategory as UTF-8 (as the record's value gives
-    // them, empty when empty) when they differ in a byte from the entry
-    // before, nullptr when they are the same.
+    // Gives the entries in the order by category to `visit`, a run of them
+    // under one heading at a time, with the texts of their category and
+    // subcategory as UTF-8 (as the record's value gives them, empty when
+    // empty) when they differ in a byte from the entry before, nullptr when
+    // they are the same.
     using Visit =
         std::function<void(const std::pair<QByteArray, QByteArray>* heading, QByteArrayView lines)>;
     void visitByCategory(const Visit& visit);

@@ -83,6 +83,11 @@ void SetAsideEntries::writeAll(LineSink& sink)
 
 QByteArrayView SetAsideEntries::entry(std::uint32_t n)
 {
+    return entry(n, false);
+}
+
+QByteArrayView SetAsideEntries::entry(std::uint32_t n, bool nextFollows)
+{
     const Entry& e = entries_[n];
     const Block& block = blocks_[e.block];
     if (block.start < 0)
@@ -92,13 +97,35 @@ QByteArrayView SetAsideEntries::entry(std::uint32_t n)
     if (readStart_ < 0 || start < readStart_ || end > readStart_ + qint64(read_.size())) {
         // An entry that follows the last one read is likely followed by the
         // next: the rest of its block is read with it. Otherwise it alone.
-        const qint64 until = start == lastEnd_ ? block.start + block.length : end;
+        const qint64 until = start == lastEnd_ || nextFollows ? block.start + block.length : end;
         read_.resize(size_t(until - start));
         file_->read(start, until - start, read_.data());
         readStart_ = start;
     }
     lastEnd_ = end;
     return QByteArrayView(read_.data() + (start - readStart_), e.length);
+}
+
+QByteArrayView SetAsideEntries::entries(std::span<const std::uint32_t> order, size_t& taken)
+{
+    const auto follows = [&](std::uint32_t a, std::uint32_t b) {
+        return entries_[b].block == entries_[a].block &&
+               entries_[b].offset == entries_[a].offset + entries_[a].length;
+    };
+    const QByteArrayView first = entry(order[0], order.size() > 1 && follows(order[0], order[1]));
+    const qint64 heldEnd = readStart_ + qint64(read_.size());
+    taken = 1;
+    qsizetype length = first.size();
+    for (; taken < order.size(); ++taken) {
+        const Entry& e = entries_[order[taken]];
+        const Block& block = blocks_[e.block];
+        const qint64 start = block.start + e.offset;
+        if (block.start < 0 || start != lastEnd_ || start + e.length > heldEnd)
+            break;
+        lastEnd_ = start + e.length;
+        length += e.length;
+    }
+    return QByteArrayView(first.data(), length);
 }
 
 } // namespace dexil

@@ -5,6 +5,7 @@
 #include <QByteArrayView>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,11 @@ public:
     void writeAll(LineSink& sink);
     // The lines of entry `n`, valid until the next call.
     QByteArrayView entry(std::uint32_t n);
+    // The lines of the entries numbered in `order`, from the first on, as
+    // far as they lie one after another in what is read at once (entries
+    // of a group read in the order they came): one view for the run, valid
+    // until the next call. `taken`: how many entries it holds, at least 1.
+    QByteArrayView entries(std::span<const std::uint32_t> order, size_t& taken);
 
 private:
     struct Block {
@@ -44,6 +50,8 @@ private:
         std::uint32_t length;
     };
     void writeBlock(std::uint32_t block);
+    // `nextFollows`: the entry after it in the file is read next.
+    QByteArrayView entry(std::uint32_t n, bool nextFollows);
     std::uint32_t openBlock(std::uint32_t group);
 
     std::unique_ptr<SpillFile> file_;

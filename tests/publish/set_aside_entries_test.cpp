@@ -57,6 +57,49 @@ TEST(SetAsideEntries, GiveEachEntryBackInAnyOrder)
     }
 }
 
+// Runs of entries read together hold the entries asked for, in order, and
+// entries of a group read in the order they came come many at a time.
+TEST(SetAsideEntries, GiveRunsOfEntriesThatLieTogether)
+{
+    test::TempFolder folder;
+    auto inFewGroups = someEntries();
+    for (size_t i = 0; i < inFewGroups.size(); ++i)
+        inFewGroups[i].second = std::uint32_t(i % 3);
+    auto inManyGroups = someEntries();
+    for (const auto* entries : {&inFewGroups, &inManyGroups}) {
+        SetAsideEntries kept(std::make_unique<SpillFile>(folder.path(), "failed: ", "test"), true);
+        for (const auto& [lines, group] : *entries)
+            kept.add(lines, group);
+        std::vector<std::uint32_t> byGroup(entries->size());
+        for (std::uint32_t n = 0; n < byGroup.size(); ++n)
+            byGroup[n] = n;
+        std::stable_sort(byGroup.begin(), byGroup.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return (*entries)[a].second < (*entries)[b].second;
+        });
+        std::vector<std::uint32_t> shuffled = byGroup;
+        std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(11));
+        for (const auto* reading : {&byGroup, &shuffled}) {
+            QByteArray expected;
+            for (const std::uint32_t n : *reading)
+                expected += (*entries)[n].first;
+            QByteArray got;
+            size_t runs = 0;
+            for (size_t i = 0; i < reading->size();) {
+                size_t taken = 0;
+                got += kept.entries(std::span(*reading).subspan(i), taken).toByteArray();
+                ASSERT_GE(taken, 1u);
+                i += taken;
+                ++runs;
+            }
+            EXPECT_EQ(got, expected);
+            if (entries == &inFewGroups && reading == &byGroup) {
+                // A block holds about a hundred of these entries.
+                EXPECT_LT(runs, entries->size() / 50) << "entries of a group come in long runs";
+            }
+        }
+    }
+}
+
 TEST(SetAsideEntries, WriteAllGivesTheEntriesInTheOrderTheyCame)
 {
     test::TempFolder folder;
