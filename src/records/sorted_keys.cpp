@@ -153,11 +153,12 @@ struct RowSorter::Impl {
     std::unordered_map<quint64, quint32> lastInGroup;
 
     // The group of a row: its leading cells of few values, and how many
-    // there are; 0 when its first cell is not one.
+    // there are; 0 when its first cell is not one. The last field is never
+    // one of them: it is what the rows of a group are compared by.
     quint64 groupOf(size_t row, size_t& lead) const
     {
         quint64 group = 0;
-        for (lead = 0; lead < columns.size() && lead < MaxMarkedLead; ++lead) {
+        for (lead = 0; lead + 1 < columns.size() && lead < MaxMarkedLead; ++lead) {
             const Cell& c = columns[lead].cells[row];
             quint64 code;
             if (c.kind == Null)

@@ -793,6 +793,89 @@ TEST_F(RecordSetTest, RecordsSortedFromAWalkComeInTheOrderOfASortedSet)
     }
 }
 
+// The sorter's thread learns, category by category, where the walk's
+// records already run in order. "Fruit" and "fruit" are one category in the
+// sort but two texts: a record of one is never taken as in order after a
+// record of the other without comparing them. Batches of every size give
+// the same order. Terms are too many to rank, as in a real glossary.
+TEST_F(RecordSetTest, RecordsSortedOnTheSortersThreadKeepCategoriesEqualInTheCollationApart)
+{
+    std::vector<RawRecord> rows;
+    for (int i = 0; i < 1100; ++i)
+        rows.push_back(RawRecord{QString("filler %1").arg(1100 - i), {}, {}, QString("more")});
+    const struct {
+        const char* category;
+        const char* term;
+    } records[] = {{"Fruit", "a"}, {"fruit", "c"}, {"Fruit", "b"}, {"fruit", "d"},  {"veg", "z"},
+                   {"Fruit", "b"}, {"veg", "y"},   {"fruit", "a"}, {"FRUIT", "bb"}, {"veg", "z"}};
+    for (const auto& r : records)
+        rows.push_back(RawRecord{QString(r.term), {}, {}, QString(r.category)});
+    makeGlossary(path, rows);
+    db = Database::open(path);
+    const SortOrder order = SortOrder::parse(u"Category, Subcategory, ShortDesc");
+    RecordSet sortedSet = db.openRecordSet(QStringLiteral("TPNote"), order);
+    std::vector<qint64> expected;
+    for (sortedSet.moveFirst(); !sortedSet.atEnd(); sortedSet.moveNext())
+        expected.push_back(*sortedSet.bookmark());
+    ASSERT_EQ(expected.size(), rows.size());
+
+    for (const int batch : {1, 2, 3, 4096}) {
+        RecordSet walked = db.openRecordSet(QStringLiteral("TPNote"));
+        std::vector<qint64> walkedKeys;
+        std::vector<qint64> gatheredKeys;
+        RecordSorter sorter(
+            db, order,
+            [&](const StoredRecord& fields, QByteArrayView bytes) {
+                std::string category;
+                fields.appendText(category, Field::Category);
+                EXPECT_EQ(bytes.toByteArray().toStdString(), category);
+                gatheredKeys.push_back(qint64(gatheredKeys.size()));
+            },
+            batch);
+        walked.walk(qint64(rows.size()), {Field::ShortDesc, Field::Category, Field::Subcategory},
+                    [&](const StoredRecord& record) {
+                        std::string category;
+                        record.appendText(category, Field::Category);
+                        sorter.add(record, QByteArrayView(category));
+                    });
+        for (walked.moveFirst(); !walked.atEnd(); walked.moveNext())
+            walkedKeys.push_back(*walked.bookmark());
+        std::vector<qint64> sorted;
+        for (const quint32 n : sorter.sorted())
+            sorted.push_back(walkedKeys[n]);
+        EXPECT_EQ(sorted, expected) << "batches of " << batch;
+        EXPECT_EQ(gatheredKeys.size(), rows.size());
+    }
+}
+
+// What fails on the sorter's thread stops the walk that feeds it, and the
+// sort, with that error.
+TEST_F(RecordSetTest, AFailureOnTheSortersThreadStopsTheWalkWithIt)
+{
+    makeGlossary(path, mixedCategories());
+    db = Database::open(path);
+    RecordSet walked = db.openRecordSet(QStringLiteral("TPNote"));
+    int gathered = 0;
+    RecordSorter sorter(
+        db, SortOrder::parse(u"Category, ShortDesc"),
+        [&](const StoredRecord&, QByteArrayView) {
+            if (++gathered == 3)
+                throw DexilError(ErrorNumber::DiskFull, QStringLiteral("full"),
+                                 QStringLiteral("test"));
+        },
+        1);
+    int added = 0;
+    EXPECT_EQ(errorOf([&] {
+                  walked.walk(99, {Field::ShortDesc, Field::Category}, [&](const StoredRecord& r) {
+                      sorter.add(r);
+                      ++added;
+                  });
+              }),
+              ErrorNumber::DiskFull);
+    EXPECT_LT(added, 14) << "the walk stops once the failure is known";
+    EXPECT_EQ(errorOf([&] { sorter.sorted(); }), ErrorNumber::DiskFull);
+}
+
 TEST_F(RecordSetTest, AWalkInChunksVisitsTheRecordsBeforeOneDeletedAndStopsOnIt)
 {
     makeGlossary(path, mixedCategories());
