@@ -39,10 +39,8 @@ RecordSorter::~RecordSorter()
 
 void RecordSorter::stopGathering()
 {
-    if (gathering_.joinable()) {
-        queue_->finish();
+    if (gathering_.joinable())
         gathering_.join();
-    }
     if (failure_)
         std::rethrow_exception(failure_);
 }
@@ -136,18 +134,27 @@ void RecordSorter::gather()
             queue_->giveBack(std::move(batches));
             batches = {};
         }
+        if (finishing_)
+            sorted_.set_value(rows_->sortedRows());
     } catch (...) {
         failure_ = std::current_exception();
         queue_->close();
+        sorted_.set_exception(failure_);
     }
+    // What the sort held goes here, while the walk's thread goes on with
+    // the order.
+    rows_.reset();
 }
 
 std::vector<quint32> RecordSorter::sorted()
 {
     if (!batch_.keys.empty())
         handOver();
-    stopGathering();
-    return rows_->sortedRows();
+    if (!started_)
+        return rows_->sortedRows();
+    finishing_ = true;
+    queue_->finish();
+    return sorted_.get_future().get();
 }
 
 } // namespace dexil

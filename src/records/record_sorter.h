@@ -3,8 +3,10 @@
 #include "fields.h"
 #include "record_store.h"
 
+#include <atomic>
 #include <exception>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -38,7 +40,7 @@ public:
     // by the walk. The fields are handed over `rowsPerBatch` records at a
     // time.
     RecordSorter(const Database& database, const SortOrder& order, Gathered gathered = {},
-                 int rowsPerBatch = 4096);
+                 int rowsPerBatch = 1024);
     ~RecordSorter();
     RecordSorter(const RecordSorter&) = delete;
     RecordSorter& operator=(const RecordSorter&) = delete;
@@ -50,7 +52,7 @@ public:
     // thread as soon as it is known.
     void add(const StoredRecord& record, QByteArrayView bytes = {});
     qint64 size() const { return added_; }
-    // The numbers of the records taken, in the order's order.
+    // The numbers of the records taken, in the order's order; asked once.
     std::vector<quint32> sorted();
 
     // The fields of a batch of records, as the walk read them.
@@ -80,6 +82,8 @@ private:
     std::vector<std::vector<Batch>> spent_;
     std::unique_ptr<BatchQueue<Batch>> queue_;
     std::exception_ptr failure_; // of the gathering thread
+    std::atomic<bool> finishing_ = false;
+    std::promise<std::vector<quint32>> sorted_;
     bool started_ = false;
     std::thread gathering_;
 };
