@@ -242,14 +242,43 @@ void prepare(const CsvRow& source, const std::vector<Field>& columns, PreparedRo
     }
 }
 
-// Reads and checks the rows on a thread of its own, a batch at a time,
-// while the caller's thread stores them. A few batches are held at most, so
-// a reader that runs ahead waits instead of holding the file; the batches
+// The rows stored with one INSERT: enough to share the cost of running a
+// statement, few enough that the statement stays small.
+constexpr std::size_t StoredTogether = 32;
+
+// Rows read and checked, and each full run of them without a problem
+// gathered for storing together, on the reading thread.
+struct RowBlock {
+    static constexpr std::size_t Rows = 256;
+    static constexpr std::size_t Runs = Rows / StoredTogether;
+
+    std::vector<PreparedRow> rows; // `used` of them are this block's
+    std::size_t used = 0;
+    std::array<NewRun, Runs> runs;
+    std::array<bool, Runs> gathered{};
+
+    // Gathers the run of rows from `at`, when it is whole and none has a
+    // problem.
+    void gather(std::size_t at)
+    {
+        std::array<const NewRecord*, StoredTogether> records;
+        bool ready = at + StoredTogether <= used;
+        for (std::size_t i = 0; ready && i < StoredTogether; ++i) {
+            ready = !rows[at + i].problem;
+            records[i] = &rows[at + i].record;
+        }
+        gathered[at / StoredTogether] =
+            ready && runs[at / StoredTogether].gather(records.data(), StoredTogether);
+    }
+};
+
+// Reads and checks the rows on a thread of its own, a block at a time,
+// while the caller's thread stores them. A few blocks are held at most, so
+// a reader that runs ahead waits instead of holding the file; the blocks
 // stored come back to be filled again, so their records keep their memory.
 class RowReader {
 public:
-    static constexpr std::size_t BatchSize = 256;
-    static constexpr std::size_t KeptBatches = 4;
+    static constexpr std::size_t KeptBlocks = 4;
 
     RowReader(CsvReader& reader, const std::vector<Field>& columns)
         : thread_([this, &reader, &columns] { run(reader, columns); })
@@ -264,11 +293,11 @@ public:
     RowReader(const RowReader&) = delete;
     RowReader& operator=(const RowReader&) = delete;
 
-    // The next batch; false when the reading has ended.
-    bool pop(std::vector<PreparedRow>& batch) { return queue_.pop(batch); }
-    // Hands back a batch that is stored.
-    void giveBack(std::vector<PreparedRow> batch) { queue_.giveBack(std::move(batch)); }
-    // After the last batch: rethrows what ended the reading, if anything
+    // The next block (one, in the batch); false when the reading has ended.
+    bool pop(std::vector<RowBlock>& batch) { return queue_.pop(batch); }
+    // Hands back a block that is stored.
+    void giveBack(std::vector<RowBlock> batch) { queue_.giveBack(std::move(batch)); }
+    // After the last block: rethrows what ended the reading, if anything
     // other than the end of the file did.
     void join()
     {
@@ -282,44 +311,49 @@ private:
     {
         try {
             CsvRow source;
-            std::vector<PreparedRow> batch;
-            std::size_t used = 0;
-            // The batches stored and given back, to fill again; a few are
+            std::vector<RowBlock> batch;
+            // The blocks stored and given back, to fill again; a few are
             // kept, the rest let go. They are taken before each push, which
             // lets go of those still given back.
-            std::vector<std::vector<PreparedRow>> spent;
-            const auto nextBatch = [&] {
+            std::vector<std::vector<RowBlock>> spent;
+            const auto nextBlock = [&] {
                 if (spent.empty()) {
-                    batch = {};
-                    batch.reserve(BatchSize);
+                    batch = std::vector<RowBlock>(1);
+                    batch.front().rows.reserve(RowBlock::Rows);
                 } else {
                     batch = std::move(spent.back());
                     spent.pop_back();
                 }
-                used = 0;
+                batch.front().used = 0;
             };
             const auto send = [&] {
                 queue_.takeSpent(spent);
-                if (spent.size() > KeptBatches)
-                    spent.resize(KeptBatches);
-                // Rows left over from the batch's last filling go.
-                batch.resize(used);
+                if (spent.size() > KeptBlocks)
+                    spent.resize(KeptBlocks);
+                RowBlock& block = batch.front();
+                // Rows left over from the block's last filling go.
+                block.rows.resize(block.used);
+                if (block.used % StoredTogether != 0)
+                    block.gather(block.used - block.used % StoredTogether);
                 return queue_.push(std::move(batch));
             };
-            nextBatch();
+            nextBlock();
             bool open = true;
             while (open && reader.next(source)) {
                 if (isBlank(source))
                     continue;
-                if (used == batch.size())
-                    batch.emplace_back();
-                prepare(source, columns, batch[used++]);
-                if (used >= BatchSize) {
+                RowBlock& block = batch.front();
+                if (block.used == block.rows.size())
+                    block.rows.emplace_back();
+                prepare(source, columns, block.rows[block.used++]);
+                if (block.used % StoredTogether == 0)
+                    block.gather(block.used - StoredTogether);
+                if (block.used >= RowBlock::Rows) {
                     open = send();
-                    nextBatch();
+                    nextBlock();
                 }
             }
-            if (open && used > 0)
+            if (open && batch.front().used > 0)
                 send();
         } catch (...) {
             failure_ = std::current_exception();
@@ -327,14 +361,10 @@ private:
         queue_.finish();
     }
 
-    BatchQueue<PreparedRow> queue_;
+    BatchQueue<RowBlock> queue_;
     std::exception_ptr failure_;
     std::thread thread_;
 };
-
-// The rows stored with one INSERT: enough to share the cost of running a
-// statement, few enough that the statement stays small.
-constexpr std::size_t StoredTogether = 32;
 
 } // namespace
 
@@ -433,18 +463,12 @@ CsvImportResult importCsv(ByteSource& source, Database& database, RecordSet& not
     };
     // A run of rows with one INSERT, where none has a problem and the table
     // takes them so; false, with none stored, when they go one by one.
-    std::vector<const NewRecord*> together;
-    together.reserve(StoredTogether);
-    const auto storeTogether = [&](PreparedRow* run, std::size_t count) {
-        together.clear();
-        for (std::size_t i = 0; i < count; ++i) {
-            if (run[i].problem)
-                return false;
-            together.push_back(&run[i].record);
-        }
+    // `add` stores them, from the run gathered on the reading thread or from
+    // the records.
+    const auto storeRun = [&](const PreparedRow* run, std::size_t count, const auto& add) {
         batches.begin();
         try {
-            if (!noteSet.addNewTogether(together))
+            if (!add())
                 return false;
         } catch (const DexilError& error) {
             // SQLite rolled the transaction back: the open batch is lost.
@@ -457,17 +481,35 @@ CsvImportResult importCsv(ByteSource& source, Database& database, RecordSet& not
         batches.stored(run[0].line, run[count - 1].line, qint64(count));
         return true;
     };
+    std::vector<const NewRecord*> together;
+    together.reserve(StoredTogether);
+    const auto storeTogether = [&](const RowBlock& block, std::size_t at) {
+        const PreparedRow* const run = &block.rows[at];
+        if (block.gathered[at / StoredTogether])
+            return storeRun(run, StoredTogether, [&] {
+                return noteSet.addNewTogether(block.runs[at / StoredTogether]);
+            });
+        together.clear();
+        for (std::size_t i = 0; i < StoredTogether; ++i) {
+            if (run[i].problem)
+                return false;
+            together.push_back(&run[i].record);
+        }
+        return storeRun(run, StoredTogether, [&] { return noteSet.addNewTogether(together); });
+    };
     try {
-        std::vector<PreparedRow> batch;
+        std::vector<RowBlock> batch;
         while (rows.pop(batch)) {
-            for (std::size_t at = 0; at < batch.size();) {
-                const std::size_t run = std::min(StoredTogether, batch.size() - at);
-                if (run == StoredTogether && storeTogether(&batch[at], run)) {
+            RowBlock& block = batch.front();
+            std::vector<PreparedRow>& prepared = block.rows;
+            for (std::size_t at = 0; at < prepared.size();) {
+                const std::size_t run = std::min(StoredTogether, prepared.size() - at);
+                if (run == StoredTogether && storeTogether(block, at)) {
                     at += run;
                     continue;
                 }
                 for (const std::size_t end = at + run; at < end; ++at)
-                    storeOne(batch[at]);
+                    storeOne(prepared[at]);
             }
             rows.giveBack(std::move(batch));
             batch = {};

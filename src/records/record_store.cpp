@@ -385,16 +385,9 @@ struct RecordSet::Impl {
             });
     }
 
-    // Whether the two records give the field the same value to store.
     static bool sameValue(const NewRecord& a, const NewRecord& b, int column)
     {
-        if (a.asUtf8_.test(column) != b.asUtf8_.test(column))
-            return false;
-        if (a.asUtf8_.test(column))
-            return a.utf8_[column] == b.utf8_[column];
-        const QVariant& x = a.values_[column];
-        const QVariant& y = b.values_[column];
-        return x.typeId() == y.typeId() && x.isNull() == y.isNull() && x == y;
+        return NewRun::sameValue(a, b, column);
     }
 
     bool insertTogether(const NewRecord& common, const NewTexts& rows, qsizetype first,
@@ -1659,6 +1652,101 @@ void NewRecord::setUtf8(Field field, QByteArrayView utf8)
         values_[at] = QVariant();
     asUtf8_.set(at);
     dirty_.set(at);
+}
+
+bool RecordSet::addNewTogether(const NewRun& run)
+{
+    if (!run.texts_)
+        return false;
+    Impl& d = impl();
+    d.db();
+    d.dropEdit();
+    return d.insertTogether(run.common_, *run.texts_, 0, run.texts_->size());
+}
+
+bool NewRun::sameValue(const NewRecord& a, const NewRecord& b, int column)
+{
+    if (a.asUtf8_.test(column) != b.asUtf8_.test(column))
+        return false;
+    if (a.asUtf8_.test(column))
+        return a.utf8_[column] == b.utf8_[column];
+    const QVariant& x = a.values_[column];
+    const QVariant& y = b.values_[column];
+    // A flag, the common case, without QVariant's comparison.
+    if (x.typeId() == QMetaType::LongLong && y.typeId() == QMetaType::LongLong)
+        return *static_cast<const qint64*>(x.constData()) ==
+               *static_cast<const qint64*>(y.constData());
+    return x.typeId() == y.typeId() && x.isNull() == y.isNull() && x == y;
+}
+
+bool NewRun::gather(const NewRecord* const* records, std::size_t count)
+{
+    if (count == 0)
+        return false;
+    const NewRecord& first = *records[0];
+    const std::bitset<FieldCount>& written = first.dirty_;
+    std::bitset<FieldCount> shared = written;
+    for (std::size_t i = 1; i < count; ++i) {
+        const NewRecord& record = *records[i];
+        if (record.dirty_ != written)
+            return false;
+        for (int column = 0; column < FieldCount; ++column) {
+            if (shared.test(column) && !sameValue(first, record, column))
+                shared.reset(column);
+        }
+    }
+    // The fields that differ must be texts in every record; a run with none
+    // is left to the vector form.
+    const std::bitset<FieldCount> differ = written & ~shared;
+    if (differ.none())
+        return false;
+    for (std::size_t i = 0; i < count; ++i) {
+        if ((records[i]->asUtf8_ & differ) != differ)
+            return false;
+    }
+    if (!texts_ || differ_ != differ) {
+        std::vector<Field> fields;
+        for (int column = 0; column < FieldCount; ++column) {
+            if (differ.test(column))
+                fields.push_back(AllFields[column]);
+        }
+        texts_.emplace(std::move(fields));
+        differ_ = differ;
+    } else {
+        texts_->clear();
+    }
+    // The shared values are copied, not shared with the records: those are
+    // written over for the next rows.
+    common_.clear();
+    for (int column = 0; column < FieldCount; ++column) {
+        if (!shared.test(column))
+            continue;
+        if (first.asUtf8_.test(column)) {
+            const QByteArray& text = first.utf8_[column];
+            QByteArray& copy = common_.utf8_[column];
+            copy.resize(text.size());
+            if (!text.isEmpty())
+                std::memcpy(copy.data(), text.constData(), std::size_t(text.size()));
+            common_.asUtf8_.set(column);
+        } else {
+            common_.values_[column] = first.values_[column];
+        }
+        common_.dirty_.set(column);
+    }
+    // The records' texts are as NewRecord keeps them: cut at a NUL and
+    // checked already.
+    std::string& bytes = texts_->bytes_;
+    std::vector<qsizetype>& ends = texts_->ends_;
+    for (std::size_t i = 0; i < count; ++i) {
+        for (int column = 0; column < FieldCount; ++column) {
+            if (!differ.test(column))
+                continue;
+            const QByteArray& text = records[i]->utf8_[column];
+            bytes.append(text.constData(), std::size_t(text.size()));
+            ends.push_back(qsizetype(bytes.size()));
+        }
+    }
+    return true;
 }
 
 NewTexts::NewTexts(std::vector<Field> fields) : fields_(std::move(fields)) {}

@@ -12,6 +12,7 @@
 #include <bitset>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,7 @@ public:
 
 private:
     friend class RecordSet;
+    friend class NewRun;
     std::bitset<FieldCount> dirty_;
     std::bitset<FieldCount> asUtf8_; // the fields written from utf8_
     std::array<QVariant, FieldCount> values_;
@@ -75,9 +77,32 @@ public:
     static QString decode(QByteArrayView utf8);
 
 private:
+    friend class NewRun;
     std::vector<Field> fields_;
     std::string bytes_;
     std::vector<qsizetype> ends_; // where each text ends in bytes_, record by record
+};
+
+// A run of new records gathered for RecordSet::addNewTogether on the thread
+// that makes them, so the thread that stores them only binds: the values
+// every record shares once, the texts that differ in one buffer. Stored so,
+// the records are stored as addNewTogether stores them one record at a time
+// in a vector: the same INSERT and the same values.
+class NewRun {
+public:
+    // Takes the records, which must have the same fields set, with each
+    // field either the same in all of them or a text; false, with nothing
+    // taken, for any other run (which the vector form stores).
+    bool gather(const NewRecord* const* records, std::size_t count);
+    qsizetype size() const { return texts_ ? texts_->size() : 0; }
+
+private:
+    friend class RecordSet;
+    // Whether the two records give the field the same value to store.
+    static bool sameValue(const NewRecord& a, const NewRecord& b, int column);
+    NewRecord common_;
+    std::optional<NewTexts> texts_;
+    std::bitset<FieldCount> differ_; // the fields of texts_
 };
 
 // An open glossary database file (the program's CurrentDB). Opened for
@@ -301,6 +326,8 @@ public:
     // fields of `common` as well (which holds none of the texts' fields).
     bool addNewTogether(const NewRecord& common, const NewTexts& texts, qsizetype first,
                         qsizetype count);
+    // The same for the records of a run gathered.
+    bool addNewTogether(const NewRun& run);
     void startEdit();
     // Writes the pending new record (appended to the set; the position goes
     // back to the record current before startNew) or the edited record.
