@@ -242,33 +242,43 @@ void prepare(const CsvRow& source, const std::vector<Field>& columns, PreparedRo
     }
 }
 
-// The rows stored with one INSERT: enough to share the cost of running a
-// statement, few enough that the statement stays small.
+// The rows stored with one INSERT where a block cannot go as one: enough to
+// share the cost of running a statement, few enough that a bad row sends
+// only a few others one by one.
 constexpr std::size_t StoredTogether = 32;
 
-// Rows read and checked, and each full run of them without a problem
-// gathered for storing together, on the reading thread.
+// Rows read and checked, and gathered for storing together on the reading
+// thread: a full block as one run where it can go so, otherwise each run of
+// StoredTogether rows with no problem among them.
 struct RowBlock {
     static constexpr std::size_t Rows = 256;
     static constexpr std::size_t Runs = Rows / StoredTogether;
 
     std::vector<PreparedRow> rows; // `used` of them are this block's
     std::size_t used = 0;
+    NewRun whole;
+    bool wholeGathered = false;
     std::array<NewRun, Runs> runs;
     std::array<bool, Runs> gathered{};
 
-    // Gathers the run of rows from `at`, when it is whole and none has a
-    // problem.
-    void gather(std::size_t at)
+    void gather()
     {
-        std::array<const NewRecord*, StoredTogether> records;
-        bool ready = at + StoredTogether <= used;
-        for (std::size_t i = 0; ready && i < StoredTogether; ++i) {
-            ready = !rows[at + i].problem;
+        wholeGathered = used == Rows && gather(whole, 0, Rows);
+        for (std::size_t at = 0; at < Rows; at += StoredTogether)
+            gathered[at / StoredTogether] = !wholeGathered && at + StoredTogether <= used &&
+                                            gather(runs[at / StoredTogether], at, StoredTogether);
+    }
+
+private:
+    bool gather(NewRun& run, std::size_t at, std::size_t count)
+    {
+        std::array<const NewRecord*, Rows> records;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (rows[at + i].problem)
+                return false;
             records[i] = &rows[at + i].record;
         }
-        gathered[at / StoredTogether] =
-            ready && runs[at / StoredTogether].gather(records.data(), StoredTogether);
+        return run.gather(records.data(), count);
     }
 };
 
@@ -333,8 +343,7 @@ private:
                 RowBlock& block = batch.front();
                 // Rows left over from the block's last filling go.
                 block.rows.resize(block.used);
-                if (block.used % StoredTogether != 0)
-                    block.gather(block.used - block.used % StoredTogether);
+                block.gather();
                 return queue_.push(std::move(batch));
             };
             nextBlock();
@@ -346,8 +355,6 @@ private:
                 if (block.used == block.rows.size())
                     block.rows.emplace_back();
                 prepare(source, columns, block.rows[block.used++]);
-                if (block.used % StoredTogether == 0)
-                    block.gather(block.used - StoredTogether);
                 if (block.used >= RowBlock::Rows) {
                     open = send();
                     nextBlock();
@@ -502,7 +509,10 @@ CsvImportResult importCsv(ByteSource& source, Database& database, RecordSet& not
         while (rows.pop(batch)) {
             RowBlock& block = batch.front();
             std::vector<PreparedRow>& prepared = block.rows;
-            for (std::size_t at = 0; at < prepared.size();) {
+            const bool stored = block.wholeGathered &&
+                                storeRun(prepared.data(), prepared.size(),
+                                         [&] { return noteSet.addNewTogether(block.whole); });
+            for (std::size_t at = stored ? prepared.size() : 0; at < prepared.size();) {
                 const std::size_t run = std::min(StoredTogether, prepared.size() - at);
                 if (run == StoredTogether && storeTogether(block, at)) {
                     at += run;
