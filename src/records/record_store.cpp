@@ -433,6 +433,45 @@ struct RecordSet::Impl {
             });
     }
 
+    // Writes the records of a run gathered, as insertTogether writes them.
+    bool insertGathered(const NewRun& run)
+    {
+        if (run.records_ == 0)
+            return false;
+        const NewRecord& common = run.common_;
+        QByteArray spare; // outlives a binding of common's that needs it
+        return insertRows(
+            run.records_, [](qint64) { return true; },
+            [&](SqliteConnection& db) -> InsertStatement& {
+                return insertSharing(db, run.written_, common.dirty_, int(run.records_));
+            },
+            [&](sqlite3_stmt* stmt, const InsertStatement& insert, int& index) {
+                // The fields every record shares are bound once, first.
+                for (int i = 0; i < insert.count; ++i) {
+                    const int column = insert.columns[i];
+                    if (common.dirty_.test(column))
+                        bindField(stmt, index++, common, column, spare);
+                }
+                const char* const bytes = run.bytes_.data();
+                qint64 start = 0;
+                for (const NewRun::Cell& cell : run.cells_) {
+                    switch (cell.kind) {
+                    case NewRun::Cell::Text:
+                        sqlite3_bind_text(stmt, index++, bytes + start, int(cell.value - start),
+                                          SQLITE_STATIC);
+                        start = cell.value;
+                        break;
+                    case NewRun::Cell::Integer:
+                        sqlite3_bind_int64(stmt, index++, cell.value);
+                        break;
+                    case NewRun::Cell::Null:
+                        sqlite3_bind_null(stmt, index++);
+                        break;
+                    }
+                }
+            });
+    }
+
     // The INSERT of `rows` records of the `written` fields whose `shared`
     // fields are the same in every record: those are bound once, as the
     // first parameters, and each record's others after them.
@@ -1656,12 +1695,10 @@ void NewRecord::setUtf8(Field field, QByteArrayView utf8)
 
 bool RecordSet::addNewTogether(const NewRun& run)
 {
-    if (!run.texts_)
-        return false;
     Impl& d = impl();
     d.db();
     d.dropEdit();
-    return d.insertTogether(run.common_, *run.texts_, 0, run.texts_->size());
+    return d.insertGathered(run);
 }
 
 bool NewRun::sameValue(const NewRecord& a, const NewRecord& b, int column)
@@ -1681,6 +1718,7 @@ bool NewRun::sameValue(const NewRecord& a, const NewRecord& b, int column)
 
 bool NewRun::gather(const NewRecord* const* records, std::size_t count)
 {
+    records_ = 0;
     if (count == 0)
         return false;
     const NewRecord& first = *records[0];
@@ -1695,25 +1733,38 @@ bool NewRun::gather(const NewRecord* const* records, std::size_t count)
                 shared.reset(column);
         }
     }
-    // The fields that differ must be texts in every record; a run with none
-    // is left to the vector form.
+    // A run with nothing that differs is left to the vector form.
     const std::bitset<FieldCount> differ = written & ~shared;
     if (differ.none())
         return false;
+    bytes_.clear();
+    cells_.clear();
     for (std::size_t i = 0; i < count; ++i) {
-        if ((records[i]->asUtf8_ & differ) != differ)
-            return false;
-    }
-    if (!texts_ || differ_ != differ) {
-        std::vector<Field> fields;
+        const NewRecord& record = *records[i];
         for (int column = 0; column < FieldCount; ++column) {
-            if (differ.test(column))
-                fields.push_back(AllFields[column]);
+            if (!differ.test(column))
+                continue;
+            Cell cell;
+            if (record.asUtf8_.test(column)) {
+                // As NewRecord keeps it: cut at a NUL and checked already.
+                const QByteArray& text = record.utf8_[column];
+                bytes_.append(text.constData(), std::size_t(text.size()));
+                cell.kind = Cell::Text;
+                cell.value = qint64(bytes_.size());
+            } else {
+                const QVariant& value = record.values_[column];
+                if (value.typeId() == QMetaType::LongLong) {
+                    cell.kind = Cell::Integer;
+                    cell.value = *static_cast<const qint64*>(value.constData());
+                } else if (value.isNull()) {
+                    cell.kind = Cell::Null;
+                } else {
+                    cells_.clear();
+                    return false;
+                }
+            }
+            cells_.push_back(cell);
         }
-        texts_.emplace(std::move(fields));
-        differ_ = differ;
-    } else {
-        texts_->clear();
     }
     // The shared values are copied, not shared with the records: those are
     // written over for the next rows.
@@ -1733,19 +1784,8 @@ bool NewRun::gather(const NewRecord* const* records, std::size_t count)
         }
         common_.dirty_.set(column);
     }
-    // The records' texts are as NewRecord keeps them: cut at a NUL and
-    // checked already.
-    std::string& bytes = texts_->bytes_;
-    std::vector<qsizetype>& ends = texts_->ends_;
-    for (std::size_t i = 0; i < count; ++i) {
-        for (int column = 0; column < FieldCount; ++column) {
-            if (!differ.test(column))
-                continue;
-            const QByteArray& text = records[i]->utf8_[column];
-            bytes.append(text.constData(), std::size_t(text.size()));
-            ends.push_back(qsizetype(bytes.size()));
-        }
-    }
+    written_ = written;
+    records_ = qsizetype(count);
     return true;
 }
 

@@ -77,7 +77,6 @@ public:
     static QString decode(QByteArrayView utf8);
 
 private:
-    friend class NewRun;
     std::vector<Field> fields_;
     std::string bytes_;
     std::vector<qsizetype> ends_; // where each text ends in bytes_, record by record
@@ -85,24 +84,32 @@ private:
 
 // A run of new records gathered for RecordSet::addNewTogether on the thread
 // that makes them, so the thread that stores them only binds: the values
-// every record shares once, the texts that differ in one buffer. Stored so,
-// the records are stored as addNewTogether stores them one record at a time
-// in a vector: the same INSERT and the same values.
+// every record shares once, the others record by record in one buffer.
+// Stored so, the records are stored as addNewTogether stores them in a
+// vector: the same INSERT and the same values.
 class NewRun {
 public:
     // Takes the records, which must have the same fields set, with each
-    // field either the same in all of them or a text; false, with nothing
-    // taken, for any other run (which the vector form stores).
+    // field the same in all of them or a text, flag or empty value in each;
+    // false, with nothing taken, for any other run (which the vector form
+    // stores).
     bool gather(const NewRecord* const* records, std::size_t count);
-    qsizetype size() const { return texts_ ? texts_->size() : 0; }
+    qsizetype size() const { return records_; }
 
 private:
     friend class RecordSet;
     // Whether the two records give the field the same value to store.
     static bool sameValue(const NewRecord& a, const NewRecord& b, int column);
+    // A value that differs: a text in bytes_ up to `end`, a flag, or none.
+    struct Cell {
+        enum Kind : char { Text, Integer, Null } kind = Null;
+        qint64 value = 0; // the flag, or where the text ends in bytes_
+    };
     NewRecord common_;
-    std::optional<NewTexts> texts_;
-    std::bitset<FieldCount> differ_; // the fields of texts_
+    std::bitset<FieldCount> written_;
+    std::string bytes_;
+    std::vector<Cell> cells_; // record by record, the fields that differ in order
+    qsizetype records_ = 0;
 };
 
 // An open glossary database file (the program's CurrentDB). Opened for

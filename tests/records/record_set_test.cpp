@@ -1118,10 +1118,11 @@ TEST_F(RecordSetTest, RecordsAddedTogetherStoreWhatEachRecordHolds)
     EXPECT_EQ(set.recordCount(), 3);
 }
 
-// A run gathered ahead (the values all its records share once, the texts
-// that differ in one buffer) stores what each record holds, as the records
-// stored one by one; the same run is gathered again for records of other
-// fields. A run with anything else differing is not gathered.
+// A run gathered ahead (the values all its records share once, the others
+// record by record in one buffer) stores what each record holds, as the
+// records stored one by one; the same run is gathered again for records of
+// other fields. A run of records with other fields, or with nothing that
+// differs, is not gathered.
 TEST_F(RecordSetTest, ARunGatheredAheadStoresWhatEachRecordHolds)
 {
     const QDateTime time(QDate(2026, 1, 2), QTime(3, 4));
@@ -1146,14 +1147,16 @@ TEST_F(RecordSetTest, ARunGatheredAheadStoresWhatEachRecordHolds)
         {"texts and a date that differ", texts(3, 1), true},
         {"only the term differs", texts(4, 10), true},
         {"one record", texts(1, 1), false},
-        {"a flag differs",
+        {"flags differ",
          {{{Field::ShortDesc, QStringLiteral("a")}, {Field::PubFlag, true}},
-          {{Field::ShortDesc, QStringLiteral("b")}, {Field::PubFlag, false}}},
-         false},
+          {{Field::ShortDesc, QStringLiteral("a")}, {Field::PubFlag, false}},
+          {{Field::ShortDesc, QStringLiteral("a")}, {Field::PubFlag, QVariant()}}},
+         true},
         {"an empty text and none",
          {{{Field::ShortDesc, QStringLiteral("a")}, {Field::Log, QString("")}},
-          {{Field::ShortDesc, QStringLiteral("b")}, {Field::Log, QVariant()}}},
-         false},
+          {{Field::ShortDesc, QStringLiteral("b")}, {Field::Log, QVariant()}},
+          {{Field::ShortDesc, QStringLiteral("c")}, {Field::Log, QStringLiteral("x")}}},
+         true},
         {"other fields",
          {{{Field::ShortDesc, QStringLiteral("a")}},
           {{Field::ShortDesc, QStringLiteral("b")}, {Field::Note830, QStringLiteral("c")}}},
