@@ -288,7 +288,11 @@ private:
 // stored come back to be filled again, so their records keep their memory.
 class RowReader {
 public:
-    static constexpr std::size_t KeptBlocks = 4;
+    // The blocks the queue holds at most, and as many kept to fill again:
+    // all the blocks in use go round without being made anew (a new block's
+    // records take their memory again, field by field).
+    static constexpr std::size_t QueuedBlocks = 8;
+    static constexpr std::size_t KeptBlocks = QueuedBlocks + 4;
 
     RowReader(CsvReader& reader, const std::vector<Field>& columns)
         : thread_([this, &reader, &columns] { run(reader, columns); })
@@ -368,7 +372,7 @@ private:
         queue_.finish();
     }
 
-    BatchQueue<RowBlock> queue_;
+    BatchQueue<RowBlock> queue_{QueuedBlocks};
     std::exception_ptr failure_;
     std::thread thread_;
 };
