@@ -385,6 +385,7 @@ struct RecordSet::Impl {
             });
     }
 
+    // Whether the two records give the field the same value to store.
     static bool sameValue(const NewRecord& a, const NewRecord& b, int column)
     {
         return NewRun::sameValue(a, b, column);

@@ -12,7 +12,6 @@
 #include <bitset>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,7 +99,8 @@ private:
     friend class RecordSet;
     // Whether the two records give the field the same value to store.
     static bool sameValue(const NewRecord& a, const NewRecord& b, int column);
-    // A value that differs: a text in bytes_ up to `end`, a flag, or none.
+    // A value that differs: a text (in bytes_, after the one before), a
+    // flag, or none.
     struct Cell {
         enum Kind : char { Text, Integer, Null } kind = Null;
         qint64 value = 0; // the flag, or where the text ends in bytes_
