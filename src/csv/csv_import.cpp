@@ -242,14 +242,57 @@ void prepare(const CsvRow& source, const std::vector<Field>& columns, PreparedRo
     }
 }
 
-// Reads and checks the rows on a thread of its own, a batch at a time,
-// while the caller's thread stores them. A few batches are held at most, so
-// a reader that runs ahead waits instead of holding the file; the batches
+// The rows stored with one INSERT where a block cannot go as one: enough to
+// share the cost of running a statement, few enough that a bad row sends
+// only a few others one by one.
+constexpr std::size_t StoredTogether = 32;
+
+// Rows read and checked, and gathered for storing together on the reading
+// thread: a full block as one run where it can go so, otherwise each run of
+// StoredTogether rows with no problem among them.
+struct RowBlock {
+    static constexpr std::size_t Rows = 256;
+    static constexpr std::size_t Runs = Rows / StoredTogether;
+
+    std::vector<PreparedRow> rows; // `used` of them are this block's
+    std::size_t used = 0;
+    NewRun whole;
+    bool wholeGathered = false;
+    std::array<NewRun, Runs> runs;
+    std::array<bool, Runs> gathered{};
+
+    void gather()
+    {
+        wholeGathered = used == Rows && gather(whole, 0, Rows);
+        for (std::size_t at = 0; at < Rows; at += StoredTogether)
+            gathered[at / StoredTogether] = !wholeGathered && at + StoredTogether <= used &&
+                                            gather(runs[at / StoredTogether], at, StoredTogether);
+    }
+
+private:
+    bool gather(NewRun& run, std::size_t at, std::size_t count)
+    {
+        std::array<const NewRecord*, Rows> records;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (rows[at + i].problem)
+                return false;
+            records[i] = &rows[at + i].record;
+        }
+        return run.gather(records.data(), count);
+    }
+};
+
+// Reads and checks the rows on a thread of its own, a block at a time,
+// while the caller's thread stores them. A few blocks are held at most, so
+// a reader that runs ahead waits instead of holding the file; the blocks
 // stored come back to be filled again, so their records keep their memory.
 class RowReader {
 public:
-    static constexpr std::size_t BatchSize = 256;
-    static constexpr std::size_t KeptBatches = 4;
+    // The blocks the queue holds at most, and as many kept to fill again:
+    // all the blocks in use go round without being made anew (a new block's
+    // records take their memory again, field by field).
+    static constexpr std::size_t QueuedBlocks = 8;
+    static constexpr std::size_t KeptBlocks = QueuedBlocks + 4;
 
     RowReader(CsvReader& reader, const std::vector<Field>& columns)
         : thread_([this, &reader, &columns] { run(reader, columns); })
@@ -264,11 +307,11 @@ public:
     RowReader(const RowReader&) = delete;
     RowReader& operator=(const RowReader&) = delete;
 
-    // The next batch; false when the reading has ended.
-    bool pop(std::vector<PreparedRow>& batch) { return queue_.pop(batch); }
-    // Hands back a batch that is stored.
-    void giveBack(std::vector<PreparedRow> batch) { queue_.giveBack(std::move(batch)); }
-    // After the last batch: rethrows what ended the reading, if anything
+    // The next block (one, in the batch); false when the reading has ended.
+    bool pop(std::vector<RowBlock>& batch) { return queue_.pop(batch); }
+    // Hands back a block that is stored.
+    void giveBack(std::vector<RowBlock> batch) { queue_.giveBack(std::move(batch)); }
+    // After the last block: rethrows what ended the reading, if anything
     // other than the end of the file did.
     void join()
     {
@@ -282,44 +325,46 @@ private:
     {
         try {
             CsvRow source;
-            std::vector<PreparedRow> batch;
-            std::size_t used = 0;
-            // The batches stored and given back, to fill again; a few are
+            std::vector<RowBlock> batch;
+            // The blocks stored and given back, to fill again; a few are
             // kept, the rest let go. They are taken before each push, which
             // lets go of those still given back.
-            std::vector<std::vector<PreparedRow>> spent;
-            const auto nextBatch = [&] {
+            std::vector<std::vector<RowBlock>> spent;
+            const auto nextBlock = [&] {
                 if (spent.empty()) {
-                    batch = {};
-                    batch.reserve(BatchSize);
+                    batch = std::vector<RowBlock>(1);
+                    batch.front().rows.reserve(RowBlock::Rows);
                 } else {
                     batch = std::move(spent.back());
                     spent.pop_back();
                 }
-                used = 0;
+                batch.front().used = 0;
             };
             const auto send = [&] {
                 queue_.takeSpent(spent);
-                if (spent.size() > KeptBatches)
-                    spent.resize(KeptBatches);
-                // Rows left over from the batch's last filling go.
-                batch.resize(used);
+                if (spent.size() > KeptBlocks)
+                    spent.resize(KeptBlocks);
+                RowBlock& block = batch.front();
+                // Rows left over from the block's last filling go.
+                block.rows.resize(block.used);
+                block.gather();
                 return queue_.push(std::move(batch));
             };
-            nextBatch();
+            nextBlock();
             bool open = true;
             while (open && reader.next(source)) {
                 if (isBlank(source))
                     continue;
-                if (used == batch.size())
-                    batch.emplace_back();
-                prepare(source, columns, batch[used++]);
-                if (used >= BatchSize) {
+                RowBlock& block = batch.front();
+                if (block.used == block.rows.size())
+                    block.rows.emplace_back();
+                prepare(source, columns, block.rows[block.used++]);
+                if (block.used >= RowBlock::Rows) {
                     open = send();
-                    nextBatch();
+                    nextBlock();
                 }
             }
-            if (open && used > 0)
+            if (open && batch.front().used > 0)
                 send();
         } catch (...) {
             failure_ = std::current_exception();
@@ -327,14 +372,10 @@ private:
         queue_.finish();
     }
 
-    BatchQueue<PreparedRow> queue_;
+    BatchQueue<RowBlock> queue_{QueuedBlocks};
     std::exception_ptr failure_;
     std::thread thread_;
 };
-
-// The rows stored with one INSERT: enough to share the cost of running a
-// statement, few enough that the statement stays small.
-constexpr std::size_t StoredTogether = 32;
 
 } // namespace
 
@@ -433,18 +474,12 @@ CsvImportResult importCsv(ByteSource& source, Database& database, RecordSet& not
     };
     // A run of rows with one INSERT, where none has a problem and the table
     // takes them so; false, with none stored, when they go one by one.
-    std::vector<const NewRecord*> together;
-    together.reserve(StoredTogether);
-    const auto storeTogether = [&](PreparedRow* run, std::size_t count) {
-        together.clear();
-        for (std::size_t i = 0; i < count; ++i) {
-            if (run[i].problem)
-                return false;
-            together.push_back(&run[i].record);
-        }
+    // `add` stores them, from the run gathered on the reading thread or from
+    // the records.
+    const auto storeRun = [&](const PreparedRow* run, std::size_t count, const auto& add) {
         batches.begin();
         try {
-            if (!noteSet.addNewTogether(together))
+            if (!add())
                 return false;
         } catch (const DexilError& error) {
             // SQLite rolled the transaction back: the open batch is lost.
@@ -457,17 +492,38 @@ CsvImportResult importCsv(ByteSource& source, Database& database, RecordSet& not
         batches.stored(run[0].line, run[count - 1].line, qint64(count));
         return true;
     };
+    std::vector<const NewRecord*> together;
+    together.reserve(StoredTogether);
+    const auto storeTogether = [&](const RowBlock& block, std::size_t at) {
+        const PreparedRow* const run = &block.rows[at];
+        if (block.gathered[at / StoredTogether])
+            return storeRun(run, StoredTogether, [&] {
+                return noteSet.addNewTogether(block.runs[at / StoredTogether]);
+            });
+        together.clear();
+        for (std::size_t i = 0; i < StoredTogether; ++i) {
+            if (run[i].problem)
+                return false;
+            together.push_back(&run[i].record);
+        }
+        return storeRun(run, StoredTogether, [&] { return noteSet.addNewTogether(together); });
+    };
     try {
-        std::vector<PreparedRow> batch;
+        std::vector<RowBlock> batch;
         while (rows.pop(batch)) {
-            for (std::size_t at = 0; at < batch.size();) {
-                const std::size_t run = std::min(StoredTogether, batch.size() - at);
-                if (run == StoredTogether && storeTogether(&batch[at], run)) {
+            RowBlock& block = batch.front();
+            std::vector<PreparedRow>& prepared = block.rows;
+            const bool stored = block.wholeGathered &&
+                                storeRun(prepared.data(), prepared.size(),
+                                         [&] { return noteSet.addNewTogether(block.whole); });
+            for (std::size_t at = stored ? prepared.size() : 0; at < prepared.size();) {
+                const std::size_t run = std::min(StoredTogether, prepared.size() - at);
+                if (run == StoredTogether && storeTogether(block, at)) {
                     at += run;
                     continue;
                 }
                 for (const std::size_t end = at + run; at < end; ++at)
-                    storeOne(batch[at]);
+                    storeOne(prepared[at]);
             }
             rows.giveBack(std::move(batch));
             batch = {};

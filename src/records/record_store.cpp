@@ -388,13 +388,7 @@ struct RecordSet::Impl {
     // Whether the two records give the field the same value to store.
     static bool sameValue(const NewRecord& a, const NewRecord& b, int column)
     {
-        if (a.asUtf8_.test(column) != b.asUtf8_.test(column))
-            return false;
-        if (a.asUtf8_.test(column))
-            return a.utf8_[column] == b.utf8_[column];
-        const QVariant& x = a.values_[column];
-        const QVariant& y = b.values_[column];
-        return x.typeId() == y.typeId() && x.isNull() == y.isNull() && x == y;
+        return NewRun::sameValue(a, b, column);
     }
 
     bool insertTogether(const NewRecord& common, const NewTexts& rows, qsizetype first,
@@ -435,6 +429,45 @@ struct RecordSet::Impl {
                             rows.text(record, std::size_t(textColumn[column]));
                         sqlite3_bind_text(stmt, index++, text.data(), int(text.size()),
                                           SQLITE_STATIC);
+                    }
+                }
+            });
+    }
+
+    // Writes the records of a run gathered, as insertTogether writes them.
+    bool insertGathered(const NewRun& run)
+    {
+        if (run.records_ == 0)
+            return false;
+        const NewRecord& common = run.common_;
+        QByteArray spare; // outlives a binding of common's that needs it
+        return insertRows(
+            run.records_, [](qint64) { return true; },
+            [&](SqliteConnection& db) -> InsertStatement& {
+                return insertSharing(db, run.written_, common.dirty_, int(run.records_));
+            },
+            [&](sqlite3_stmt* stmt, const InsertStatement& insert, int& index) {
+                // The fields every record shares are bound once, first.
+                for (int i = 0; i < insert.count; ++i) {
+                    const int column = insert.columns[i];
+                    if (common.dirty_.test(column))
+                        bindField(stmt, index++, common, column, spare);
+                }
+                const char* const bytes = run.bytes_.data();
+                qint64 start = 0;
+                for (const NewRun::Cell& cell : run.cells_) {
+                    switch (cell.kind) {
+                    case NewRun::Cell::Text:
+                        sqlite3_bind_text(stmt, index++, bytes + start, int(cell.value - start),
+                                          SQLITE_STATIC);
+                        start = cell.value;
+                        break;
+                    case NewRun::Cell::Integer:
+                        sqlite3_bind_int64(stmt, index++, cell.value);
+                        break;
+                    case NewRun::Cell::Null:
+                        sqlite3_bind_null(stmt, index++);
+                        break;
                     }
                 }
             });
@@ -1659,6 +1692,102 @@ void NewRecord::setUtf8(Field field, QByteArrayView utf8)
         values_[at] = QVariant();
     asUtf8_.set(at);
     dirty_.set(at);
+}
+
+bool RecordSet::addNewTogether(const NewRun& run)
+{
+    Impl& d = impl();
+    d.db();
+    d.dropEdit();
+    return d.insertGathered(run);
+}
+
+bool NewRun::sameValue(const NewRecord& a, const NewRecord& b, int column)
+{
+    if (a.asUtf8_.test(column) != b.asUtf8_.test(column))
+        return false;
+    if (a.asUtf8_.test(column))
+        return a.utf8_[column] == b.utf8_[column];
+    const QVariant& x = a.values_[column];
+    const QVariant& y = b.values_[column];
+    // A flag, the common case, without QVariant's comparison.
+    if (x.typeId() == QMetaType::LongLong && y.typeId() == QMetaType::LongLong)
+        return *static_cast<const qint64*>(x.constData()) ==
+               *static_cast<const qint64*>(y.constData());
+    return x.typeId() == y.typeId() && x.isNull() == y.isNull() && x == y;
+}
+
+bool NewRun::gather(const NewRecord* const* records, std::size_t count)
+{
+    records_ = 0;
+    if (count == 0)
+        return false;
+    const NewRecord& first = *records[0];
+    const std::bitset<FieldCount>& written = first.dirty_;
+    std::bitset<FieldCount> shared = written;
+    for (std::size_t i = 1; i < count; ++i) {
+        const NewRecord& record = *records[i];
+        if (record.dirty_ != written)
+            return false;
+        for (int column = 0; column < FieldCount; ++column) {
+            if (shared.test(column) && !sameValue(first, record, column))
+                shared.reset(column);
+        }
+    }
+    // A run with nothing that differs is left to the vector form.
+    const std::bitset<FieldCount> differ = written & ~shared;
+    if (differ.none())
+        return false;
+    bytes_.clear();
+    cells_.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        const NewRecord& record = *records[i];
+        for (int column = 0; column < FieldCount; ++column) {
+            if (!differ.test(column))
+                continue;
+            Cell cell;
+            if (record.asUtf8_.test(column)) {
+                // As NewRecord keeps it: cut at a NUL and checked already.
+                const QByteArray& text = record.utf8_[column];
+                bytes_.append(text.constData(), std::size_t(text.size()));
+                cell.kind = Cell::Text;
+                cell.value = qint64(bytes_.size());
+            } else {
+                const QVariant& value = record.values_[column];
+                if (value.typeId() == QMetaType::LongLong) {
+                    cell.kind = Cell::Integer;
+                    cell.value = *static_cast<const qint64*>(value.constData());
+                } else if (value.isNull()) {
+                    cell.kind = Cell::Null;
+                } else {
+                    cells_.clear();
+                    return false;
+                }
+            }
+            cells_.push_back(cell);
+        }
+    }
+    // The shared values are copied, not shared with the records: those are
+    // written over for the next rows.
+    common_.clear();
+    for (int column = 0; column < FieldCount; ++column) {
+        if (!shared.test(column))
+            continue;
+        if (first.asUtf8_.test(column)) {
+            const QByteArray& text = first.utf8_[column];
+            QByteArray& copy = common_.utf8_[column];
+            copy.resize(text.size());
+            if (!text.isEmpty())
+                std::memcpy(copy.data(), text.constData(), std::size_t(text.size()));
+            common_.asUtf8_.set(column);
+        } else {
+            common_.values_[column] = first.values_[column];
+        }
+        common_.dirty_.set(column);
+    }
+    written_ = written;
+    records_ = qsizetype(count);
+    return true;
 }
 
 NewTexts::NewTexts(std::vector<Field> fields) : fields_(std::move(fields)) {}

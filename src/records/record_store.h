@@ -44,6 +44,7 @@ public:
 
 private:
     friend class RecordSet;
+    friend class NewRun;
     std::bitset<FieldCount> dirty_;
     std::bitset<FieldCount> asUtf8_; // the fields written from utf8_
     std::array<QVariant, FieldCount> values_;
@@ -78,6 +79,37 @@ private:
     std::vector<Field> fields_;
     std::string bytes_;
     std::vector<qsizetype> ends_; // where each text ends in bytes_, record by record
+};
+
+// A run of new records gathered for RecordSet::addNewTogether on the thread
+// that makes them, so the thread that stores them only binds: the values
+// every record shares once, the others record by record in one buffer.
+// Stored so, the records are stored as addNewTogether stores them in a
+// vector: the same INSERT and the same values.
+class NewRun {
+public:
+    // Takes the records, which must have the same fields set, with each
+    // field the same in all of them or a text, flag or empty value in each;
+    // false, with nothing taken, for any other run (which the vector form
+    // stores).
+    bool gather(const NewRecord* const* records, std::size_t count);
+    qsizetype size() const { return records_; }
+
+private:
+    friend class RecordSet;
+    // Whether the two records give the field the same value to store.
+    static bool sameValue(const NewRecord& a, const NewRecord& b, int column);
+    // A value that differs: a text (in bytes_, after the one before), a
+    // flag, or none.
+    struct Cell {
+        enum Kind : char { Text, Integer, Null } kind = Null;
+        qint64 value = 0; // the flag, or where the text ends in bytes_
+    };
+    NewRecord common_;
+    std::bitset<FieldCount> written_;
+    std::string bytes_;
+    std::vector<Cell> cells_; // record by record, the fields that differ in order
+    qsizetype records_ = 0;
 };
 
 // An open glossary database file (the program's CurrentDB). Opened for
@@ -301,6 +333,8 @@ public:
     // fields of `common` as well (which holds none of the texts' fields).
     bool addNewTogether(const NewRecord& common, const NewTexts& texts, qsizetype first,
                         qsizetype count);
+    // The same for the records of a run gathered.
+    bool addNewTogether(const NewRun& run);
     void startEdit();
     // Writes the pending new record (appended to the set; the position goes
     // back to the record current before startNew) or the edited record.

@@ -177,13 +177,17 @@ TEST_F(CsvImportTest, EachFieldIsStoredAsItsTextSays)
 
 // Rows go in by runs of many at once; a bad row or one with other fields
 // filled among them changes nothing of what is stored, or of its order.
+// Whole blocks of good rows, with flags that differ, go the same way.
 TEST_F(CsvImportTest, RowsAreStoredInTheirOrderAroundBadRowsAndOtherShapes)
 {
     QByteArray csv = "ShortDesc,Note830,NewFlag,EntryDate\r\n";
     QStringList expected;
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 900; ++i) {
         const QByteArray term = "term " + QByteArray::number(i);
-        if (i == 40)
+        if (i >= 300)
+            csv += term + ",\"def " + QByteArray::number(i) + "\"," + (i % 2 ? "0" : "1") +
+                   ",2026-01-05 10:00:00\r\n";
+        else if (i == 40)
             csv += term + ",x,maybe,\r\n";
         else if (i == 150)
             csv += term + ",x,1,,extra\r\n";
@@ -195,7 +199,7 @@ TEST_F(CsvImportTest, RowsAreStoredInTheirOrderAroundBadRowsAndOtherShapes)
             expected << QString::fromUtf8(term);
     }
     const CsvImportResult result = import(csv);
-    EXPECT_EQ(result.stored, 298);
+    EXPECT_EQ(result.stored, 898);
     EXPECT_EQ(result.problemLines(),
               QStringList({"Line 42: NewFlag is \"maybe\", not 1, 0 or empty.",
                            "Line 152: 5 fields, but the header names 4."}));
@@ -206,7 +210,11 @@ TEST_F(CsvImportTest, RowsAreStoredInTheirOrderAroundBadRowsAndOtherShapes)
                   "EntryDate = '2026-01-05 10:00:00'"),
               "11");
     EXPECT_EQ(sql("SELECT count(*) FROM TPNote WHERE Note830 = 'def ' || substr(ShortDesc, 6)"),
-              "287");
+              "887");
+    EXPECT_EQ(sql("SELECT count(*) FROM TPNote WHERE CAST(substr(ShortDesc, 6) AS INTEGER) >= 300 "
+                  "AND typeof(NewFlag) = 'integer' AND NewFlag = 1 - CAST(substr(ShortDesc, 6) "
+                  "AS INTEGER) % 2 AND EntryDate = '2026-01-05 10:00:00'"),
+              "600");
 }
 
 TEST_F(CsvImportTest, ABadHeaderStoresNothing)

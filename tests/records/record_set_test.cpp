@@ -1201,6 +1201,90 @@ TEST_F(RecordSetTest, RecordsAddedTogetherStoreWhatEachRecordHolds)
     EXPECT_EQ(set.recordCount(), 3);
 }
 
+// A run gathered ahead (the values all its records share once, the others
+// record by record in one buffer) stores what each record holds, as the
+// records stored one by one; the same run is gathered again for records of
+// other fields. A run of records with other fields, or with nothing that
+// differs, is not gathered.
+TEST_F(RecordSetTest, ARunGatheredAheadStoresWhatEachRecordHolds)
+{
+    const QDateTime time(QDate(2026, 1, 2), QTime(3, 4));
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::pair<Field, QVariant>>> records;
+        bool gathered;
+    };
+    const auto texts = [&](int count, int stride) {
+        std::vector<std::vector<std::pair<Field, QVariant>>> made;
+        for (int r = 0; r < count; ++r)
+            made.push_back({{Field::ShortDesc, QString::fromUtf8("t\xC3\xA9rm %1").arg(r)},
+                            {Field::Note830, QStringLiteral("same text")},
+                            {Field::Log, QString("")},
+                            {Field::Category, QVariant()},
+                            {Field::PubFlag, true},
+                            {Field::EntryDate, time.addSecs(r / stride)},
+                            {Field::ExpireDate, time.addDays(90)}});
+        return made;
+    };
+    const std::vector<Case> cases = {
+        {"texts and a date that differ", texts(3, 1), true},
+        {"only the term differs", texts(4, 10), true},
+        {"one record", texts(1, 1), false},
+        {"flags differ",
+         {{{Field::ShortDesc, QStringLiteral("a")}, {Field::PubFlag, true}},
+          {{Field::ShortDesc, QStringLiteral("a")}, {Field::PubFlag, false}},
+          {{Field::ShortDesc, QStringLiteral("a")}, {Field::PubFlag, QVariant()}}},
+         true},
+        {"an empty text and none",
+         {{{Field::ShortDesc, QStringLiteral("a")}, {Field::Log, QString("")}},
+          {{Field::ShortDesc, QStringLiteral("b")}, {Field::Log, QVariant()}},
+          {{Field::ShortDesc, QStringLiteral("c")}, {Field::Log, QStringLiteral("x")}}},
+         true},
+        {"other fields",
+         {{{Field::ShortDesc, QStringLiteral("a")}},
+          {{Field::ShortDesc, QStringLiteral("b")}, {Field::Note830, QStringLiteral("c")}}},
+         false},
+        {"nothing differs",
+         {{{Field::ShortDesc, QStringLiteral("a")}}, {{Field::ShortDesc, QStringLiteral("a")}}},
+         false},
+    };
+    const QString dump = QStringLiteral(
+        "SELECT group_concat(quote(ShortDesc) || quote(Note830) || quote(Log) || quote(category) "
+        "|| quote(PubFlag) || quote(EntryDate) || quote(ExpireDate), '|') FROM (SELECT * FROM "
+        "TPNote ORDER BY rowid)");
+    open({});
+    // One run, gathered again for each case, as an import fills it again.
+    NewRun run;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<NewRecord> made(c.records.size());
+        std::vector<const NewRecord*> records;
+        for (size_t r = 0; r < made.size(); ++r) {
+            for (const auto& [field, value] : c.records[r])
+                made[r].set(field, value);
+            records.push_back(&made[r]);
+        }
+        execSql(path, "DELETE FROM TPNote");
+        reopen();
+        db.beginTransaction();
+        for (const NewRecord& record : made)
+            set.addNew(record);
+        db.commitTransaction();
+        const QString oneByOne = querySql(path, dump);
+        execSql(path, "DELETE FROM TPNote");
+        reopen();
+        ASSERT_EQ(run.gather(records.data(), records.size()), c.gathered);
+        if (!c.gathered)
+            continue;
+        EXPECT_EQ(run.size(), qsizetype(made.size()));
+        db.beginTransaction();
+        ASSERT_TRUE(set.addNewTogether(run));
+        db.commitTransaction();
+        EXPECT_EQ(querySql(path, dump), oneByOne);
+        EXPECT_EQ(set.recordCount(), qint64(made.size()));
+    }
+}
+
 // A run of records stored together after another program added records
 // between two transactions takes the row numbers after those: the set
 // lists each record by its own row.
