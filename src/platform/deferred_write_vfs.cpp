@@ -55,50 +55,15 @@ public:
 
     int write(const void* data, int amount, sqlite3_int64 offset)
     {
-        std::unique_lock lock(mutex_);
-        if (error_ != SQLITE_OK)
-            return takeError(lock);
-        if (!deferring_) {
-            lock.unlock();
+        try {
+            return deferWrite(data, amount, offset);
+        } catch (const std::exception&) {
+            // No memory or no thread for it: this write is made at once,
+            // after those before it, and so is every one after it.
+            writeAtOnce();
             std::lock_guard file(fileMutex_);
             return methods().xWrite(real_, data, amount, offset);
         }
-        const auto size = std::size_t(amount);
-        if (waitingBytes_ > 0 && waitingBytes_ + size > queueBytes_) {
-            ++waiters_;
-            wakeWriter();
-            done_.wait(lock,
-                       [&] { return waitingBytes_ == 0 || waitingBytes_ + size <= queueBytes_; });
-            --waiters_;
-            if (error_ != SQLITE_OK)
-                return takeError(lock);
-        }
-        const char* bytes = static_cast<const char*>(data);
-        // The run being written is not added to: its bytes are in use.
-        const bool adds = !waiting_.empty() && !(writing_ && waiting_.size() == 1) &&
-                          waiting_.back().end() == offset &&
-                          waiting_.back().bytes.size() + size <= runBytes_;
-        if (adds) {
-            std::vector<char>& run = waiting_.back().bytes;
-            run.insert(run.end(), bytes, bytes + size);
-        } else {
-            Run run;
-            run.offset = offset;
-            if (!spare_.empty()) {
-                run.bytes = std::move(spare_.back());
-                spare_.pop_back();
-                spareBytes_ -= run.bytes.capacity();
-            }
-            run.bytes.assign(bytes, bytes + size);
-            waiting_.push_back(std::move(run));
-        }
-        waitingBytes_ += size;
-        if (!thread_.joinable())
-            thread_ = std::thread([this] { run(); });
-        // The thread starts on a few runs at once rather than on each page.
-        if (waitingBytes_ >= wakeBytes_)
-            wakeWriter();
-        return SQLITE_OK;
     }
 
     int read(void* into, int amount, sqlite3_int64 offset)
@@ -166,6 +131,55 @@ public:
     }
 
 private:
+    int deferWrite(const void* data, int amount, sqlite3_int64 offset)
+    {
+        std::unique_lock lock(mutex_);
+        if (error_ != SQLITE_OK)
+            return takeError(lock);
+        if (!deferring_) {
+            lock.unlock();
+            std::lock_guard file(fileMutex_);
+            return methods().xWrite(real_, data, amount, offset);
+        }
+        // Started before anything waits for it.
+        if (!thread_.joinable())
+            thread_ = std::thread([this] { run(); });
+        const auto size = std::size_t(amount);
+        if (waitingBytes_ > 0 && waitingBytes_ + size > queueBytes_) {
+            ++waiters_;
+            wakeWriter();
+            done_.wait(lock,
+                       [&] { return waitingBytes_ == 0 || waitingBytes_ + size <= queueBytes_; });
+            --waiters_;
+            if (error_ != SQLITE_OK)
+                return takeError(lock);
+        }
+        const char* bytes = static_cast<const char*>(data);
+        // The run being written is not added to: its bytes are in use.
+        const bool adds = !waiting_.empty() && !(writing_ && waiting_.size() == 1) &&
+                          waiting_.back().end() == offset &&
+                          waiting_.back().bytes.size() + size <= runBytes_;
+        if (adds) {
+            std::vector<char>& run = waiting_.back().bytes;
+            run.insert(run.end(), bytes, bytes + size);
+        } else {
+            Run run;
+            run.offset = offset;
+            if (!spare_.empty()) {
+                run.bytes = std::move(spare_.back());
+                spare_.pop_back();
+                spareBytes_ -= run.bytes.capacity();
+            }
+            run.bytes.assign(bytes, bytes + size);
+            waiting_.push_back(std::move(run));
+        }
+        waitingBytes_ += size;
+        // The thread starts on a few runs at once rather than on each page.
+        if (waitingBytes_ >= wakeBytes_)
+            wakeWriter();
+        return SQLITE_OK;
+    }
+
     void wakeWriter()
     {
         if (writerSleeping_)
@@ -194,6 +208,36 @@ private:
             keepSpare(std::move(run.bytes));
         failed_.clear();
         return rc;
+    }
+
+    // What a failed write was to put where a later write succeeded is
+    // no longer what the file is to hold there.
+    void supersede(const Run& written)
+    {
+        if (failed_.empty())
+            return;
+        std::vector<Run> kept;
+        for (Run& run : failed_) {
+            if (!run.overlaps(written.offset, written.end())) {
+                kept.push_back(std::move(run));
+                continue;
+            }
+            if (run.offset < written.offset) {
+                Run before;
+                before.offset = run.offset;
+                before.bytes.assign(run.bytes.begin(),
+                                    run.bytes.begin() + (written.offset - run.offset));
+                kept.push_back(std::move(before));
+            }
+            if (run.end() > written.end()) {
+                Run after;
+                after.offset = written.end();
+                after.bytes.assign(run.bytes.begin() + (written.end() - run.offset),
+                                   run.bytes.end());
+                kept.push_back(std::move(after));
+            }
+        }
+        failed_ = std::move(kept);
     }
 
     void keepSpare(std::vector<char> bytes)
@@ -239,8 +283,14 @@ private:
                 if (rc != SQLITE_OK) {
                     if (error_ == SQLITE_OK)
                         error_ = rc;
-                    failed_.push_back(std::move(run));
+                    try {
+                        failed_.push_back(std::move(run));
+                    } catch (const std::bad_alloc&) {
+                        // Only the reading back of these bytes is lost;
+                        // the failure is reported all the same.
+                    }
                 } else {
+                    supersede(run);
                     keepSpare(std::move(run.bytes));
                 }
                 waiting_.pop_front();
@@ -392,7 +442,9 @@ int shimSectorSize(sqlite3_file* file)
 
 int shimDeviceCharacteristics(sqlite3_file* file)
 {
-    return atOnce(file, &sqlite3_io_methods::xDeviceCharacteristics);
+    // Not batch-atomic: SQLite's atomic commit of a batch of writes would
+    // need them written between its two file controls.
+    return atOnce(file, &sqlite3_io_methods::xDeviceCharacteristics) & ~SQLITE_IOCAP_BATCH_ATOMIC;
 }
 
 int shimShmMap(sqlite3_file* file, int region, int size, int extend, void volatile** mapped)

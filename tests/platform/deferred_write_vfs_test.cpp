@@ -34,12 +34,16 @@ public:
 
     sqlite3_vfs* vfs() { return &vfs_; }
 
-    // Writes that reach at or past `offset` fail with `rc` (SQLITE_OK: none).
-    void failWritesFrom(sqlite3_int64 offset, int rc = SQLITE_FULL)
+    // Writes that reach at or past `offset` fail with `rc` (SQLITE_OK:
+    // none), the first `times` of them (all when negative).
+    void failWritesFrom(sqlite3_int64 offset, int rc = SQLITE_FULL, int times = -1)
     {
         failFrom_ = offset;
+        failTimes_ = times;
         failRc_ = rc;
     }
+    // What the files claim of the device besides the system's own claims.
+    void claim(int characteristics) { claimed_ = characteristics; }
     std::vector<std::string> calls() const
     {
         std::lock_guard lock(mutex_);
@@ -98,8 +102,12 @@ private:
     {
         RecordingVfs& owner = *of(file).owner;
         owner.note("write " + std::to_string(offset) + " " + std::to_string(amount));
-        if (owner.failRc_ != SQLITE_OK && offset + amount > owner.failFrom_)
+        if (owner.failRc_ != SQLITE_OK && offset + amount > owner.failFrom_ &&
+            owner.failTimes_ != 0) {
+            if (owner.failTimes_ > 0)
+                --owner.failTimes_;
             return owner.failRc_;
+        }
         return realMethods(file).xWrite(of(file).real(), data, amount, offset);
     }
     static int truncate(sqlite3_file* file, sqlite3_int64 size)
@@ -141,7 +149,7 @@ private:
     }
     static int characteristics(sqlite3_file* file)
     {
-        return realMethods(file).xDeviceCharacteristics(of(file).real());
+        return realMethods(file).xDeviceCharacteristics(of(file).real()) | of(file).owner->claimed_;
     }
     static constexpr sqlite3_io_methods Methods = {1,
                                                    close,
@@ -167,6 +175,8 @@ private:
     sqlite3_vfs vfs_{};
     std::atomic<sqlite3_int64> failFrom_ = 0;
     std::atomic<int> failRc_ = SQLITE_OK;
+    std::atomic<int> failTimes_ = -1;
+    std::atomic<int> claimed_ = 0;
     mutable std::mutex mutex_;
     std::vector<std::string> calls_;
 };
@@ -251,6 +261,18 @@ TEST_F(DeferredWriteVfsTest, IsRegisteredUnderItsNameAndNotAsTheDefault)
     EXPECT_NE(sqlite3_vfs_find(nullptr), vfs());
 }
 
+TEST_F(DeferredWriteVfsTest, ADeviceIsNotOfferedForBatchAtomicWrites)
+{
+    // SQLite would write a batch between two file controls and take the
+    // second for its commit; the writes would still be waiting.
+    base.claim(SQLITE_IOCAP_BATCH_ATOMIC | SQLITE_IOCAP_SEQUENTIAL);
+    ShimFile file(vfs(), folder.file("g.db"));
+    ASSERT_TRUE(file.open());
+    const int claimed = file.methods().xDeviceCharacteristics(file.file());
+    EXPECT_EQ(claimed & SQLITE_IOCAP_BATCH_ATOMIC, 0);
+    EXPECT_NE(claimed & SQLITE_IOCAP_SEQUENTIAL, 0);
+}
+
 TEST_F(DeferredWriteVfsTest, DataReadBackBeforeItsWriteIsDoneIsTheDataWritten)
 {
     ShimFile file(vfs(), folder.file("g.db"));
@@ -330,6 +352,25 @@ TEST_F(DeferredWriteVfsTest, AFailedWriteIsReportedOnceByTheNextSyncAndItsBytesR
     int rc = SQLITE_OK;
     file.read(4096, 4096, &rc);
     EXPECT_EQ(rc, SQLITE_IOERR_SHORT_READ);
+    EXPECT_EQ(file.methods().xUnlock(file.file(), SQLITE_LOCK_NONE), SQLITE_OK);
+}
+
+TEST_F(DeferredWriteVfsTest, BytesOfAFailedWriteWrittenAgainSinceReadAsWrittenAgain)
+{
+    ShimFile file(vfs(), folder.file("g.db"));
+    ASSERT_TRUE(file.open());
+    ASSERT_EQ(file.write(page('a', 3 * 4096), 0), SQLITE_OK);
+    ASSERT_EQ(file.methods().xSync(file.file(), SQLITE_SYNC_NORMAL), SQLITE_OK);
+    // The second page fails once; it is written again, whole and in part,
+    // before the failure is known.
+    base.failWritesFrom(4096, SQLITE_FULL, 1);
+    ASSERT_EQ(file.write(page('b', 8192), 4096), SQLITE_OK);
+    ASSERT_EQ(file.write(page('c'), 4096), SQLITE_OK);
+    ASSERT_EQ(file.write(page('d', 100), 8192), SQLITE_OK);
+    ASSERT_EQ(file.methods().xLock(file.file(), SQLITE_LOCK_SHARED), SQLITE_OK);
+    EXPECT_EQ(file.read(4096, 4096), page('c'));
+    EXPECT_EQ(file.read(4096, 8192), page('d', 100) + page('b', 3996));
+    EXPECT_EQ(file.methods().xSync(file.file(), SQLITE_SYNC_NORMAL), SQLITE_FULL);
     EXPECT_EQ(file.methods().xUnlock(file.file(), SQLITE_LOCK_NONE), SQLITE_OK);
 }
 
