@@ -12,14 +12,15 @@ namespace dexil {
 // runs the statements goes on with them meanwhile.
 //
 // What SQLite sees is what the file under it would show: before a sync, a
-// truncation, a lock change, a size query, a read of bytes still waiting
-// to be written, any other file control and the close, every write asked
-// for before is done. A write that failed on the writing thread is
-// reported by the next write, sync, truncation, size query, commit or
-// close of the file (and by a read of the bytes it should have written),
-// so a commit after it fails and its journal rolls it back as with a
-// failure at once. Journals and temporary files are the base VFS's own;
-// a file once used in WAL mode is written at once from then on.
+// truncation, a lock change, a size query, any other file control (but the
+// size hint) and the close, every write asked for before is done, and a
+// read gets the bytes last written, whether they wait or not. A write that
+// failed on the writing thread is reported once, by the next write, sync,
+// truncation, size query, commit or close of the file, so the commit after
+// it fails and its journal rolls it back as with a failure at once; until
+// then its bytes read as written. Journals and temporary files are the
+// base VFS's own; a file once used in WAL mode is written at once from
+// then on.
 class DeferredWriteVfs {
 public:
     static constexpr std::size_t DefaultQueueBytes = std::size_t(4) << 20;
