@@ -46,6 +46,36 @@ qsizetype wholeSequences(QByteArrayView bytes)
     return length > following + 1 ? lead - 1 : bytes.size();
 }
 
+// Whether `bytes` are valid UTF-8, as isValidUtf8 says. A list is mostly
+// plain ASCII: runs of it are passed over 32 bytes at a time, and only the
+// characters around other bytes are checked one by one. Each stretch
+// checked ends before a byte that starts a character (or at the end), so
+// no character is split between two.
+bool validUtf8(QByteArrayView bytes)
+{
+    constexpr qsizetype Stride = 32;
+    const char* data = bytes.data();
+    const qsizetype size = bytes.size();
+    qsizetype at = 0;
+    while (at < size) {
+        if (size - at >= Stride) {
+            quint64 words[Stride / 8];
+            std::memcpy(words, data + at, sizeof words);
+            if (((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ULL) == 0) {
+                at += Stride;
+                continue;
+            }
+        }
+        qsizetype end = std::min(size, at + Stride);
+        while (end < size && (uchar(data[end]) & 0xC0) == 0x80)
+            ++end;
+        if (!isValidUtf8(bytes.sliced(at, end - at)))
+            return false;
+        at = end;
+    }
+    return true;
+}
+
 // Where the whole lines at the start of `bytes` end: after the last LF at
 // or after `from`, or after the last CR there that is not the last byte (a
 // CR at the end may be the first half of a CR LF). 0 when there is none.
@@ -195,7 +225,7 @@ bool FileLines::survey()
                 text = joined;
             }
             const qsizetype whole = wholeSequences(text);
-            utf8 = isValidUtf8(text.first(whole));
+            utf8 = validUtf8(text.first(whole));
             cut = text.sliced(whole).toByteArray();
         }
     }
@@ -243,7 +273,7 @@ bool FileLines::nextUtf8(QByteArrayView& line)
         }
         if (!loadBlock())
             return false;
-        blockIsUtf8_ = encoding_ == TextEncoding::Utf8 && isValidUtf8(block_->bytes());
+        blockIsUtf8_ = encoding_ == TextEncoding::Utf8 && validUtf8(block_->bytes());
     }
 }
 

@@ -3,6 +3,7 @@
 #include "fields.h"
 #include "glossary_file.h"
 #include "glossary_order.h"
+#include "platform/deferred_write_vfs.h"
 #include "platform/dexil_error.h"
 #include "platform/shown_path.h"
 
@@ -27,6 +28,17 @@ int collateGlossary(void* collator, int length1, const void* text1, int length2,
                                 static_cast<const char*>(text2), length2);
 }
 
+// The VFS of glossary files: the system's own, with the page writes of a
+// glossary made on a thread of its own (DeferredWriteVfs). SQLite keeps a
+// VFS for the whole process, so it is made once and lives as long; null,
+// for the system's own, if it could not be registered.
+const char* glossaryVfs()
+{
+    static const DeferredWriteVfs* const vfs =
+        new DeferredWriteVfs("dexil-deferred-writes", sqlite3_vfs_find(nullptr));
+    return vfs->registered() ? vfs->name() : nullptr;
+}
+
 } // namespace
 
 int openGlossaryFile(const QString& path, int flags, sqlite3** db)
@@ -35,7 +47,7 @@ int openGlossaryFile(const QString& path, int flags, sqlite3** db)
     // with: "file:x.mdb" is the file of that name in the current folder.
     const QByteArray name = QFile::encodeName(QFileInfo(path).absoluteFilePath());
     int rc = sqlite3_open_v2(name.constData(), db,
-                             (flags & ~SQLITE_OPEN_URI) | SQLITE_OPEN_EXRESCODE, nullptr);
+                             (flags & ~SQLITE_OPEN_URI) | SQLITE_OPEN_EXRESCODE, glossaryVfs());
     if (rc != SQLITE_OK)
         return rc;
     sqlite3_extended_result_codes(*db, 1);

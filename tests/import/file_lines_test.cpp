@@ -48,6 +48,19 @@ TEST(FileLines, AreTheFilesLinesWhateverTheBlocksItIsReadIn)
          "Caf\xC3\xA9\r\nxx\r\n\x93q\x94",
          {"Caf\u00C3\u00A9", "xx", "\u201Cq\u201D"}},
         {"a character cut short by the end", "ab\xC3", {"ab\u00C3"}},
+        // Long plain runs with other bytes where the runs are cut.
+        {"UTF-8 beside long plain runs",
+         QByteArray(31, 'a') + "\xC3\xA9" + QByteArray(40, 'b') + "\xE2\x80\x9C",
+         {QString(31, u'a') + u'\u00E9' + QString(40, u'b') + u'\u201C'}},
+        {"a byte that is no UTF-8 after long plain runs",
+         QByteArray(64, 'a') + "\x93x",
+         {QString(64, u'a') + QStringLiteral("\u201Cx")}},
+        {"a lone continuation byte after a plain run",
+         QByteArray(32, 'a') + "\xA9" + QByteArray(40, 'c'),
+         {QString(32, u'a') + u'\u00A9' + QString(40, u'c')}},
+        {"a character cut short by a plain run",
+         QByteArray(30, 'a') + "\xC3" + QByteArray(40, 'd'),
+         {QString(30, u'a') + u'\u00C3' + QString(40, u'd')}},
         // In UTF-16 only a whole CR or LF unit ends a line: U+0A0D holds
         // both bytes, and U+0D0A the other way round.
         {"UTF-16 LE",
