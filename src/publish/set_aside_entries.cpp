@@ -8,7 +8,7 @@ namespace dexil {
 
 namespace {
 // A block of one group's entries; an entry larger than this is a block of its own.
-constexpr size_t BlockSize = size_t(64) << 10;
+constexpr size_t BlockSize = size_t(256) << 10;
 // Groups beyond these share the last one's blocks.
 constexpr std::uint32_t MaxGroups = 64;
 constexpr std::uint32_t NoBlock = UINT32_MAX;

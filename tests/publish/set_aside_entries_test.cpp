@@ -93,7 +93,7 @@ TEST(SetAsideEntries, GiveRunsOfEntriesThatLieTogether)
             }
             EXPECT_EQ(got, expected);
             if (entries == &inFewGroups && reading == &byGroup) {
-                // A block holds about a hundred of these entries.
+                // A block holds hundreds of these entries.
                 EXPECT_LT(runs, entries->size() / 50) << "entries of a group come in long runs";
             }
         }
