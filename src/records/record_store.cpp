@@ -953,6 +953,15 @@ struct RecordSet::Impl {
                               "so the records written in it since it began are not stored "
                               "either.");
     }
+    // The same after a failure that is no rule's (a full disk, a read or
+    // write error): SQLite rolls the transaction back itself.
+    static QString rolledBackText(int rc)
+    {
+        if ((rc & 0xff) == SQLITE_CONSTRAINT)
+            return rolledBackText();
+        return QStringLiteral("The whole transaction was rolled back with it, so the records "
+                              "written in it since it began are not stored either.");
+    }
     void checkNotRolledBack(bool wasInTransaction)
     {
         if (wasInTransaction && !db().inTransaction())
@@ -966,7 +975,7 @@ struct RecordSet::Impl {
             db().failWrite(rc, SetSource);
         } catch (const DexilError& error) {
             // The number stays that of the cause: a full disk still ends an import.
-            throw DexilError(error.number(), error.text() + u' ' + rolledBackText(),
+            throw DexilError(error.number(), error.text() + u' ' + rolledBackText(rc),
                              error.source());
         }
     }

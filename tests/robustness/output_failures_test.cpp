@@ -391,6 +391,8 @@ TEST_F(FullGlossaryDiskTest, AnImportStopsAtTheFirstRecordWithOneMessage)
     EXPECT_EQ(run.out, "Imported 0 records.\n");
     EXPECT_EQ(run.err.count(u'\n'), 1) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains("no space left on the disk")) << run.err.toStdString();
+    // SQLite rolls the transaction back itself; no rule of the table did.
+    EXPECT_FALSE(run.err.contains("rule")) << run.err.toStdString();
     expectTheGlossaryAsItWas();
 }
 
