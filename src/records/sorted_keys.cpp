@@ -359,8 +359,11 @@ std::vector<qint64> sortedKeys(SqliteConnection& db, const std::vector<Field>& f
                                : static_cast<const char*>(sqlite3_column_blob(stmt, at));
                     length = sqlite3_column_bytes(stmt, at);
                 }
-                sorter.addValue(i, type, sqlite3_column_int64(stmt, at),
-                                sqlite3_column_double(stmt, at), data, length);
+                // A number only where it is one: asked of a text, SQLite
+                // would parse it.
+                sorter.addValue(
+                    i, type, type == SQLITE_INTEGER ? sqlite3_column_int64(stmt, at) : 0,
+                    type == SQLITE_FLOAT ? sqlite3_column_double(stmt, at) : 0, data, length);
             }
         }
         if (rc != SQLITE_DONE)
