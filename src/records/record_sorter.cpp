@@ -11,9 +11,7 @@ namespace dexil {
 
 void RecordSorter::Batch::clear()
 {
-    keys.clear();
-    cells.clear();
-    bytes.clear();
+    records.clear();
     gathered.clear();
     gatheredEnds.clear();
 }
@@ -27,6 +25,7 @@ RecordSorter::RecordSorter(const Database& database, const SortOrder& order, Gat
         throw DexilError(ErrorNumber::ObjectNotSet, QStringLiteral("No glossary database is open."),
                          QStringLiteral("Dexil.RecordSet"));
     rows_ = std::make_unique<detail::RowSorter>(connection_->collator(), fields_);
+    batch_ = Batch{HeldRecords(fields_), {}, {}};
 }
 
 RecordSorter::~RecordSorter()
@@ -56,17 +55,8 @@ void RecordSorter::add(const StoredRecord& record, QByteArrayView bytes)
     ++added_;
     batch_.gathered.append(bytes.data(), size_t(bytes.size()));
     batch_.gatheredEnds.push_back(batch_.gathered.size());
-    batch_.keys.push_back(record.key_);
-    for (const Field field : fields_) {
-        StoredRecord::HeldCell& cell =
-            batch_.cells.emplace_back(record.held_[record.column(field) - 1]);
-        if (cell.type == SQLITE_TEXT || cell.type == SQLITE_BLOB) {
-            cell.offset = qsizetype(batch_.bytes.size());
-            batch_.bytes.append(cell.data, size_t(cell.length));
-            cell.data = nullptr;
-        }
-    }
-    if (qint64(batch_.keys.size()) >= rowsPerBatch_)
+    batch_.records.add(record);
+    if (qint64(batch_.records.size()) >= rowsPerBatch_)
         handOver();
 }
 
@@ -78,7 +68,7 @@ void RecordSorter::handOver()
     }
     std::vector<Batch> full;
     full.push_back(std::move(batch_));
-    batch_ = Batch();
+    batch_ = Batch{HeldRecords(fields_), {}, {}};
     // A batch given back keeps its memory for the next one.
     queue_->takeSpent(spent_);
     if (!spent_.empty()) {
@@ -99,36 +89,23 @@ void RecordSorter::gather()
         // A collator of this thread's own: the walk's thread may use the
         // connection's meanwhile.
         const QCollator order = glossaryCollator();
-        // Each record of a batch as a record of the order's fields alone.
-        StoredRecord fields;
-        fields.columns_.fill(-1);
-        for (size_t i = 0; i < fields_.size(); ++i)
-            fields.columns_[fieldIndex(fields_[i])] = int(i) + 1;
         std::vector<Batch> batches;
         while (queue_->pop(batches)) {
             for (Batch& batch : batches) {
-                for (StoredRecord::HeldCell& cell : batch.cells) {
-                    if (cell.type == SQLITE_TEXT || cell.type == SQLITE_BLOB)
-                        cell.data = batch.bytes.data() + cell.offset;
-                }
-                size_t gatheredAt = 0;
-                for (size_t row = 0; row < batch.keys.size(); ++row) {
-                    const StoredRecord::HeldCell* cells = batch.cells.data() + row * fields_.size();
-                    rows_->startRow(batch.keys[row]);
+                size_t row = 0;
+                batch.records.visit([&](const StoredRecord& fields) {
+                    rows_->startRow(fields.key_);
                     for (size_t i = 0; i < fields_.size(); ++i) {
-                        const StoredRecord::HeldCell& c = cells[i];
+                        const StoredRecord::HeldCell& c = fields.held_[i];
                         rows_->addValue(i, c.type, c.type == SQLITE_FLOAT ? 0 : c.integer,
                                         c.type == SQLITE_FLOAT ? c.real : 0, c.data, c.length);
                     }
-                    const size_t end = batch.gatheredEnds[row];
-                    if (gathered_) {
-                        fields.key_ = batch.keys[row];
-                        fields.held_ = cells;
-                        gathered_(fields, QByteArrayView(batch.gathered.data() + gatheredAt,
-                                                         qsizetype(end - gatheredAt)));
-                    }
-                    gatheredAt = end;
-                }
+                    const size_t begin = row == 0 ? 0 : batch.gatheredEnds[row - 1];
+                    const size_t end = batch.gatheredEnds[row++];
+                    if (gathered_)
+                        gathered_(fields, QByteArrayView(batch.gathered.data() + begin,
+                                                         qsizetype(end - begin)));
+                });
             }
             rows_->markRuns(order);
             queue_->giveBack(std::move(batches));
@@ -148,7 +125,7 @@ void RecordSorter::gather()
 
 std::vector<quint32> RecordSorter::sorted()
 {
-    if (!batch_.keys.empty())
+    if (!batch_.records.empty())
         handOver();
     if (!started_)
         return rows_->sortedRows();

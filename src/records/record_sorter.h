@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fields.h"
+#include "held_records.h"
 #include "record_store.h"
 
 #include <atomic>
@@ -57,11 +58,7 @@ public:
 
     // The fields of a batch of records, as the walk read them.
     struct Batch {
-        std::vector<qint64> keys;
-        // The order's fields, record after record; a text's offset is in
-        // bytes, its data set on the gathering thread.
-        std::vector<StoredRecord::HeldCell> cells;
-        std::string bytes;
+        HeldRecords records;
         std::string gathered;             // each record's bytes for Gathered
         std::vector<size_t> gatheredEnds; // where each record's end
         void clear();

@@ -230,6 +230,7 @@ public:
 private:
     friend class RecordSet;
     friend class RecordSorter;
+    friend class HeldRecords;
     int column(Field field) const;
     // The value at a column, from the held cells.
     int type(int at) const;

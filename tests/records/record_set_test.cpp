@@ -2,6 +2,7 @@
 #include "qt_printers.h"
 #include "records/dates.h"
 #include "records/glossary_order.h"
+#include "records/held_records.h"
 #include "records/record_sorter.h"
 #include "records/record_store.h"
 #include "temp_folder.h"
@@ -791,6 +792,51 @@ TEST_F(RecordSetTest, RecordsSortedFromAWalkComeInTheOrderOfASortedSet)
                                         << QString::fromUtf16(walk.walkedIn).toStdString();
         }
     }
+}
+
+// Records held from a walk read back after it as the walk gave them:
+// texts, numbers where texts belong, blobs, NULLs, flags and dates, of the
+// fields held and of those alone.
+TEST_F(RecordSetTest, RecordsHeldFromAWalkReadBackAsTheWalkGaveThem)
+{
+    makeGlossary(path, mixedCategories());
+    db = Database::open(path);
+    RecordSet s = db.openRecordSet(QStringLiteral("TPNote"));
+    const std::vector<Field> fields = {Field::Category,    Field::ShortDesc, Field::Note830,
+                                       Field::Subcategory, Field::PubFlag,   Field::EntryDate};
+    const auto describe = [](const StoredRecord& record) {
+        std::string row = std::to_string(record.value(Field::ShortDesc).isNull()) + '|';
+        for (Field field : {Field::ShortDesc, Field::Category, Field::Subcategory, Field::Note830})
+            record.appendText(row, field), row += '|';
+        row += std::to_string(record.flag(Field::PubFlag).value_or(false)) + '|';
+        row += record.date(Field::EntryDate)->toDateTime().toString().toStdString();
+        return row;
+    };
+    std::vector<std::string> walked;
+    std::vector<HeldRecords> held(2, HeldRecords(fields));
+    s.walk(99,
+           {Field::ShortDesc, Field::Note830, Field::Log, Field::Category, Field::Subcategory,
+            Field::PubFlag, Field::EntryDate},
+           [&](const StoredRecord& record) {
+               walked.push_back(describe(record));
+               held[walked.size() % 2].add(record);
+           });
+    ASSERT_EQ(walked.size(), 14u);
+    std::vector<std::string> readBack;
+    for (HeldRecords& records : held) {
+        records.visit([&](const StoredRecord& record) {
+            readBack.push_back(describe(record));
+            EXPECT_EQ(errorOf([&] { record.value(Field::Log); }), ErrorNumber::Other)
+                << "a field not held is not read";
+        });
+    }
+    std::vector<std::string> expected;
+    for (size_t from : {1, 0})
+        for (size_t i = from; i < walked.size(); i += 2)
+            expected.push_back(walked[i]);
+    EXPECT_EQ(readBack, expected);
+    held[0].clear();
+    EXPECT_TRUE(held[0].empty());
 }
 
 // The sorter's thread learns, category by category, where the walk's
