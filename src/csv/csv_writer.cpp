@@ -142,6 +142,8 @@ bool CsvWriter::flush()
     if (buffer_.isEmpty())
         return true;
     const bool written = writeAll(file_, buffer_);
+    if (written)
+        writeback_.written(file_, buffer_.size());
     buffer_.resize(0);
     return written;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/save_file.h"
+
 #include <QByteArray>
 #include <QSaveFile>
 #include <QString>
@@ -44,6 +46,7 @@ private:
 
     QString path_;
     QSaveFile file_;
+    WritebackHint writeback_;
     QByteArray buffer_;
     QString error_;
 };

@@ -5,15 +5,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fcntl.h>
 
 namespace dexil {
 
 namespace {
 // Reports and pages have a million lines or more; they are written in blocks.
 constexpr qsizetype FlushSize = 1 << 16;
-// How much is written before the disk is asked to start on it.
-constexpr qint64 WritebackSize = qint64(8) << 20;
 } // namespace
 
 // Each line is encoded on its own: a surrogate without its other half at a
@@ -27,8 +24,7 @@ LineFile::LineFile(const QString& path)
 bool LineFile::open()
 {
     error_.clear();
-    written_ = 0;
-    writtenBack_ = 0;
+    writeback_.reset();
     if (!refuseUnfitTarget())
         return false;
     return openForSaving(file_);
@@ -109,24 +105,8 @@ bool LineFile::writeOut(QByteArrayView bytes)
 {
     if (!writeAll(file_, bytes))
         return false;
-    written_ += bytes.size();
-    if (written_ - writtenBack_ >= WritebackSize)
-        startWriteback();
+    writeback_.written(file_, bytes.size());
     return true;
-}
-
-// The file is made safe on the disk when it is committed, and a report of
-// hundreds of megabytes would then wait for all of it at once: the disk is
-// set to work on each part as it is written, so commit() waits only for
-// the last. Only a hint: a failure here changes nothing.
-void LineFile::startWriteback()
-{
-#ifdef SYNC_FILE_RANGE_WRITE
-    const int fd = file_.handle();
-    if (fd >= 0)
-        ::sync_file_range(fd, writtenBack_, written_ - writtenBack_, SYNC_FILE_RANGE_WRITE);
-#endif
-    writtenBack_ = written_;
 }
 
 bool LineFile::commit()
@@ -148,8 +128,7 @@ bool LineFile::commit()
 void LineFile::cancel()
 {
     buffer_.resize(0);
-    written_ = 0;
-    writtenBack_ = 0;
+    writeback_.reset();
     file_.cancelWriting();
     file_.commit();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "save_file.h"
+
 #include <QByteArray>
 #include <QSaveFile>
 #include <QString>
@@ -36,7 +38,6 @@ public:
 private:
     bool flush();
     bool writeOut(QByteArrayView bytes);
-    void startWriteback();
     bool refuseUnfitTarget();
 
     QString path_;
@@ -44,8 +45,7 @@ private:
     QByteArray buffer_;
     QStringEncoder encoder_;
     QString error_;
-    qint64 written_ = 0;     // bytes given to the file
-    qint64 writtenBack_ = 0; // of them, those the disk was set to work on
+    WritebackHint writeback_;
 };
 
 } // namespace dexil
