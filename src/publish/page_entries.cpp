@@ -35,24 +35,12 @@ void walkForPage(const Database& database, RecordSet& set, qint64 listed, const 
 
 std::optional<bool> readableFlag(const StoredRecord& record, Field field)
 {
-    try {
-        return record.flag(field);
-    } catch (const DexilError& error) {
-        if (error.number() == ErrorNumber::TypeMismatch)
-            return std::nullopt;
-        throw;
-    }
+    return orEmpty([&] { return record.flag(field); });
 }
 
 std::optional<WallClock> readableDate(const StoredRecord& record, Field field)
 {
-    try {
-        return record.date(field);
-    } catch (const DexilError& error) {
-        if (error.number() == ErrorNumber::TypeMismatch)
-            return std::nullopt;
-        throw;
-    }
+    return orEmpty([&] { return record.date(field); });
 }
 
 void convertAnchor(std::string& text, size_t from)

@@ -8,19 +8,6 @@ namespace dexil {
 
 namespace {
 
-// As the page reads them: a value of the wrong kind counts as empty, so one
-// odd record is left out rather than stopping the page.
-template <class Read> auto orEmpty(Read read) -> decltype(read())
-{
-    try {
-        return read();
-    } catch (const DexilError& error) {
-        if (error.number() == ErrorNumber::TypeMismatch)
-            return std::nullopt;
-        throw;
-    }
-}
-
 std::optional<bool> dontPublishFlag(const RecordSet& set)
 {
     const QVariant value = set.value(Field::PubFlag);

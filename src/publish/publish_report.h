@@ -20,6 +20,20 @@ inline constexpr std::array<PublishVerdict, 4> LeftOutReasons{
     PublishVerdict::MarkedDontPublish, PublishVerdict::Expired, PublishVerdict::NeverReviewed,
     PublishVerdict::NoExpiryDate};
 
+// What `read` gives, as the page reads a field: a value of the wrong kind
+// (a text where a date belongs) counts as empty, so one odd record cannot
+// stop a page.
+template <class Read> auto orEmpty(Read read) -> decltype(read())
+{
+    try {
+        return read();
+    } catch (const DexilError& error) {
+        if (error.number() == ErrorNumber::TypeMismatch)
+            return std::nullopt;
+        throw;
+    }
+}
+
 // The rule of the page writer for the current record of `set`: published
 // only when not marked "don't publish" and expiring after `now`.
 PublishVerdict classifyRecord(const RecordSet& set, const WallClock& now);

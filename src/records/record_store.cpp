@@ -348,17 +348,10 @@ struct RecordSet::Impl {
         return insertRows(
             qint64(records.size()),
             [&](qint64 rows) {
-                for (const NewRecord* record : records) {
-                    if (record->dirty_ != written)
-                        return false;
-                }
-                shared = written;
-                for (const NewRecord* record : records) {
-                    for (int column = 0; column < FieldCount; ++column) {
-                        if (shared.test(column) && !sameValue(first, *record, column))
-                            shared.reset(column);
-                    }
-                }
+                const auto common = NewRun::sharedFields(records.data(), records.size());
+                if (!common)
+                    return false;
+                shared = *common;
                 texts.resize(size_t(rows) * written.count());
                 return true;
             },
@@ -383,12 +376,6 @@ struct RecordSet::Impl {
                     }
                 }
             });
-    }
-
-    // Whether the two records give the field the same value to store.
-    static bool sameValue(const NewRecord& a, const NewRecord& b, int column)
-    {
-        return NewRun::sameValue(a, b, column);
     }
 
     bool insertTogether(const NewRecord& common, const NewTexts& rows, qsizetype first,
@@ -1726,6 +1713,23 @@ bool NewRun::sameValue(const NewRecord& a, const NewRecord& b, int column)
     return x.typeId() == y.typeId() && x.isNull() == y.isNull() && x == y;
 }
 
+std::optional<std::bitset<FieldCount>> NewRun::sharedFields(const NewRecord* const* records,
+                                                            std::size_t count)
+{
+    const NewRecord& first = *records[0];
+    std::bitset<FieldCount> shared = first.dirty_;
+    for (std::size_t i = 1; i < count; ++i) {
+        const NewRecord& record = *records[i];
+        if (record.dirty_ != first.dirty_)
+            return std::nullopt;
+        for (int column = 0; column < FieldCount; ++column) {
+            if (shared.test(column) && !sameValue(first, record, column))
+                shared.reset(column);
+        }
+    }
+    return shared;
+}
+
 bool NewRun::gather(const NewRecord* const* records, std::size_t count)
 {
     records_ = 0;
@@ -1733,16 +1737,10 @@ bool NewRun::gather(const NewRecord* const* records, std::size_t count)
         return false;
     const NewRecord& first = *records[0];
     const std::bitset<FieldCount>& written = first.dirty_;
-    std::bitset<FieldCount> shared = written;
-    for (std::size_t i = 1; i < count; ++i) {
-        const NewRecord& record = *records[i];
-        if (record.dirty_ != written)
-            return false;
-        for (int column = 0; column < FieldCount; ++column) {
-            if (shared.test(column) && !sameValue(first, record, column))
-                shared.reset(column);
-        }
-    }
+    const std::optional<std::bitset<FieldCount>> common = sharedFields(records, count);
+    if (!common)
+        return false;
+    const std::bitset<FieldCount> shared = *common;
     // A run with nothing that differs is left to the vector form.
     const std::bitset<FieldCount> differ = written & ~shared;
     if (differ.none())

@@ -12,6 +12,7 @@
 #include <bitset>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,10 @@ private:
     friend class RecordSet;
     // Whether the two records give the field the same value to store.
     static bool sameValue(const NewRecord& a, const NewRecord& b, int column);
+    // The fields with one value in every record of a run, which all set the
+    // same fields (std::nullopt when they do not).
+    static std::optional<std::bitset<FieldCount>> sharedFields(const NewRecord* const* records,
+                                                               std::size_t count);
     // A value that differs: a text (in bytes_, after the one before), a
     // flag, or none.
     struct Cell {
