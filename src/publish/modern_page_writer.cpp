@@ -323,21 +323,27 @@ void ModernPageWriter::readRecords()
     groupOpen_ = false;
     report_ = PublishReport();
     const qint64 count = noteSet_.recordCount();
-    entries_ = std::make_unique<PageEntries>(database_, sink_, options_.byCategory, count);
+    // By category the entries are made on the sorter's thread, and by
+    // term on the walk's: appendEntry uses state of its own alone.
+    entries_ =
+        std::make_unique<PageEntries>(database_, sink_, options_.byCategory, count,
+                                      [this](const StoredRecord& record, std::string& lines) {
+                                          entryTerm_.clear();
+                                          record.appendText(entryTerm_, Field::ShortDesc);
+                                          // By term the entries come in the walk's order, so their
+                                          // letter groups are known as they are read.
+                                          if (!options_.byCategory)
+                                              startLetterGroup(entryTerm_, lines);
+                                          appendEntry(record, lines);
+                                      });
     walkForPage(database_, noteSet_, context_.recCount, now_, report_,
                 [&](const StoredRecord& record, bool listed) {
-                    term_.clear();
-                    record.appendText(term_, Field::ShortDesc);
-                    if (listed)
+                    if (listed) {
+                        term_.clear();
+                        record.appendText(term_, Field::ShortDesc);
                         addToIndexes(record);
-                    std::string& lines = entryLines_;
-                    lines.clear();
-                    // By term the entries come in the walk's order, so their letter
-                    // groups are known as they are read.
-                    if (!options_.byCategory)
-                        startLetterGroup(lines);
-                    appendEntry(record, lines);
-                    entries_->add(record, QByteArrayView(lines));
+                    }
+                    entries_->add(record);
                 });
     std::stable_sort(initials_.begin(), initials_.end(), [this](const auto& a, const auto& b) {
         return collator_.compare(a.first, b.first) < 0;
@@ -453,9 +459,9 @@ void ModernPageWriter::closeGroup(std::string& lines)
     groupOpen_ = false;
 }
 
-void ModernPageWriter::startLetterGroup(std::string& lines)
+void ModernPageWriter::startLetterGroup(std::string_view term, std::string& lines)
 {
-    const QString& initial = initialOf(term_);
+    const QString& initial = initialOf(term);
     if (groupOpen_ && initial == currentInitial_)
         return;
     currentInitial_ = initial;
@@ -506,27 +512,30 @@ void ModernPageWriter::writeEntries()
     sink_.writeUtf8Lines(QByteArrayView(lines));
 }
 
-// The lines of one entry, each ended by CR LF; term_ holds its term.
+// The lines of one entry, each ended by CR LF; entryTerm_ holds its term.
+// It uses no state but its own, as it may run on another thread than the
+// walk.
 void ModernPageWriter::appendEntry(const StoredRecord& record, std::string& lines)
 {
     // The designed page's anchor name, escaped for the attribute.
-    scratch_ = term_;
-    convertAnchor(scratch_, 0);
-    anchor_.clear();
-    appendEscapedHtml(anchor_, scratch_);
+    std::string& name = entryAnchorName_;
+    name = entryTerm_;
+    convertAnchor(name, 0);
+    entryAnchor_.clear();
+    appendEscapedHtml(entryAnchor_, name);
 
-    std::string& text = buffer_;
+    std::string& text = entryText_;
     text.assign("<dt");
-    if (!term_.empty())
-        text.append(" id=\"").append(anchor_).append("\"");
+    if (!entryTerm_.empty())
+        text.append(" id=\"").append(entryAnchor_).append("\"");
     text.append("><span class=\"term\">");
-    appendEscapedHtml(text, term_);
+    appendEscapedHtml(text, entryTerm_);
     text.append("</span>");
     if (readableFlag(record, Field::NewFlag).value_or(false))
         text.append("<span class=\"new\">new</span>");
-    if (!term_.empty()) {
+    if (!entryTerm_.empty()) {
         text.append("<a class=\"mark\" href=\"#");
-        appendFragment(text, scratch_);
+        appendFragment(text, name);
         text.append("\" aria-label=\"Link to this entry\">#</a>");
     }
     text.append("</dt>");

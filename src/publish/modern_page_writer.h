@@ -84,8 +84,8 @@ private:
     // end one, appended to `lines`.
     void openGroup(const QString& heading, const QString& id, std::string& lines);
     void closeGroup(std::string& lines);
-    // Starts the group of term_'s letter when it differs from the group open.
-    void startLetterGroup(std::string& lines);
+    // Starts the group of the term's letter when it differs from the group open.
+    void startLetterGroup(std::string_view term, std::string& lines);
 
     const Database& database_;
     RecordSet& noteSet_;
@@ -113,13 +113,18 @@ private:
     bool haveHeading_ = false;
     QString currentInitial_;
     QSet<QString> openedInitials_;
-    QDate lastDate_;
-    std::string lastDateText_;
     std::string term_;
     std::string scratch_;
-    std::string anchor_;
     std::string buffer_;
     std::string entryLines_;
+    // appendEntry's own: the entry's term, its anchor name as is and
+    // escaped, a line, and the last date line made.
+    std::string entryTerm_;
+    std::string entryAnchorName_;
+    std::string entryAnchor_;
+    std::string entryText_;
+    QDate lastDate_;
+    std::string lastDateText_;
     PublishReport report_;
     std::unique_ptr<PageEntries> entries_;
 };

@@ -13,6 +13,10 @@ const std::vector<Field> PageFields = {Field::ShortDesc,   Field::Note830,   Fie
                                        Field::Subcategory, Field::PubFlag,   Field::NewFlag,
                                        Field::EntryDate,   Field::ExpireDate};
 
+// The fields an entry's lines are made of.
+const std::vector<Field> EntryFields = {Field::ShortDesc, Field::Note830, Field::NewFlag,
+                                        Field::EntryDate};
+
 // The order of a page's entries by category.
 const SortOrder CategoryOrder = SortOrder::parse(u"Category, Subcategory, ShortDesc");
 } // namespace
@@ -72,36 +76,44 @@ std::pair<QByteArrayView, QByteArrayView> headingTexts(std::string_view key)
             QByteArrayView(key.data() + categoryLength, qsizetype(textLength - categoryLength))};
 }
 
-PageEntries::PageEntries(const Database& database, LineSink& sink, bool byCategory, qint64 records)
-    : entries_(sink.spill(), byCategory)
+PageEntries::PageEntries(const Database& database, LineSink& sink, bool byCategory, qint64 records,
+                         Format format)
+    : format_(std::move(format)), entries_(sink.spill(), byCategory)
 {
     if (!byCategory)
         return;
-    // By category, the sorter's thread also sets the entries aside, grouped
-    // by heading, so the walk's thread does no more than by term.
+    // By category, the sorter's thread makes the entries and sets them
+    // aside, grouped by heading: the walk's thread only copies the fields,
+    // so it does less than by term, and the sort costs it nothing.
     sorter_ = std::make_unique<RecordSorter>(
-        database, CategoryOrder, [this](const StoredRecord& fields, QByteArrayView lines) {
+        database, CategoryOrder,
+        [this](const StoredRecord& fields) {
             std::string& key = headingKey_;
             key.clear();
             appendHeadingKey(key, fields);
             const std::uint32_t heading = headingOf(key);
             entryHeadings_.push_back(heading);
+            lines_.clear();
+            format_(fields, lines_);
             // Grouped by heading, the entries of one heading are read back together.
-            entries_.add(lines, heading);
-        });
+            entries_.add(QByteArrayView(lines_), heading);
+        },
+        EntryFields);
     sorter_->reserve(records);
     entryHeadings_.reserve(size_t(records));
 }
 
 PageEntries::~PageEntries() = default;
 
-void PageEntries::add(const StoredRecord& record, QByteArrayView lines)
+void PageEntries::add(const StoredRecord& record)
 {
-    if (!sorter_) {
-        entries_.add(lines);
+    if (sorter_) {
+        sorter_->add(record);
         return;
     }
-    sorter_->add(record, lines);
+    lines_.clear();
+    format_(record, lines_);
+    entries_.add(QByteArrayView(lines_));
 }
 
 std::uint32_t PageEntries::headingOf(const std::string& key)

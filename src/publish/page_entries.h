@@ -54,14 +54,21 @@ std::pair<QByteArrayView, QByteArrayView> headingTexts(std::string_view key);
 // term.
 class PageEntries {
 public:
+    // Makes the lines of a record's entry, each ended by CR LF, appended to
+    // `lines`, from its term, definition, new flag and entry date; records
+    // come in the walk's order. By category it is called on the sorter's
+    // thread, so it must use no state the walk's thread uses meanwhile.
+    using Format = std::function<void(const StoredRecord& record, std::string& lines)>;
+
     // `records`: how many the walk reads at the most, to make room ahead.
-    PageEntries(const Database& database, LineSink& sink, bool byCategory, qint64 records);
+    PageEntries(const Database& database, LineSink& sink, bool byCategory, qint64 records,
+                Format format);
     ~PageEntries();
     PageEntries(const PageEntries&) = delete;
     PageEntries& operator=(const PageEntries&) = delete;
 
-    // Sets aside the lines of the record's entry, each ended by CR LF.
-    void add(const StoredRecord& record, QByteArrayView lines);
+    // Sets aside the record's entry, as `format` makes it.
+    void add(const StoredRecord& record);
 
     // Hands each entry's lines to the sink, in the walk's order.
     void writeInWalkOrder(LineSink& sink);
@@ -76,6 +83,9 @@ public:
 
 private:
     std::uint32_t headingOf(const std::string& key);
+
+    Format format_;
+    std::string lines_; // the entry being made
 
     // By category, entries_ and the headings are filled by the sorter's
     // thread until it has sorted.

@@ -128,7 +128,11 @@ void PageWriter::Write_TOC()
     // entries aside for Write_Detail and tells what the page left out, and why.
     report_ = PublishReport();
     const qint64 count = noteSet_.recordCount();
-    entries_ = std::make_unique<PageEntries>(database_, sink_, options_.byCategory, count);
+    // By category the entries are made on the sorter's thread; appendEntry
+    // uses state of its own alone.
+    entries_ = std::make_unique<PageEntries>(
+        database_, sink_, options_.byCategory, count,
+        [this](const StoredRecord& record, std::string& lines) { appendEntry(record, lines); });
     if (count == 0)
         return;
     // An entry learns whether it needs " | " only when the next listed one
@@ -138,7 +142,7 @@ void PageWriter::Write_TOC()
     bool isWaiting = false;
     walkForPage(database_, noteSet_, context_.recCount, now_, report_,
                 [&](const StoredRecord& record, bool listed) {
-                    setAside(record);
+                    entries_->add(record);
                     if (!listed)
                         return;
                     if (isWaiting) {
@@ -162,14 +166,6 @@ void PageWriter::Write_TOC()
                 });
     if (isWaiting)
         line(waiting);
-}
-
-void PageWriter::setAside(const StoredRecord& record)
-{
-    std::string& lines = buffer_;
-    lines.clear();
-    appendEntry(record, lines);
-    entries_->add(record, QByteArrayView(lines));
 }
 
 void PageWriter::Write_Detail()
@@ -224,7 +220,8 @@ void PageWriter::writeHeading(const QByteArray& category, const QByteArray& subc
     rememberedSubcategory_ = subcategoryText;
 }
 
-// The lines of one entry, each ended by CR LF.
+// The lines of one entry, each ended by CR LF. It uses no state but its
+// own, as it may run on another thread than the walk.
 void PageWriter::appendEntry(const StoredRecord& record, std::string& lines)
 {
     const bool bold = context_.boldTerms == 1;

@@ -91,7 +91,6 @@ private:
     void Write_TOC();
     void Write_Detail();
     void Write_Footer();
-    void setAside(const StoredRecord& record);
 
     void line(QStringView text) { Write_HTMLLine(sink_, text); }
     void line(QByteArrayView utf8) { Write_HTMLLine(sink_, utf8); }
@@ -106,13 +105,13 @@ private:
     WallClock now_; // context_.now, as the expiry dates are compared with it
     LineSink& sink_;
     QCollator headingCollator_;
+    // appendEntry's own: the date of the entry made last, and its line.
     QDate lastDate_;
     QByteArray lastDateText_;
     // The category heading written last.
     QString rememberedCategory_;
     QString rememberedSubcategory_;
-    std::string buffer_; // the line being built
-    std::string text_;   // a line waiting for the next
+    std::string text_; // a line waiting for the next
     PublishReport report_;
     // The entries, set aside while the contents are written.
     std::unique_ptr<PageEntries> entries_;

@@ -9,23 +9,21 @@
 
 namespace dexil {
 
-void RecordSorter::Batch::clear()
-{
-    records.clear();
-    gathered.clear();
-    gatheredEnds.clear();
-}
-
 RecordSorter::RecordSorter(const Database& database, const SortOrder& order, Gathered gathered,
-                           int rowsPerBatch)
-    : fields_(order.fields()), connection_(database.connection_), gathered_(std::move(gathered)),
-      rowsPerBatch_(std::max(rowsPerBatch, 1)), queue_(std::make_unique<BatchQueue<Batch>>(4))
+                           const std::vector<Field>& gatheredFields, int rowsPerBatch)
+    : fields_(order.fields()), heldFields_(fields_), connection_(database.connection_),
+      gathered_(std::move(gathered)), rowsPerBatch_(std::max(rowsPerBatch, 1)),
+      queue_(std::make_unique<BatchQueue<HeldRecords>>(4))
 {
+    for (const Field field : gatheredFields) {
+        if (std::find(heldFields_.begin(), heldFields_.end(), field) == heldFields_.end())
+            heldFields_.push_back(field);
+    }
     if (!connection_)
         throw DexilError(ErrorNumber::ObjectNotSet, QStringLiteral("No glossary database is open."),
                          QStringLiteral("Dexil.RecordSet"));
     rows_ = std::make_unique<detail::RowSorter>(connection_->collator(), fields_);
-    batch_ = Batch{HeldRecords(fields_), {}, {}};
+    batch_ = HeldRecords(heldFields_);
 }
 
 RecordSorter::~RecordSorter()
@@ -50,13 +48,11 @@ void RecordSorter::reserve(qint64 records)
         rows_->reserve(records);
 }
 
-void RecordSorter::add(const StoredRecord& record, QByteArrayView bytes)
+void RecordSorter::add(const StoredRecord& record)
 {
     ++added_;
-    batch_.gathered.append(bytes.data(), size_t(bytes.size()));
-    batch_.gatheredEnds.push_back(batch_.gathered.size());
-    batch_.records.add(record);
-    if (qint64(batch_.records.size()) >= rowsPerBatch_)
+    batch_.add(record);
+    if (qint64(batch_.size()) >= rowsPerBatch_)
         handOver();
 }
 
@@ -66,9 +62,9 @@ void RecordSorter::handOver()
         started_ = true;
         gathering_ = std::thread([this] { gather(); });
     }
-    std::vector<Batch> full;
+    std::vector<HeldRecords> full;
     full.push_back(std::move(batch_));
-    batch_ = Batch{HeldRecords(fields_), {}, {}};
+    batch_ = HeldRecords(heldFields_);
     // A batch given back keeps its memory for the next one.
     queue_->takeSpent(spent_);
     if (!spent_.empty()) {
@@ -89,22 +85,18 @@ void RecordSorter::gather()
         // A collator of this thread's own: the walk's thread may use the
         // connection's meanwhile.
         const QCollator order = glossaryCollator();
-        std::vector<Batch> batches;
+        std::vector<HeldRecords> batches;
         while (queue_->pop(batches)) {
-            for (Batch& batch : batches) {
-                size_t row = 0;
-                batch.records.visit([&](const StoredRecord& fields) {
+            for (HeldRecords& batch : batches) {
+                batch.visit([&](const StoredRecord& fields) {
                     rows_->startRow(fields.key_);
                     for (size_t i = 0; i < fields_.size(); ++i) {
                         const StoredRecord::HeldCell& c = fields.held_[i];
                         rows_->addValue(i, c.type, c.type == SQLITE_FLOAT ? 0 : c.integer,
                                         c.type == SQLITE_FLOAT ? c.real : 0, c.data, c.length);
                     }
-                    const size_t begin = row == 0 ? 0 : batch.gatheredEnds[row - 1];
-                    const size_t end = batch.gatheredEnds[row++];
                     if (gathered_)
-                        gathered_(fields, QByteArrayView(batch.gathered.data() + begin,
-                                                         qsizetype(end - begin)));
+                        gathered_(fields);
                 });
             }
             rows_->markRuns(order);
@@ -125,7 +117,7 @@ void RecordSorter::gather()
 
 std::vector<quint32> RecordSorter::sorted()
 {
-    if (!batch_.records.empty())
+    if (!batch_.empty())
         handOver();
     if (!started_)
         return rows_->sortedRows();

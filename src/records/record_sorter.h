@@ -26,58 +26,50 @@ class RowSorter;
 // records in its own order and gather them for another: a page lists its
 // contents by term and its entries by category from one reading.
 //
-// The walk's thread only copies the order's fields; a thread of the
-// sorter's own gathers them and does most of the sorting's comparisons
-// while the walk goes on.
+// The walk's thread only copies the fields; a thread of the sorter's own
+// gathers them, does most of the sorting's comparisons while the walk goes
+// on, and gives each record to the caller's Gathered function, so that what
+// the caller makes of a record is made there too.
 class RecordSorter {
 public:
-    // Given each record's fields of the order (a record that holds only
-    // those) and its bytes from add(), in the order added, on the gathering
-    // thread: what the caller keeps of each record can be stored there too.
-    // What it throws fails the sort.
-    using Gathered = std::function<void(const StoredRecord& fields, QByteArrayView bytes)>;
+    // Given each record, holding the order's fields and `gatheredFields`
+    // and only those, in the order added, on the gathering thread: what the
+    // caller keeps of each record can be made and stored there. What it
+    // throws fails the sort.
+    using Gathered = std::function<void(const StoredRecord& fields)>;
 
-    // The order's fields are short ones (no definition or notes), and read
-    // by the walk. The fields are handed over `rowsPerBatch` records at a
-    // time.
+    // The walk reads the order's fields and `gatheredFields`. The fields are
+    // handed over `rowsPerBatch` records at a time.
     RecordSorter(const Database& database, const SortOrder& order, Gathered gathered = {},
-                 int rowsPerBatch = 1024);
+                 const std::vector<Field>& gatheredFields = {}, int rowsPerBatch = 1024);
     ~RecordSorter();
     RecordSorter(const RecordSorter&) = delete;
     RecordSorter& operator=(const RecordSorter&) = delete;
 
     // Room for as many records, when it is known, before the first add().
     void reserve(qint64 records);
-    // Takes the record as the next one, number size() before the call, with
-    // `bytes` for the Gathered function. Throws what failed the gathering
-    // thread as soon as it is known.
-    void add(const StoredRecord& record, QByteArrayView bytes = {});
+    // Takes the record as the next one, number size() before the call.
+    // Throws what failed the gathering thread as soon as it is known.
+    void add(const StoredRecord& record);
     qint64 size() const { return added_; }
     // The numbers of the records taken, in the order's order; asked once.
     std::vector<quint32> sorted();
-
-    // The fields of a batch of records, as the walk read them.
-    struct Batch {
-        HeldRecords records;
-        std::string gathered;             // each record's bytes for Gathered
-        std::vector<size_t> gatheredEnds; // where each record's end
-        void clear();
-    };
 
 private:
     void handOver();
     void gather();
     void stopGathering();
 
-    std::vector<Field> fields_;
+    std::vector<Field> fields_;     // of the order
+    std::vector<Field> heldFields_; // the order's first, then the others gathered
     std::shared_ptr<detail::SqliteConnection> connection_; // kept open while sorting
     std::unique_ptr<detail::RowSorter> rows_;
     Gathered gathered_;
     int rowsPerBatch_;
     qint64 added_ = 0;
-    Batch batch_;
-    std::vector<std::vector<Batch>> spent_;
-    std::unique_ptr<BatchQueue<Batch>> queue_;
+    HeldRecords batch_;
+    std::vector<std::vector<HeldRecords>> spent_;
+    std::unique_ptr<BatchQueue<HeldRecords>> queue_;
     std::exception_ptr failure_; // of the gathering thread
     std::atomic<bool> finishing_ = false;
     std::promise<std::vector<quint32>> sorted_;

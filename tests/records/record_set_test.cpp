@@ -843,12 +843,15 @@ TEST_F(RecordSetTest, RecordsHeldFromAWalkReadBackAsTheWalkGaveThem)
 // records already run in order. "Fruit" and "fruit" are one category in the
 // sort but two texts: a record of one is never taken as in order after a
 // record of the other without comparing them. Batches of every size give
-// the same order. Terms are too many to rank, as in a real glossary.
+// the same order. Terms are too many to rank, as in a real glossary. The
+// caller's function is given each record, in the order added, with the
+// fields it asked for besides the order's.
 TEST_F(RecordSetTest, RecordsSortedOnTheSortersThreadKeepCategoriesEqualInTheCollationApart)
 {
     std::vector<RawRecord> rows;
     for (int i = 0; i < 1100; ++i)
-        rows.push_back(RawRecord{QString("filler %1").arg(1100 - i), {}, {}, QString("more")});
+        rows.push_back(RawRecord{
+            QString("filler %1").arg(1100 - i), QString("note %1").arg(i), {}, QString("more")});
     const struct {
         const char* category;
         const char* term;
@@ -868,21 +871,24 @@ TEST_F(RecordSetTest, RecordsSortedOnTheSortersThreadKeepCategoriesEqualInTheCol
     for (const int batch : {1, 2, 3, 4096}) {
         RecordSet walked = db.openRecordSet(QStringLiteral("TPNote"));
         std::vector<qint64> walkedKeys;
-        std::vector<qint64> gatheredKeys;
+        const auto textsOf = [](const StoredRecord& record) {
+            std::string texts;
+            record.appendText(texts, Field::Category);
+            texts.append("|");
+            record.appendText(texts, Field::Note830);
+            return texts;
+        };
+        std::vector<std::string> walkedTexts;
+        std::vector<std::string> gatheredTexts;
         RecordSorter sorter(
             db, order,
-            [&](const StoredRecord& fields, QByteArrayView bytes) {
-                std::string category;
-                fields.appendText(category, Field::Category);
-                EXPECT_EQ(bytes.toByteArray().toStdString(), category);
-                gatheredKeys.push_back(qint64(gatheredKeys.size()));
-            },
-            batch);
-        walked.walk(qint64(rows.size()), {Field::ShortDesc, Field::Category, Field::Subcategory},
+            [&](const StoredRecord& fields) { gatheredTexts.push_back(textsOf(fields)); },
+            {Field::Note830, Field::Category}, batch);
+        walked.walk(qint64(rows.size()),
+                    {Field::ShortDesc, Field::Category, Field::Subcategory, Field::Note830},
                     [&](const StoredRecord& record) {
-                        std::string category;
-                        record.appendText(category, Field::Category);
-                        sorter.add(record, QByteArrayView(category));
+                        walkedTexts.push_back(textsOf(record));
+                        sorter.add(record);
                     });
         for (walked.moveFirst(); !walked.atEnd(); walked.moveNext())
             walkedKeys.push_back(*walked.bookmark());
@@ -890,7 +896,7 @@ TEST_F(RecordSetTest, RecordsSortedOnTheSortersThreadKeepCategoriesEqualInTheCol
         for (const quint32 n : sorter.sorted())
             sorted.push_back(walkedKeys[n]);
         EXPECT_EQ(sorted, expected) << "batches of " << batch;
-        EXPECT_EQ(gatheredKeys.size(), rows.size());
+        EXPECT_EQ(gatheredTexts, walkedTexts) << "batches of " << batch;
     }
 }
 
@@ -904,12 +910,12 @@ TEST_F(RecordSetTest, AFailureOnTheSortersThreadStopsTheWalkWithIt)
     int gathered = 0;
     RecordSorter sorter(
         db, SortOrder::parse(u"Category, ShortDesc"),
-        [&](const StoredRecord&, QByteArrayView) {
+        [&](const StoredRecord&) {
             if (++gathered == 3)
                 throw DexilError(ErrorNumber::DiskFull, QStringLiteral("full"),
                                  QStringLiteral("test"));
         },
-        1);
+        {}, 1);
     int added = 0;
     EXPECT_EQ(errorOf([&] {
                   walked.walk(99, {Field::ShortDesc, Field::Category}, [&](const StoredRecord& r) {
