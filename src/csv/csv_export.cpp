@@ -2,19 +2,19 @@
 
 #include "csv_fields.h"
 #include "csv_writer.h"
-#include "platform/batch_queue.h"
 #include "platform/file_kind.h"
-#include "platform/save_file.h"
+#include "platform/piece_store.h"
 #include "platform/shown_path.h"
-#include "records/held_records.h"
+#include "records/record_sorter.h"
 #include "records/record_store.h"
 
+#include <QDir>
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstring>
-#include <exception>
-#include <thread>
+#include <span>
+#include <utility>
+#include <vector>
 
 namespace dexil {
 
@@ -61,99 +61,44 @@ private:
     int next_ = 0;
 };
 
-// Formats, encodes and writes the records on a thread of its own while the
-// caller's thread reads them from the store.
-class RowWriter {
+// Makes each record's CSV row as the walk reads the records in the table's
+// order (on the sorter's thread), and keeps it until the order by term is
+// known.
+class RowMaker {
 public:
-    static constexpr std::size_t BatchSize = 256;
+    explicit RowMaker(PieceStore& rows) : rows_(rows) {}
 
-    explicit RowWriter(CsvWriter& writer) : thread_([this, &writer] { run(writer); }) {}
-    ~RowWriter()
+    void make(const StoredRecord& record)
     {
-        queue_.close();
-        if (thread_.joinable())
-            thread_.join();
+        formatRow(record);
+        line_.resize(0);
+        appendCsvRecord(line_, std::span<const std::string>(row_));
+        rows_.add(QByteArrayView(line_));
     }
-    RowWriter(const RowWriter&) = delete;
-    RowWriter& operator=(const RowWriter&) = delete;
 
-    // False when the writing has stopped: nothing more is taken.
-    bool push(HeldRecords records)
+    // The records written empty in a field that could not be read, in the
+    // order the rows are written.
+    QStringList unreadableIn(const std::vector<quint32>& order)
     {
-        // The batches written are taken first: the push lets go of those
-        // still given back.
-        queue_.takeSpent(spent_);
-        if (spent_.size() > KeptBatches)
-            spent_.resize(KeptBatches);
-        std::vector<HeldRecords> batch;
-        batch.push_back(std::move(records));
-        return queue_.push(std::move(batch));
+        std::vector<quint32> placeOf(order.size());
+        for (size_t at = 0; at < order.size(); ++at)
+            placeOf[order[at]] = quint32(at);
+        std::stable_sort(unreadable_.begin(), unreadable_.end(), [&](const auto& a, const auto& b) {
+            return placeOf[a.first] < placeOf[b.first];
+        });
+        QStringList texts;
+        for (const auto& [row, text] : unreadable_)
+            texts << text;
+        return texts;
     }
-    // A batch written and given back, to fill again with its memory kept;
-    // a new one when there is none.
-    HeldRecords nextBatch()
-    {
-        while (!spent_.empty()) {
-            std::vector<HeldRecords> batch = std::move(spent_.back());
-            spent_.pop_back();
-            if (!batch.empty()) {
-                batch.front().clear();
-                return std::move(batch.front());
-            }
-        }
-        return HeldRecords(std::vector<Field>(AllFields.begin(), AllFields.end()));
-    }
-    // Waits for every record to be written; false when one was not. Throws
-    // what stopped the formatting of a record.
-    bool finish()
-    {
-        queue_.finish();
-        thread_.join();
-        if (failure_)
-            std::rethrow_exception(failure_);
-        return !failed_;
-    }
-    // The records written empty in a field that could not be read, once
-    // finished.
-    const QStringList& unreadable() const { return unreadable_; }
 
 private:
-    void run(CsvWriter& writer)
-    {
-        try {
-            Row row;
-            std::array<DateTexts, FieldCount> dates;
-            std::vector<HeldRecords> batch;
-            while (queue_.pop(batch)) {
-                bool written = true;
-                for (HeldRecords& records : batch) {
-                    records.visit([&](const StoredRecord& record) {
-                        if (!written)
-                            return;
-                        formatRow(record, row, dates);
-                        written = writer.writeRecord(row);
-                    });
-                }
-                if (!written) {
-                    failed_ = true;
-                    queue_.close();
-                    return;
-                }
-                queue_.giveBack(std::move(batch));
-                batch = {};
-            }
-        } catch (...) {
-            failure_ = std::current_exception();
-            queue_.close();
-        }
-    }
-
     // The record's fields as CSV texts; a field that cannot be read (a
     // text where a date belongs) is written empty and named.
-    void formatRow(const StoredRecord& record, Row& row, std::array<DateTexts, FieldCount>& dates)
+    void formatRow(const StoredRecord& record)
     {
         for (Field field : AllFields) {
-            std::string& text = row[fieldIndex(field)];
+            std::string& text = row_[fieldIndex(field)];
             text.clear();
             try {
                 switch (fieldKind(field)) {
@@ -165,28 +110,32 @@ private:
                         text.push_back(*flag ? '1' : '0');
                     break;
                 case FieldKind::Date:
-                    dates[fieldIndex(field)].append(text, record, field);
+                    dates_[fieldIndex(field)].append(text, record, field);
                     break;
                 }
             } catch (const DexilError& error) {
                 if (error.number() != ErrorNumber::TypeMismatch)
                     throw;
                 text.clear();
-                unreadable_ << QStringLiteral("\"%1\": %2 It is written empty.")
-                                   .arg(QString::fromStdString(row[fieldIndex(Field::ShortDesc)]),
-                                        error.text());
+                unreadable_.emplace_back(
+                    rows_.count(),
+                    QStringLiteral("\"%1\": %2 It is written empty.")
+                        .arg(QString::fromStdString(row_[fieldIndex(Field::ShortDesc)]),
+                             error.text()));
             }
         }
     }
 
-    static constexpr std::size_t KeptBatches = 4;
-    BatchQueue<HeldRecords> queue_;
-    std::vector<std::vector<HeldRecords>> spent_; // used by the reading thread only
-    std::atomic<bool> failed_ = false;
-    std::exception_ptr failure_;
-    QStringList unreadable_; // read once the thread has ended
-    std::thread thread_;
+    PieceStore& rows_;
+    Row row_;
+    std::array<DateTexts, FieldCount> dates_;
+    QByteArray line_;
+    std::vector<std::pair<quint32, QString>> unreadable_; // by row number
 };
+
+// How many bytes of rows wait in memory for the order; the rest wait in a
+// temporary file.
+constexpr std::size_t RowsHeld = std::size_t(64) << 20;
 
 } // namespace
 
@@ -221,30 +170,36 @@ std::optional<DexilError> exportCsvFile(const QString& path, const Database& dat
     qint64 count = 0;
     bool written = true;
     try {
-        // One pass in one read transaction, the rows read as stored and
-        // through a small cache, so memory stays flat however large the
-        // glossary is.
+        // One pass in the table's order in one read transaction, through a
+        // small cache: rows are read as they lie in the file. The sorter's
+        // thread makes each record's row and puts the records in the order
+        // by term meanwhile; the rows are then written in that order.
         const ReadTransaction snapshot(database);
         const SmallPageCache cache(database);
-        RecordSet records =
-            database.openRecordSet(QStringLiteral("TPNote"), SortOrder({Field::ShortDesc}));
-        RowWriter rows(writer);
-        HeldRecords batch = rows.nextBatch();
-        const std::vector<Field> fields(AllFields.begin(), AllFields.end());
-        records.walk(records.recordCount(), fields, [&](const StoredRecord& record) {
-            if (!written)
-                return;
-            batch.add(record);
-            ++count;
-            if (batch.size() >= RowWriter::BatchSize) {
-                written = rows.push(std::move(batch));
-                batch = rows.nextBatch();
-            }
+        const qint64 records = database.recordCount();
+        PieceStore rows(RowsHeld, [&path] {
+            return std::make_unique<SpillFile>(
+                QDir::tempPath(),
+                QStringLiteral("The file \"%1\" could not be written: ").arg(shownPath(path)),
+                Source);
         });
-        if (written && !batch.empty())
-            written = rows.push(std::move(batch));
-        written = rows.finish() && written;
-        made.unreadable = rows.unreadable();
+        rows.reserve(std::uint32_t(records));
+        RowMaker maker(rows);
+        const std::vector<Field> fields(AllFields.begin(), AllFields.end());
+        RecordSorter sorter(
+            database, SortOrder({Field::ShortDesc}),
+            [&maker](const StoredRecord& record) { maker.make(record); }, fields);
+        sorter.reserve(records);
+        database.walkTable(fields, [&sorter](const StoredRecord& record) { sorter.add(record); });
+        const std::vector<quint32> order = sorter.sorted();
+        for (const quint32 row : order) {
+            if (!writer.writeRecords(rows.piece(row))) {
+                written = false;
+                break;
+            }
+        }
+        count = qint64(order.size());
+        made.unreadable = maker.unreadableIn(order);
     } catch (const DexilError& error) {
         writer.cancel();
         return error;

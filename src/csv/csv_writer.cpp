@@ -137,6 +137,12 @@ bool CsvWriter::writeRecord(std::span<const std::string> utf8Fields)
     return buffer_.size() < FlushSize || flush();
 }
 
+bool CsvWriter::writeRecords(QByteArrayView records)
+{
+    buffer_.append(records);
+    return buffer_.size() < FlushSize || flush();
+}
+
 bool CsvWriter::flush()
 {
     if (buffer_.isEmpty())

@@ -36,6 +36,8 @@ public:
     bool open();
     bool writeRecord(std::span<const QString> fields);
     bool writeRecord(std::span<const std::string> utf8Fields);
+    // Records already made by appendCsvRecord.
+    bool writeRecords(QByteArrayView records);
     bool commit();
     // Drops what was written; the old file stays.
     void cancel();

@@ -122,6 +122,34 @@ Values readValues(sqlite3_stmt* stmt)
     return values;
 }
 
+// Points the cells at the fields of the statement's row (after its row
+// number), valid until the next step.
+void takeRow(sqlite3_stmt* stmt, size_t width, StoredRecord::HeldCell* cells)
+{
+    for (size_t i = 0; i < width; ++i) {
+        const int at = int(i) + 1;
+        StoredRecord::HeldCell& cell = cells[i];
+        cell.type = sqlite3_column_type(stmt, at);
+        switch (cell.type) {
+        case SQLITE_INTEGER:
+            cell.integer = sqlite3_column_int64(stmt, at);
+            break;
+        case SQLITE_FLOAT:
+            cell.real = sqlite3_column_double(stmt, at);
+            break;
+        case SQLITE_TEXT:
+        case SQLITE_BLOB:
+            cell.data = cell.type == SQLITE_TEXT
+                            ? reinterpret_cast<const char*>(sqlite3_column_text(stmt, at))
+                            : static_cast<const char*>(sqlite3_column_blob(stmt, at));
+            cell.length = sqlite3_column_bytes(stmt, at);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -720,34 +748,6 @@ struct RecordSet::Impl {
         position = count;
     }
 
-    // Points the cells at the fields of the statement's row (after its row
-    // number), valid until the next step.
-    static void takeRow(sqlite3_stmt* stmt, size_t width, StoredRecord::HeldCell* cells)
-    {
-        for (size_t i = 0; i < width; ++i) {
-            const int at = int(i) + 1;
-            StoredRecord::HeldCell& cell = cells[i];
-            cell.type = sqlite3_column_type(stmt, at);
-            switch (cell.type) {
-            case SQLITE_INTEGER:
-                cell.integer = sqlite3_column_int64(stmt, at);
-                break;
-            case SQLITE_FLOAT:
-                cell.real = sqlite3_column_double(stmt, at);
-                break;
-            case SQLITE_TEXT:
-            case SQLITE_BLOB:
-                cell.data = cell.type == SQLITE_TEXT
-                                ? reinterpret_cast<const char*>(sqlite3_column_text(stmt, at))
-                                : static_cast<const char*>(sqlite3_column_blob(stmt, at));
-                cell.length = sqlite3_column_bytes(stmt, at);
-                break;
-            default:
-                break;
-            }
-        }
-    }
-
     // Copies the fields of the statement's row (after its row number); the
     // texts go to `bytes`, the cells keep where.
     static void holdRow(sqlite3_stmt* stmt, size_t width, StoredRecord::HeldCell* cells,
@@ -1138,9 +1138,36 @@ qint64 Database::recordCount() const
     return count;
 }
 
+void Database::walkTable(const std::vector<Field>& fields,
+                         const std::function<void(const StoredRecord&)>& visit) const
+{
+    SqliteConnection& db = openConnection(connection_);
+    const ReadTransaction snapshot(*this);
+    std::string sql = "SELECT " + db.rowNumber();
+    for (Field field : fields)
+        sql += ", " + fieldName(field).toStdString();
+    sql += " FROM TPNote ORDER BY " + db.rowNumber();
+    sqlite3_stmt* stmt = db.statement(sql);
+    StatementGuard guard(stmt);
+    StoredRecord record;
+    record.columns_.fill(-1);
+    for (size_t i = 0; i < fields.size(); ++i)
+        record.columns_[fieldIndex(fields[i])] = int(i) + 1;
+    std::vector<StoredRecord::HeldCell> cells(fields.size());
+    record.held_ = cells.data();
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        record.key_ = sqlite3_column_int64(stmt, 0);
+        takeRow(stmt, cells.size(), cells.data());
+        visit(record);
+    }
+    if (rc != SQLITE_DONE)
+        db.fail(rc, DbSource);
+}
+
 void Database::useSmallPageCache(bool small) const
 {
-    openConnection(connection_).exec(small ? "PRAGMA cache_size=-8192" : detail::CacheSizePragma);
+    openConnection(connection_).useSmallCache(small);
 }
 
 SmallPageCache::SmallPageCache(const Database& database) : database_(database)

@@ -26,6 +26,7 @@ class SqliteConnection;
 
 class Table;
 class RecordSet;
+class StoredRecord;
 
 // The fields of a record to add, converted as RecordSet::setValue converts
 // them (a term too long fails here, with the same error), for
@@ -145,6 +146,11 @@ public:
 
     // The number of records in "TPNote", counted by SQLite without reading them.
     qint64 recordCount() const;
+    // Reads every record of "TPNote" once, in the table's own order and in
+    // one read transaction, and gives each to `visit` with the given
+    // fields: a pass that needs no record set, nor its keys.
+    void walkTable(const std::vector<Field>& fields,
+                   const std::function<void(const StoredRecord&)>& visit) const;
 
     // The page cache for a long run of writes (an import): a few megabytes,
     // as new records need few pages again, instead of the 64 MB that
@@ -233,6 +239,7 @@ public:
     };
 
 private:
+    friend class Database;
     friend class RecordSet;
     friend class RecordSorter;
     friend class HeldRecords;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
+#include <string>
 #include <unordered_map>
 
 namespace dexil::detail {
@@ -38,10 +39,37 @@ struct Cell {
     bool interned = false; // offset is the number of a distinct text
 };
 
+// The texts of a column, in blocks that stay where they are once made: a
+// million texts do not grow one buffer that is copied each time it doubles.
+class Texts {
+public:
+    // Where the copy is: its block, then its place there.
+    qsizetype add(const char* data, int length)
+    {
+        const auto size = size_t(length);
+        if (blocks_.empty() || blocks_.back().size() + size > blocks_.back().capacity()) {
+            blocks_.emplace_back();
+            blocks_.back().reserve(std::max(BlockSize, size));
+        }
+        std::string& block = blocks_.back();
+        const qsizetype at = qsizetype(blocks_.size() - 1) << 32 | qsizetype(block.size());
+        block.append(data, size);
+        return at;
+    }
+    const char* data(qsizetype at) const
+    {
+        return blocks_[size_t(at >> 32)].data() + (at & 0xffffffff);
+    }
+
+private:
+    static constexpr size_t BlockSize = size_t(1) << 20;
+    std::vector<std::string> blocks_;
+};
+
 struct Column {
     Field field;
     std::vector<Cell> cells;
-    QByteArray bytes;
+    Texts bytes;
     // The distinct texts while there are few, and their ranks once sorted.
     QHash<QByteArray, int> ids;
     std::vector<QByteArray> distinct;
@@ -50,7 +78,7 @@ struct Column {
 
     const char* data(const Cell& c) const
     {
-        return c.interned ? distinct[size_t(c.offset)].constData() : bytes.constData() + c.offset;
+        return c.interned ? distinct[size_t(c.offset)].constData() : bytes.data(c.offset);
     }
 };
 
@@ -108,8 +136,7 @@ void storeText(Column& column, Cell& c, bool isText, const char* data, int lengt
         column.ranked = false;
         column.ids.clear();
     }
-    c.offset = column.bytes.size();
-    column.bytes.append(data, c.length);
+    c.offset = column.bytes.add(data, c.length);
 }
 
 // The rank of each distinct text: equal texts in the collation share one.

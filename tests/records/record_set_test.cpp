@@ -9,6 +9,7 @@
 
 #include <QLocale>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace dexil;
 using dexil::test::execSql;
@@ -1383,3 +1384,27 @@ TEST_F(RecordSetTest, RecordsWithDifferentFieldsAreNotAddedTogether)
 }
 
 } // namespace
+
+// A walk that reads each page once keeps the small page cache throughout,
+// however many counts and sets are taken inside it: the glossary's pages
+// are not all kept in memory.
+TEST(SmallPageCacheTest, CountsAndSetsTakenInsideItKeepTheCacheSmall)
+{
+    test::TempFolder folder;
+    const QString path = folder.file(QStringLiteral("big.mdb"));
+    makeGlossary(path, std::vector<QString>{QStringLiteral("first")});
+    // About 40 MB of records, more than the small cache and less than the large one.
+    execSql(path, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                 "WHERE i < 20000) INSERT INTO TPNote (ShortDesc, Note830) "
+                                 "SELECT 'term ' || i, hex(randomblob(1000)) FROM n"));
+    Database db = Database::open(path);
+    const SmallPageCache cache(db);
+    const ReadTransaction snapshot(db);
+    ASSERT_EQ(db.recordCount(), 20001);
+    RecordSet set = db.openRecordSet(QStringLiteral("TPNote"));
+    const sqlite3_int64 before = sqlite3_memory_used();
+    sqlite3_int64 most = before;
+    set.walk(set.recordCount(), {Field::ShortDesc, Field::Note830},
+             [&](const StoredRecord&) { most = std::max(most, sqlite3_memory_used()); });
+    EXPECT_LT(most - before, sqlite3_int64(16) << 20);
+}
