@@ -26,8 +26,9 @@ void PieceStore::add(QByteArrayView piece)
     if (held_ + length > memoryBytes_) {
         if (!spill_)
             spill_ = makeSpill_();
-        places_.push_back(Place{std::uint64_t(spill_->size()), std::uint32_t(length), InFile});
+        const auto at = std::uint64_t(spill_->size());
         spill_->append(piece);
+        places_.push_back(Place{at, std::uint32_t(length), InFile});
         return;
     }
     if (blocks_.empty() || blocks_.back().size() + length > blocks_.back().capacity()) {

@@ -290,26 +290,35 @@ TEST_F(CsvImportTest, EveryDateIsWrittenAsItsRecordHoldsIt)
 }
 
 // Values another program stored in a form not their field's are written
-// empty and named; the export goes on.
+// empty and named, in the order the rows are written; the export goes on.
 TEST_F(CsvImportTest, UnreadableValuesAreWrittenEmptyAndNamed)
 {
     test::makeGlossary(
         path("odd.mdb"),
         std::vector<RawRecord>{
             {"odd", "text", {}, {}, {}, "maybe", 1, "garbage", "2026-01-01 00:00:00"},
-            {"fine", {}, {}, {}, {}, 0, 0, {}, {}}});
+            {"fine", {}, {}, {}, {}, 0, 0, {}, {}},
+            {"also odd", {}, {}, {}, {}, 0, 0, {}, "never"}});
     const Database database = Database::open(path("odd.mdb"));
     CsvExportReport report;
     const std::optional<DexilError> error = exportCsvFile(path("odd.csv"), database, &report);
     ASSERT_FALSE(error) << error->text().toStdString();
-    EXPECT_EQ(TempFolder::read(path("odd.csv")),
-              Header + "fine,,,,,0,0,,\r\nodd,text,,,,,1,,2026-01-01 00:00:00\r\n");
-    EXPECT_EQ(report.exported, 2);
-    ASSERT_EQ(report.unreadable.size(), 2);
-    EXPECT_TRUE(report.unreadable[0].startsWith("\"odd\": ")) << report.unreadable[0].toStdString();
-    EXPECT_TRUE(report.unreadable[0].contains("PubFlag")) << report.unreadable[0].toStdString();
-    EXPECT_TRUE(report.unreadable[1].contains("EntryDate")) << report.unreadable[1].toStdString();
-    EXPECT_TRUE(report.unreadable[1].endsWith("It is written empty."));
+    EXPECT_EQ(TempFolder::read(path("odd.csv")), Header +
+                                                     "also odd,,,,,0,0,,\r\nfine,,,,,0,0,,\r\n"
+                                                     "odd,text,,,,,1,,2026-01-01 00:00:00\r\n");
+    EXPECT_EQ(report.exported, 3);
+    ASSERT_EQ(report.unreadable.size(), 3);
+    const struct {
+        const char* term;
+        const char* field;
+    } named[] = {{"also odd", "ExpireDate"}, {"odd", "PubFlag"}, {"odd", "EntryDate"}};
+    for (int i = 0; i < 3; ++i) {
+        const std::string text = report.unreadable[i].toStdString();
+        EXPECT_TRUE(report.unreadable[i].startsWith(QStringLiteral("\"%1\": ").arg(named[i].term)))
+            << text;
+        EXPECT_TRUE(report.unreadable[i].contains(named[i].field)) << text;
+        EXPECT_TRUE(report.unreadable[i].endsWith("It is written empty.")) << text;
+    }
 }
 
 TEST_F(CsvImportTest, TheExportRefusesTheGlossaryItselfAndSpecialFiles)
