@@ -100,6 +100,7 @@ void RecordSorter::gather()
                 });
             }
             rows_->markRuns(order);
+            rows_->sortAhead(order);
             queue_->giveBack(std::move(batches));
             batches = {};
         }

@@ -1414,30 +1414,10 @@ bool isPlainAscii(const unsigned char* text, unsigned length)
 }
 } // namespace
 
-int StoredRecord::column(Field field) const
+void StoredRecord::notRead(Field field)
 {
-    const int at = columns_[fieldIndex(field)];
-    if (at < 0) {
-        throw DexilError(ErrorNumber::Other,
-                         QStringLiteral("The field %1 was not read.").arg(fieldName(field)),
-                         SetSource);
-    }
-    return at;
-}
-
-int StoredRecord::type(int at) const
-{
-    return held_[at - 1].type;
-}
-
-qint64 StoredRecord::integer(int at) const
-{
-    return held_[at - 1].integer;
-}
-
-double StoredRecord::real(int at) const
-{
-    return held_[at - 1].real;
+    throw DexilError(ErrorNumber::Other,
+                     QStringLiteral("The field %1 was not read.").arg(fieldName(field)), SetSource);
 }
 
 // The bytes of a text or a blob, `type` being the value's.
@@ -1500,6 +1480,8 @@ std::optional<bool> StoredRecord::flag(Field field) const
     const int at = column(field);
     if (type(at) == SQLITE_INTEGER)
         return integer(at) != 0;
+    if (type(at) == SQLITE_NULL)
+        return std::nullopt;
     const QVariant typed = value(field);
     if (typed.isNull())
         return std::nullopt;

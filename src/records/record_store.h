@@ -243,11 +243,19 @@ private:
     friend class RecordSet;
     friend class RecordSorter;
     friend class HeldRecords;
-    int column(Field field) const;
+    // The column of a field the walk read; a field it did not read throws.
+    int column(Field field) const
+    {
+        const int at = columns_[fieldIndex(field)];
+        if (at < 0) [[unlikely]]
+            notRead(field);
+        return at;
+    }
+    [[noreturn]] static void notRead(Field field);
     // The value at a column, from the held cells.
-    int type(int at) const;
-    qint64 integer(int at) const;
-    double real(int at) const;
+    int type(int at) const { return held_[at - 1].type; }
+    qint64 integer(int at) const { return held_[at - 1].integer; }
+    double real(int at) const { return held_[at - 1].real; }
     QByteArrayView bytes(int at, int type) const;
     QVariant rawValue(int at) const;
     struct LastDate {

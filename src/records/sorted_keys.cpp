@@ -178,6 +178,35 @@ struct RowSorter::Impl {
     std::vector<quint32> previous;
     std::vector<quint8> marks;
     std::unordered_map<quint64, quint32> lastInGroup;
+    // The sort ahead: the rows looked at, in runs that are each in order,
+    // and where each run starts; the last run is the one still growing.
+    bool sortingAhead = false;
+    std::vector<quint32> ahead;
+    std::vector<size_t> runStarts;
+
+    // The order of two rows, ties by key. Texts of few values are compared
+    // by rank once the ranks are known (`byRank`), by the collation before.
+    bool less(const QCollator& collator, quint32 a, quint32 b, bool byRank) const
+    {
+        for (const Column& column : columns) {
+            if (const int c =
+                    compareCells(collator, column, column.cells[a], column.cells[b], byRank);
+                c != 0)
+                return c < 0;
+        }
+        return keys[a] < keys[b];
+    }
+
+    // Merges the last two runs into one.
+    template <class Less> void mergeLastRuns(Less less)
+    {
+        const auto first = ahead.begin() + std::ptrdiff_t(runStarts[runStarts.size() - 2]);
+        const auto second = ahead.begin() + std::ptrdiff_t(runStarts.back());
+        // Runs that already follow each other cost one comparison.
+        if (less(*second, *(second - 1)))
+            std::inplace_merge(first, second, ahead.end(), less);
+        runStarts.pop_back();
+    }
 
     // The group of a row: its leading cells of few values, and how many
     // there are; 0 when its first cell is not one. The last field is never
@@ -201,7 +230,7 @@ struct RowSorter::Impl {
 };
 
 RowSorter::RowSorter(const QCollator& order, const std::vector<Field>& fields)
-    : d_(std::make_unique<Impl>(Impl{order, {}, {}, {}, {}, {}}))
+    : d_(std::make_unique<Impl>(Impl{order, {}, {}, {}, {}, {}, false, {}, {}}))
 {
     for (Field field : fields)
         d_->columns.push_back(Column{field, {}, {}, {}, {}, {}, true});
@@ -286,9 +315,44 @@ void RowSorter::markRuns(const QCollator& order)
     }
 }
 
+void RowSorter::sortAhead(const QCollator& order)
+{
+    Impl& d = *d_;
+    if (!d.sortingAhead) {
+        // Rows led by a field of few values are sorted by its ranks at the
+        // end, which costs less than comparing them now.
+        if (d.columns.empty() || d.columns.front().ranked)
+            return;
+        d.sortingAhead = true;
+    }
+    const auto less = [&](quint32 a, quint32 b) { return d.less(order, a, b, false); };
+    for (auto row = quint32(d.ahead.size()); row < quint32(d.keys.size()); ++row) {
+        if (row == 0) {
+            d.runStarts.push_back(0);
+        } else if (less(row, row - 1)) {
+            // The growing run ends: runs are merged while the last is as
+            // long as the one before it, so each row is merged about log2
+            // of the runs times in all, most of it while the walk goes on.
+            while (d.runStarts.size() >= 2 &&
+                   d.ahead.size() - d.runStarts.back() >=
+                       d.runStarts.back() - d.runStarts[d.runStarts.size() - 2])
+                d.mergeLastRuns(less);
+            d.runStarts.push_back(d.ahead.size());
+        }
+        d.ahead.push_back(row);
+    }
+}
+
 std::vector<quint32> RowSorter::sortedRows()
 {
     const QCollator& collator = d_->order;
+    if (d_->sortingAhead) {
+        sortAhead(collator);
+        const auto less = [&](quint32 a, quint32 b) { return d_->less(collator, a, b, false); };
+        while (d_->runStarts.size() >= 2)
+            d_->mergeLastRuns(less);
+        return std::move(d_->ahead);
+    }
     std::vector<Column>& columns = d_->columns;
     const std::vector<qint64>& rowids = d_->keys;
     for (Column& column : columns) {

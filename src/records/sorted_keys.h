@@ -45,6 +45,12 @@ public:
     // again. A thread that gathers the rows while another reads them does
     // this work ahead; it uses `order`, a collator of its own.
     void markRuns(const QCollator& order);
+    // Sorts the rows added since the last call into those sorted before,
+    // as far as it can ahead of sortedRows: a thread that gathers the rows
+    // while another reads them does most of the sort meanwhile. Rows led by
+    // a field of few values (a category) are left to sortedRows. It uses
+    // `order`, a collator of its own.
+    void sortAhead(const QCollator& order);
     // The numbers of the rows, from 0 in the order they came, sorted.
     std::vector<quint32> sortedRows();
 

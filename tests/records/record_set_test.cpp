@@ -7,8 +7,11 @@
 #include "records/record_store.h"
 #include "temp_folder.h"
 
+#include <QFile>
 #include <QLocale>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <random>
 #include <sqlite3.h>
 
 using namespace dexil;
@@ -898,6 +901,75 @@ TEST_F(RecordSetTest, RecordsSortedOnTheSortersThreadKeepCategoriesEqualInTheCol
             sorted.push_back(walkedKeys[n]);
         EXPECT_EQ(sorted, expected) << "batches of " << batch;
         EXPECT_EQ(gatheredTexts, walkedTexts) << "batches of " << batch;
+    }
+}
+
+// Terms too many to rank are sorted on the sorter's thread as they come:
+// whatever order the table holds them in (ascending, descending, shuffled,
+// in runs), however they are handed over, they come out as the sorted set
+// lists them, equal terms and terms equal in the collation by their place
+// in the table, empty ones and numbers where the set puts them.
+TEST_F(RecordSetTest, ManyTermsSortedAsTheyComeComeInTheOrderOfASortedSet)
+{
+    std::vector<QString> terms;
+    for (int i = 0; i < 1500; ++i)
+        terms.push_back(QString("term %1").arg(i));
+    std::mt19937 random(11);
+    std::vector<QString> shuffled = terms;
+    std::shuffle(shuffled.begin(), shuffled.end(), random);
+    std::vector<QString> runs;
+    for (int run = 0; run < 5; ++run) {
+        for (int i = run; i < 1500; i += 5)
+            runs.push_back(terms[size_t(i)]);
+    }
+    const struct {
+        const char* name;
+        std::vector<QString> terms;
+    } tables[] = {{"ascending", terms},
+                  {"descending", std::vector<QString>(terms.rbegin(), terms.rend())},
+                  {"shuffled", shuffled},
+                  {"in runs", runs}};
+    for (const auto& table : tables) {
+        std::vector<RawRecord> rows;
+        for (size_t i = 0; i < table.terms.size(); ++i) {
+            rows.push_back(RawRecord{table.terms[i], QString("note %1").arg(i % 3)});
+            // Twins, letter case apart, empty terms and numbers in between.
+            if (i % 97 == 0)
+                rows.push_back(RawRecord{QString("Same"), QString("note %1").arg(i % 2)});
+            if (i % 89 == 0)
+                rows.push_back(RawRecord{QString("same")});
+            if (i % 101 == 0)
+                rows.push_back(RawRecord{i % 2 ? QVariant() : QVariant(QString())});
+            if (i % 211 == 0)
+                rows.push_back(RawRecord{qlonglong(i)});
+        }
+        makeGlossary(path, rows);
+        db = Database::open(path);
+        for (const char16_t* sortedBy : {u"ShortDesc", u"ShortDesc, Note830"}) {
+            const SortOrder order = SortOrder::parse(sortedBy);
+            RecordSet sortedSet = db.openRecordSet(QStringLiteral("TPNote"), order);
+            std::vector<qint64> expected;
+            for (sortedSet.moveFirst(); !sortedSet.atEnd(); sortedSet.moveNext())
+                expected.push_back(*sortedSet.bookmark());
+            ASSERT_EQ(expected.size(), rows.size());
+            for (const int batch : {1, 7, 1024}) {
+                RecordSorter sorter(db, order, {}, {}, batch);
+                std::vector<qint64> walkedKeys;
+                db.walkTable({Field::ShortDesc, Field::Note830},
+                             [&](const StoredRecord& record) { sorter.add(record); });
+                RecordSet walked = db.openRecordSet(QStringLiteral("TPNote"));
+                for (walked.moveFirst(); !walked.atEnd(); walked.moveNext())
+                    walkedKeys.push_back(*walked.bookmark());
+                std::vector<qint64> sorted;
+                for (const quint32 n : sorter.sorted())
+                    sorted.push_back(walkedKeys[n]);
+                EXPECT_EQ(sorted, expected)
+                    << table.name << ", by " << QString::fromUtf16(sortedBy).toStdString()
+                    << ", batches of " << batch;
+            }
+        }
+        db.close();
+        QFile::remove(path);
     }
 }
 
