@@ -8,7 +8,7 @@
 #include "records/record_sorter.h"
 #include "records/record_store.h"
 
-#include <QDir>
+#include <QFileInfo>
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -134,7 +134,7 @@ private:
 };
 
 // How many bytes of rows wait in memory for the order; the rest wait in a
-// temporary file.
+// temporary file beside the CSV file, which has room for them.
 constexpr std::size_t RowsHeld = std::size_t(64) << 20;
 
 } // namespace
@@ -179,7 +179,7 @@ std::optional<DexilError> exportCsvFile(const QString& path, const Database& dat
         const qint64 records = database.recordCount();
         PieceStore rows(RowsHeld, [&path] {
             return std::make_unique<SpillFile>(
-                QDir::tempPath(),
+                QFileInfo(path).absolutePath(),
                 QStringLiteral("The file \"%1\" could not be written: ").arg(shownPath(path)),
                 Source);
         });
