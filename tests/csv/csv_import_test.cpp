@@ -4,8 +4,10 @@
 #include "records/record_store.h"
 #include "temp_folder.h"
 
+#include <QDir>
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace dexil;
 using dexil::test::querySql;
@@ -319,6 +321,58 @@ TEST_F(CsvImportTest, UnreadableValuesAreWrittenEmptyAndNamed)
         EXPECT_TRUE(report.unreadable[i].contains(named[i].field)) << text;
         EXPECT_TRUE(report.unreadable[i].endsWith("It is written empty.")) << text;
     }
+}
+
+// A glossary whose rows outgrow what the export holds in memory while it
+// sorts them (the rest wait in a file): every row comes out whole, in the
+// order of the sorted set, and the file imports and exports again to the
+// same bytes. The table holds the terms out of order.
+TEST_F(CsvImportTest, RowsPastWhatTheExportHoldsInMemoryComeOutWholeAndInOrder)
+{
+    constexpr int Rows = 60000;
+    test::makeGlossary(path("big.mdb"), std::vector<RawRecord>{});
+    // About 75 MB of rows: a term and a definition of 1,200 hex digits each.
+    test::execSql(path("big.mdb"),
+                  QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n "
+                                 "WHERE i < %1) INSERT INTO TPNote (ShortDesc, Note830) "
+                                 "SELECT 'term ' || ((i * 7919) % %2), hex(randomblob(600)) FROM n")
+                      .arg(Rows - 1)
+                      .arg(Rows));
+    std::map<QByteArray, QByteArray> stored;
+    std::vector<QByteArray> sortedTerms;
+    {
+        const Database database = Database::open(path("big.mdb"));
+        database.walkTable({Field::ShortDesc, Field::Note830}, [&](const StoredRecord& record) {
+            std::string term;
+            std::string note;
+            record.appendText(term, Field::ShortDesc);
+            record.appendText(note, Field::Note830);
+            stored.emplace(QByteArray::fromStdString(term), QByteArray::fromStdString(note));
+        });
+        RecordSet sorted =
+            database.openRecordSet(QStringLiteral("TPNote"), SortOrder::parse(u"ShortDesc"));
+        for (sorted.moveFirst(); !sorted.atEnd(); sorted.moveNext())
+            sortedTerms.push_back(sorted.text(u"ShortDesc").toUtf8());
+    }
+    ASSERT_EQ(stored.size(), size_t(Rows));
+
+    const QByteArray first = exported("big.mdb");
+    ASSERT_TRUE(first.startsWith(Header));
+    const QList<QByteArray> lines = first.mid(Header.size()).split('\n');
+    ASSERT_EQ(lines.size(), Rows + 1); // the last line end is followed by nothing
+    for (int i = 0; i < Rows; ++i) {
+        const QList<QByteArray> fields = lines[i].chopped(1).split(',');
+        ASSERT_EQ(fields.size(), 9) << "line " << i;
+        ASSERT_EQ(fields[0], sortedTerms[size_t(i)]) << "line " << i;
+        ASSERT_EQ(fields[1], stored[fields[0]]) << "line " << i;
+    }
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({"big.mdb", "big.mdb.csv", "g.mdb"}))
+        << "nothing is left beside the file";
+
+    const CsvImportResult result = import(first);
+    EXPECT_EQ(result.stored, Rows) << result.message().toStdString();
+    EXPECT_TRUE(exported("g.mdb") == first) << "the round trip gives the same bytes";
 }
 
 TEST_F(CsvImportTest, TheExportRefusesTheGlossaryItselfAndSpecialFiles)
