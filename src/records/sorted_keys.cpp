@@ -407,16 +407,7 @@ std::vector<quint32> RowSorter::sortedRows()
     const std::vector<quint32>& previous = d_->previous;
     const std::vector<quint8>& marks = d_->marks;
     mergeRuns(
-        order,
-        [&](quint32 a, quint32 b) {
-            for (const Column& column : columns) {
-                if (const int c =
-                        compareCells(collator, column, column.cells[a], column.cells[b], true);
-                    c != 0)
-                    return c < 0;
-            }
-            return rowids[a] < rowids[b];
-        },
+        order, [&](quint32 a, quint32 b) { return d_->less(collator, a, b, true); },
         [&](quint32 before, quint32 row) -> std::optional<bool> {
             if (row < marks.size() && marks[row] != Unmarked && previous[row] == before)
                 return marks[row] == OutOfOrder;
