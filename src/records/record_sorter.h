@@ -24,7 +24,8 @@ class RowSorter;
 // Puts the records a walk visits into the order a record set sorted by
 // `order` would list them, ties by row number, so that one walk can use the
 // records in its own order and gather them for another: a page lists its
-// contents by term and its entries by category from one reading.
+// contents by term and its entries by category from one reading, and a CSV
+// export reads the table in its own order and writes the rows by term.
 //
 // The walk's thread only copies the fields; a thread of the sorter's own
 // gathers them, does most of the sorting's comparisons while the walk goes
