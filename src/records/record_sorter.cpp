@@ -100,7 +100,7 @@ void RecordSorter::gather()
                 });
             }
             rows_->markRuns(order);
-            rows_->sortAhead(order);
+            rows_->sortAhead();
             queue_->giveBack(std::move(batches));
             batches = {};
         }

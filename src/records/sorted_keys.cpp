@@ -178,8 +178,9 @@ struct RowSorter::Impl {
     std::vector<quint32> previous;
     std::vector<quint8> marks;
     std::unordered_map<quint64, quint32> lastInGroup;
-    // The sort ahead: the rows looked at, in runs that are each in order,
-    // and where each run starts; the last run is the one still growing.
+    // The sort ahead: the rows looked at, in runs that are each in the
+    // rough order, and where each run starts; the last run is the one
+    // still growing.
     bool sortingAhead = false;
     std::vector<quint32> ahead;
     std::vector<size_t> runStarts;
@@ -197,14 +198,43 @@ struct RowSorter::Impl {
         return keys[a] < keys[b];
     }
 
+    // An order close to that one at a fraction of its cost: the first
+    // field's class, then its number, or its bytes with ASCII letters
+    // folded to small ones. Texts in it mostly stand as the collation puts
+    // them, so the collation then finds long runs in order.
+    bool roughlyLess(quint32 a, quint32 b) const
+    {
+        const Column& column = columns.front();
+        const Cell& x = column.cells[a];
+        const Cell& y = column.cells[b];
+        if (x.kind != y.kind)
+            return x.kind < y.kind;
+        if (x.kind == Number)
+            return compareNumbers(x, y) < 0;
+        if (x.kind == Null)
+            return false;
+        const auto* p = reinterpret_cast<const unsigned char*>(column.data(x));
+        const auto* q = reinterpret_cast<const unsigned char*>(column.data(y));
+        const int common = std::min(x.length, y.length);
+        const auto folded = [](unsigned char c) {
+            return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c | 0x20) : c;
+        };
+        for (int i = 0; i < common; ++i) {
+            if (p[i] != q[i] && folded(p[i]) != folded(q[i]))
+                return folded(p[i]) < folded(q[i]);
+        }
+        return x.length < y.length;
+    }
+
     // Merges the last two runs into one.
-    template <class Less> void mergeLastRuns(Less less)
+    void mergeLastRuns()
     {
         const auto first = ahead.begin() + std::ptrdiff_t(runStarts[runStarts.size() - 2]);
         const auto second = ahead.begin() + std::ptrdiff_t(runStarts.back());
+        const auto roughly = [this](quint32 a, quint32 b) { return roughlyLess(a, b); };
         // Runs that already follow each other cost one comparison.
-        if (less(*second, *(second - 1)))
-            std::inplace_merge(first, second, ahead.end(), less);
+        if (roughly(*second, *(second - 1)))
+            std::inplace_merge(first, second, ahead.end(), roughly);
         runStarts.pop_back();
     }
 
@@ -315,7 +345,7 @@ void RowSorter::markRuns(const QCollator& order)
     }
 }
 
-void RowSorter::sortAhead(const QCollator& order)
+void RowSorter::sortAhead()
 {
     Impl& d = *d_;
     if (!d.sortingAhead) {
@@ -325,18 +355,17 @@ void RowSorter::sortAhead(const QCollator& order)
             return;
         d.sortingAhead = true;
     }
-    const auto less = [&](quint32 a, quint32 b) { return d.less(order, a, b, false); };
     for (auto row = quint32(d.ahead.size()); row < quint32(d.keys.size()); ++row) {
         if (row == 0) {
             d.runStarts.push_back(0);
-        } else if (less(row, row - 1)) {
+        } else if (d.roughlyLess(row, row - 1)) {
             // The growing run ends: runs are merged while the last is as
             // long as the one before it, so each row is merged about log2
-            // of the runs times in all, most of it while the walk goes on.
+            // of the runs times in all, while the walk goes on.
             while (d.runStarts.size() >= 2 &&
                    d.ahead.size() - d.runStarts.back() >=
                        d.runStarts.back() - d.runStarts[d.runStarts.size() - 2])
-                d.mergeLastRuns(less);
+                d.mergeLastRuns();
             d.runStarts.push_back(d.ahead.size());
         }
         d.ahead.push_back(row);
@@ -346,18 +375,22 @@ void RowSorter::sortAhead(const QCollator& order)
 std::vector<quint32> RowSorter::sortedRows()
 {
     const QCollator& collator = d_->order;
-    if (d_->sortingAhead) {
-        sortAhead(collator);
-        const auto less = [&](quint32 a, quint32 b) { return d_->less(collator, a, b, false); };
-        while (d_->runStarts.size() >= 2)
-            d_->mergeLastRuns(less);
-        return std::move(d_->ahead);
-    }
     std::vector<Column>& columns = d_->columns;
     const std::vector<qint64>& rowids = d_->keys;
     for (Column& column : columns) {
         if (column.ranked)
             rankDistinct(collator, column);
+    }
+
+    if (d_->sortingAhead) {
+        // The rows in the rough order; the collation then merges the few
+        // runs that order leaves.
+        sortAhead();
+        while (d_->runStarts.size() >= 2)
+            d_->mergeLastRuns();
+        std::vector<quint32> order = std::move(d_->ahead);
+        mergeRuns(order, [&](quint32 a, quint32 b) { return d_->less(collator, a, b, true); });
+        return order;
     }
 
     std::vector<quint32> order(rowids.size());

@@ -45,12 +45,13 @@ public:
     // again. A thread that gathers the rows while another reads them does
     // this work ahead; it uses `order`, a collator of its own.
     void markRuns(const QCollator& order);
-    // Sorts the rows added since the last call into those sorted before,
-    // as far as it can ahead of sortedRows: a thread that gathers the rows
-    // while another reads them does most of the sort meanwhile. Rows led by
-    // a field of few values (a category) are left to sortedRows. It uses
-    // `order`, a collator of its own.
-    void sortAhead(const QCollator& order);
+    // Puts the rows added since the last call among those sorted before,
+    // in an order close to the sort's that costs no collation, so that
+    // sortedRows is left to merge a few runs: a thread that gathers the rows
+    // while another reads them does most of the sort meanwhile, whatever
+    // order they come in. Rows led by a field of few values (a category)
+    // are left to sortedRows.
+    void sortAhead();
     // The numbers of the rows, from 0 in the order they came, sorted.
     std::vector<quint32> sortedRows();
 
