@@ -7,11 +7,13 @@
 #include "platform/shown_path.h"
 #include "records/record_sorter.h"
 #include "records/record_store.h"
+#include "rows_by_rank.h"
 
 #include <QFileInfo>
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -61,33 +63,29 @@ private:
     int next_ = 0;
 };
 
-// Makes each record's CSV row as the walk reads the records in the table's
-// order (on the sorter's thread), and keeps it until the order by term is
-// known.
+// Makes each record's CSV row, on the thread that gathers the records the
+// walk reads, and names the values it writes empty.
 class RowMaker {
 public:
-    explicit RowMaker(PieceStore& rows) : rows_(rows) {}
-
-    void make(const StoredRecord& record)
+    // The record's row, valid until the next call; `number` is what the
+    // values written empty are put in order by.
+    QByteArrayView make(const StoredRecord& record, quint32 number)
     {
-        formatRow(record);
+        formatRow(record, number);
         line_.resize(0);
         appendCsvRecord(line_, std::span<const std::string>(row_));
-        rows_.add(QByteArrayView(line_));
+        return QByteArrayView(line_);
     }
 
     // The records written empty in a field that could not be read, in the
-    // order the rows are written.
-    QStringList unreadableIn(const std::vector<quint32>& order)
+    // order of `placeOf` their numbers.
+    QStringList unreadableBy(const std::function<quint32(quint32 number)>& placeOf)
     {
-        std::vector<quint32> placeOf(order.size());
-        for (size_t at = 0; at < order.size(); ++at)
-            placeOf[order[at]] = quint32(at);
         std::stable_sort(unreadable_.begin(), unreadable_.end(), [&](const auto& a, const auto& b) {
-            return placeOf[a.first] < placeOf[b.first];
+            return placeOf(a.first) < placeOf(b.first);
         });
         QStringList texts;
-        for (const auto& [row, text] : unreadable_)
+        for (const auto& [number, text] : unreadable_)
             texts << text;
         return texts;
     }
@@ -95,7 +93,7 @@ public:
 private:
     // The record's fields as CSV texts; a field that cannot be read (a
     // text where a date belongs) is written empty and named.
-    void formatRow(const StoredRecord& record)
+    void formatRow(const StoredRecord& record, quint32 number)
     {
         for (Field field : AllFields) {
             std::string& text = row_[fieldIndex(field)];
@@ -118,29 +116,102 @@ private:
                     throw;
                 text.clear();
                 unreadable_.emplace_back(
-                    rows_.count(),
-                    QStringLiteral("\"%1\": %2 It is written empty.")
-                        .arg(QString::fromStdString(row_[fieldIndex(Field::ShortDesc)]),
-                             error.text()));
+                    number, QStringLiteral("\"%1\": %2 It is written empty.")
+                                .arg(QString::fromStdString(row_[fieldIndex(Field::ShortDesc)]),
+                                     error.text()));
             }
         }
     }
 
-    PieceStore& rows_;
     Row row_;
     std::array<DateTexts, FieldCount> dates_;
     QByteArray line_;
-    std::vector<std::pair<quint32, QString>> unreadable_; // by row number
+    std::vector<std::pair<quint32, QString>> unreadable_; // with the row's number
 };
 
 // How many bytes of rows wait in memory for the order; the rest wait in a
 // temporary file beside the CSV file, which has room for them.
 constexpr std::size_t RowsHeld = std::size_t(64) << 20;
+// A glossary file up to this size has rows that mostly fit that memory.
+constexpr qint64 HeldGlossaryBytes = qint64(128) << 20;
+
+const std::vector<Field> ExportFields(AllFields.begin(), AllFields.end());
+
+// What an export writes its rows with, and where they wait.
+struct RowsOut {
+    CsvWriter& writer;
+    SpillFile::Maker makeSpill;
+    qint64 count = 0;
+    QStringList unreadable;
+};
+
+// One read of the table in its own order: the sorter's thread makes each
+// record's row and puts the records in the order by term meanwhile; the
+// rows then go out in that order. False when one could not be written.
+bool writeWhileSorting(const Database& database, RowsOut& out)
+{
+    const qint64 records = database.recordCount();
+    PieceStore rows(RowsHeld, out.makeSpill);
+    rows.reserve(std::uint32_t(records));
+    RowMaker maker;
+    RecordSorter sorter(
+        database, SortOrder({Field::ShortDesc}),
+        [&](const StoredRecord& record) { rows.add(maker.make(record, rows.count())); },
+        ExportFields);
+    sorter.reserve(records);
+    database.walkTable(ExportFields, [&sorter](const StoredRecord& record) { sorter.add(record); });
+    const std::vector<quint32> order = sorter.sorted();
+    out.count = qint64(order.size());
+    std::vector<quint32> placeOf(order.size());
+    for (size_t at = 0; at < order.size(); ++at)
+        placeOf[order[at]] = quint32(at);
+    out.unreadable = maker.unreadableBy([&](quint32 row) { return placeOf[row]; });
+    for (const quint32 row : order) {
+        if (!out.writer.writeRecords(rows.piece(row)))
+            return false;
+    }
+    return true;
+}
+
+// For a glossary whose rows outgrow memory: the order by term is taken
+// first, from the index on the terms (which lies near that order, so the
+// sort costs little), then one read of the table in its own order sets each
+// row aside by its place, and the rows go out a bucket of places at a time.
+bool writeByRanks(const Database& database, RowsOut& out)
+{
+    const std::vector<qint64> ranked = database.sortedRowNumbers(SortOrder({Field::ShortDesc}));
+    // The place of each row number, in the order the walk meets them.
+    std::vector<std::pair<qint64, quint32>> placeOf(ranked.size());
+    for (size_t at = 0; at < ranked.size(); ++at)
+        placeOf[at] = {ranked[at], quint32(at)};
+    std::sort(placeOf.begin(), placeOf.end());
+    RowsByRank rows(std::uint32_t(ranked.size()), out.makeSpill);
+    RowMaker maker;
+    size_t next = 0;
+    // The gathering thread of a sorter by nothing: the records stay in
+    // the walk's order.
+    RecordSorter gatherer(
+        database, SortOrder(),
+        [&](const StoredRecord& record) {
+            if (next == placeOf.size() || placeOf[next].first != record.rowNumber())
+                throw DexilError(ErrorNumber::Other,
+                                 QStringLiteral("The glossary changed while it was read."), Source);
+            const quint32 rank = placeOf[next++].second;
+            rows.add(rank, maker.make(record, rank));
+        },
+        ExportFields);
+    database.walkTable(ExportFields,
+                       [&gatherer](const StoredRecord& record) { gatherer.add(record); });
+    gatherer.sorted();
+    out.count = qint64(next);
+    out.unreadable = maker.unreadableBy([](quint32 rank) { return rank; });
+    return rows.writeInOrder([&](QByteArrayView row) { return out.writer.writeRecords(row); });
+}
 
 } // namespace
 
 std::optional<DexilError> exportCsvFile(const QString& path, const Database& database,
-                                        CsvExportReport* report)
+                                        CsvExportReport* report, CsvExportOrdering ordering)
 {
     CsvExportReport made;
     const auto failure = [&path](int number, const QString& text) {
@@ -167,39 +238,27 @@ std::optional<DexilError> exportCsvFile(const QString& path, const Database& dat
         writer.cancel();
         return notWritten();
     }
-    qint64 count = 0;
-    bool written = true;
-    try {
-        // One pass in the table's order in one read transaction, through a
-        // small cache: rows are read as they lie in the file. The sorter's
-        // thread makes each record's row and puts the records in the order
-        // by term meanwhile; the rows are then written in that order.
-        const ReadTransaction snapshot(database);
-        const SmallPageCache cache(database);
-        const qint64 records = database.recordCount();
-        PieceStore rows(RowsHeld, [&path] {
+    RowsOut out{
+        writer,
+        [&path] {
             return std::make_unique<SpillFile>(
                 QFileInfo(path).absolutePath(),
                 QStringLiteral("The file \"%1\" could not be written: ").arg(shownPath(path)),
                 Source);
-        });
-        rows.reserve(std::uint32_t(records));
-        RowMaker maker(rows);
-        const std::vector<Field> fields(AllFields.begin(), AllFields.end());
-        RecordSorter sorter(
-            database, SortOrder({Field::ShortDesc}),
-            [&maker](const StoredRecord& record) { maker.make(record); }, fields);
-        sorter.reserve(records);
-        database.walkTable(fields, [&sorter](const StoredRecord& record) { sorter.add(record); });
-        const std::vector<quint32> order = sorter.sorted();
-        for (const quint32 row : order) {
-            if (!writer.writeRecords(rows.piece(row))) {
-                written = false;
-                break;
-            }
-        }
-        count = qint64(order.size());
-        made.unreadable = maker.unreadableIn(order);
+        },
+        0,
+        {}};
+    bool written = true;
+    try {
+        // In one read transaction, through a small cache: the rows are read
+        // as they lie in the file.
+        const ReadTransaction snapshot(database);
+        const SmallPageCache cache(database);
+        const bool byRanks = ordering == CsvExportOrdering::ByRanks ||
+                             (ordering == CsvExportOrdering::BySize &&
+                              QFileInfo(database.path()).size() > HeldGlossaryBytes);
+        written = byRanks ? writeByRanks(database, out) : writeWhileSorting(database, out);
+        made.unreadable = std::move(out.unreadable);
     } catch (const DexilError& error) {
         writer.cancel();
         return error;
@@ -212,7 +271,7 @@ std::optional<DexilError> exportCsvFile(const QString& path, const Database& dat
     if (!writer.commit())
         return failure(ErrorNumber::DiskError,
                        QStringLiteral("could not be saved: %1").arg(writer.errorString()));
-    made.exported = count;
+    made.exported = out.count;
     if (report)
         *report = std::move(made);
     return std::nullopt;

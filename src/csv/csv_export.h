@@ -28,7 +28,12 @@ struct CsvExportReport {
     qint64 exported = 0;    // the records written
     QStringList unreadable; // "\"term\": why", one for each value written empty
 };
+// How the export puts the rows in order; the same bytes either way. By
+// size: while it reads, for a glossary whose rows fit memory, by the term
+// index's order first for a larger one.
+enum class CsvExportOrdering { BySize, WhileReading, ByRanks };
 std::optional<DexilError> exportCsvFile(const QString& path, const Database& database,
-                                        CsvExportReport* report = nullptr);
+                                        CsvExportReport* report = nullptr,
+                                        CsvExportOrdering ordering = CsvExportOrdering::BySize);
 
 } // namespace dexil

@@ -13,7 +13,7 @@ constexpr std::size_t BlockSize = std::size_t(1) << 20;
 constexpr std::uint64_t ReadAhead = std::uint64_t(256) << 10;
 } // namespace
 
-PieceStore::PieceStore(std::size_t memoryBytes, MakeSpill makeSpill)
+PieceStore::PieceStore(std::size_t memoryBytes, SpillFile::Maker makeSpill)
     : memoryBytes_(memoryBytes), makeSpill_(std::move(makeSpill))
 {
 }

@@ -4,7 +4,6 @@
 
 #include <QByteArrayView>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,12 +16,10 @@ namespace dexil {
 // temporary file, so memory stays flat however many come.
 class PieceStore {
 public:
-    using MakeSpill = std::function<std::unique_ptr<SpillFile>()>;
-
     // `memoryBytes`: how many bytes of pieces are kept in memory; the file
     // is made by `makeSpill` when the first piece past them comes. Its
     // failures throw as SpillFile's do.
-    PieceStore(std::size_t memoryBytes, MakeSpill makeSpill);
+    PieceStore(std::size_t memoryBytes, SpillFile::Maker makeSpill);
     ~PieceStore();
     PieceStore(const PieceStore&) = delete;
     PieceStore& operator=(const PieceStore&) = delete;
@@ -46,7 +43,7 @@ private:
 
     std::size_t memoryBytes_;
     std::size_t held_ = 0; // bytes of pieces in memory
-    MakeSpill makeSpill_;
+    SpillFile::Maker makeSpill_;
     std::unique_ptr<SpillFile> spill_;
     std::vector<std::string> blocks_;
     std::vector<Place> places_;

@@ -4,6 +4,8 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace dexil {
@@ -17,6 +19,9 @@ namespace dexil {
 // would have failed.
 class SpillFile {
 public:
+    // Makes one when a store of bytes first needs it.
+    using Maker = std::function<std::unique_ptr<SpillFile>()>;
+
     SpillFile(const QString& folder, QString failure, QString source);
     ~SpillFile();
     SpillFile(const SpillFile&) = delete;

@@ -1165,6 +1165,11 @@ void Database::walkTable(const std::vector<Field>& fields,
         db.fail(rc, DbSource);
 }
 
+std::vector<qint64> Database::sortedRowNumbers(const SortOrder& order) const
+{
+    return detail::sortedKeys(openConnection(connection_), order.fields());
+}
+
 void Database::useSmallPageCache(bool small) const
 {
     openConnection(connection_).useSmallCache(small);

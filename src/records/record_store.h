@@ -151,6 +151,11 @@ public:
     // fields: a pass that needs no record set, nor its keys.
     void walkTable(const std::vector<Field>& fields,
                    const std::function<void(const StoredRecord&)>& visit) const;
+    // The row numbers of every record in the order a set sorted by `order`
+    // lists them, ties by row number; the order's fields are short ones.
+    // Read from the smallest index that holds them, which is mostly in that
+    // order already, so the sort costs little.
+    std::vector<qint64> sortedRowNumbers(const SortOrder& order) const;
 
     // The page cache for a long run of writes (an import): a few megabytes,
     // as new records need few pages again, instead of the 64 MB that
@@ -223,6 +228,8 @@ public:
     bool sameText(Field field, QByteArrayView utf8) const;
     // A flag field as value(field).toBool() gives it; std::nullopt when empty.
     std::optional<bool> flag(Field field) const;
+    // The record's row number in the table.
+    qint64 rowNumber() const { return key_; }
 
     // A field's value as a walk in sorted order holds it for a while: the
     // row is read with others in the table's order, then visited in the

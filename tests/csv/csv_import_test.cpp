@@ -31,13 +31,21 @@ protected:
         RecordSet noteSet = database.openRecordSet(QStringLiteral("TPNote"));
         return importCsvFile(file, database, noteSet);
     }
+    // The export's bytes, the same whichever way it puts the rows in order.
     QByteArray exported(const QString& glossary)
     {
         const Database database = Database::open(path(glossary));
         const QString out = path(glossary + ".csv");
-        const std::optional<DexilError> error = exportCsvFile(out, database);
-        EXPECT_FALSE(error) << error->text().toStdString();
-        return TempFolder::read(out);
+        QByteArray bytes;
+        for (const CsvExportOrdering ordering :
+             {CsvExportOrdering::ByRanks, CsvExportOrdering::WhileReading}) {
+            const std::optional<DexilError> error = exportCsvFile(out, database, nullptr, ordering);
+            EXPECT_FALSE(error) << error->text().toStdString();
+            const QByteArray made = TempFolder::read(out);
+            EXPECT_TRUE(bytes.isNull() || made == bytes) << "both orderings give the same bytes";
+            bytes = made;
+        }
+        return bytes;
     }
     QString sql(const QString& query, const QString& glossary = "g.mdb") const
     {
@@ -302,24 +310,29 @@ TEST_F(CsvImportTest, UnreadableValuesAreWrittenEmptyAndNamed)
             {"fine", {}, {}, {}, {}, 0, 0, {}, {}},
             {"also odd", {}, {}, {}, {}, 0, 0, {}, "never"}});
     const Database database = Database::open(path("odd.mdb"));
-    CsvExportReport report;
-    const std::optional<DexilError> error = exportCsvFile(path("odd.csv"), database, &report);
-    ASSERT_FALSE(error) << error->text().toStdString();
-    EXPECT_EQ(TempFolder::read(path("odd.csv")), Header +
-                                                     "also odd,,,,,0,0,,\r\nfine,,,,,0,0,,\r\n"
-                                                     "odd,text,,,,,1,,2026-01-01 00:00:00\r\n");
-    EXPECT_EQ(report.exported, 3);
-    ASSERT_EQ(report.unreadable.size(), 3);
-    const struct {
-        const char* term;
-        const char* field;
-    } named[] = {{"also odd", "ExpireDate"}, {"odd", "PubFlag"}, {"odd", "EntryDate"}};
-    for (int i = 0; i < 3; ++i) {
-        const std::string text = report.unreadable[i].toStdString();
-        EXPECT_TRUE(report.unreadable[i].startsWith(QStringLiteral("\"%1\": ").arg(named[i].term)))
-            << text;
-        EXPECT_TRUE(report.unreadable[i].contains(named[i].field)) << text;
-        EXPECT_TRUE(report.unreadable[i].endsWith("It is written empty.")) << text;
+    for (const CsvExportOrdering ordering :
+         {CsvExportOrdering::ByRanks, CsvExportOrdering::WhileReading}) {
+        CsvExportReport report;
+        const std::optional<DexilError> error =
+            exportCsvFile(path("odd.csv"), database, &report, ordering);
+        ASSERT_FALSE(error) << error->text().toStdString();
+        EXPECT_EQ(TempFolder::read(path("odd.csv")), Header +
+                                                         "also odd,,,,,0,0,,\r\nfine,,,,,0,0,,\r\n"
+                                                         "odd,text,,,,,1,,2026-01-01 00:00:00\r\n");
+        EXPECT_EQ(report.exported, 3);
+        ASSERT_EQ(report.unreadable.size(), 3);
+        const struct {
+            const char* term;
+            const char* field;
+        } named[] = {{"also odd", "ExpireDate"}, {"odd", "PubFlag"}, {"odd", "EntryDate"}};
+        for (int i = 0; i < 3; ++i) {
+            const std::string text = report.unreadable[i].toStdString();
+            EXPECT_TRUE(
+                report.unreadable[i].startsWith(QStringLiteral("\"%1\": ").arg(named[i].term)))
+                << text;
+            EXPECT_TRUE(report.unreadable[i].contains(named[i].field)) << text;
+            EXPECT_TRUE(report.unreadable[i].endsWith("It is written empty.")) << text;
+        }
     }
 }
 
