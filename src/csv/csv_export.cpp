@@ -4,10 +4,10 @@
 #include "csv_writer.h"
 #include "platform/file_kind.h"
 #include "platform/piece_store.h"
+#include "platform/set_aside_entries.h"
 #include "platform/shown_path.h"
 #include "records/record_sorter.h"
 #include "records/record_store.h"
-#include "rows_by_rank.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -176,7 +176,8 @@ bool writeWhileSorting(const Database& database, RowsOut& out)
 // For a glossary whose rows outgrow memory: the order by term is taken
 // first, from the index on the terms (which lies near that order, so the
 // sort costs little), then one read of the table in its own order sets each
-// row aside by its place, and the rows go out a bucket of places at a time.
+// row aside grouped by its place, and the rows go out a group of
+// neighbouring places at a time, each group read back whole.
 bool writeByRanks(const Database& database, RowsOut& out)
 {
     const std::vector<qint64> ranked = database.sortedRowNumbers(SortOrder({Field::ShortDesc}));
@@ -185,7 +186,13 @@ bool writeByRanks(const Database& database, RowsOut& out)
     for (size_t at = 0; at < ranked.size(); ++at)
         placeOf[at] = {ranked[at], quint32(at)};
     std::sort(placeOf.begin(), placeOf.end());
-    RowsByRank rows(std::uint32_t(ranked.size()), out.makeSpill);
+    // As many groups as the rows are kept apart in, of at least a few
+    // thousand places.
+    constexpr quint32 NoRow = UINT32_MAX;
+    const auto places = quint32(ranked.size());
+    const quint32 placesPerGroup = std::max<quint32>(4096, (places + 63) / 64);
+    SetAsideEntries rows(out.makeSpill(), true);
+    std::vector<quint32> rowAt(places, NoRow);
     RowMaker maker;
     size_t next = 0;
     // The gathering thread of a sorter by nothing: the records stay in
@@ -196,18 +203,25 @@ bool writeByRanks(const Database& database, RowsOut& out)
             if (next == placeOf.size() || placeOf[next].first != record.rowNumber())
                 throw DexilError(ErrorNumber::Other,
                                  QStringLiteral("The glossary changed while it was read."), Source);
-            const quint32 rank = placeOf[next++].second;
-            rows.add(rank, maker.make(record, rank));
+            const quint32 place = placeOf[next++].second;
+            rowAt[place] = rows.count();
+            rows.add(maker.make(record, place), place / placesPerGroup);
         },
         ExportFields);
     database.walkTable(ExportFields,
                        [&gatherer](const StoredRecord& record) { gatherer.add(record); });
     gatherer.sorted();
     out.count = qint64(next);
-    out.unreadable = maker.unreadableBy([](quint32 rank) { return rank; });
-    return rows.writeInOrder([&](QByteArrayView row) { return out.writer.writeRecords(row); });
+    out.unreadable = maker.unreadableBy([](quint32 place) { return place; });
+    for (quint32 first = 0; first < places; first += placesPerGroup) {
+        rows.readGroup(first / placesPerGroup);
+        for (quint32 place = first; place < std::min(places, first + placesPerGroup); ++place) {
+            if (rowAt[place] != NoRow && !out.writer.writeRecords(rows.groupEntry(rowAt[place])))
+                return false;
+        }
+    }
+    return true;
 }
-
 } // namespace
 
 std::optional<DexilError> exportCsvFile(const QString& path, const Database& database,

@@ -129,7 +129,7 @@ std::uint32_t PageEntries::headingOf(const std::string& key)
 
 void PageEntries::writeInWalkOrder(LineSink& sink)
 {
-    entries_.writeAll(sink);
+    entries_.writeAll([&sink](QByteArrayView lines) { sink.writeUtf8Lines(lines); });
 }
 
 void PageEntries::visitByCategory(const Visit& visit)

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/set_aside_entries.h"
 #include "records/record_sorter.h"
 #include "records/record_store.h"
-#include "set_aside_entries.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

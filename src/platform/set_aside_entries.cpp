@@ -1,7 +1,5 @@
 #include "set_aside_entries.h"
 
-#include "page_writer.h"
-
 #include <algorithm>
 
 namespace dexil {
@@ -60,11 +58,11 @@ void SetAsideEntries::add(QByteArrayView lines, std::uint32_t group)
     bytes.append(lines.data(), size_t(lines.size()));
 }
 
-void SetAsideEntries::writeAll(LineSink& sink)
+void SetAsideEntries::writeAll(const std::function<void(QByteArrayView entries)>& write)
 {
     if (inGroups_) {
         for (std::uint32_t n = 0; n < count_; ++n)
-            sink.writeUtf8Lines(entry(n));
+            write(entry(n));
         return;
     }
     // The entries lie in the file in the order they came: it is read
@@ -75,7 +73,7 @@ void SetAsideEntries::writeAll(LineSink& sink)
         const qint64 length = std::min<qint64>(size - at, qint64(1) << 20);
         block.resize(size_t(length));
         file_->read(at, length, block.data());
-        sink.writeUtf8Lines(QByteArrayView(block));
+        write(QByteArrayView(block));
         at += length;
     }
     readStart_ = -1;
@@ -126,6 +124,38 @@ QByteArrayView SetAsideEntries::entries(std::span<const std::uint32_t> order, si
         length += e.length;
     }
     return QByteArrayView(first.data(), length);
+}
+
+void SetAsideEntries::readGroup(std::uint32_t group)
+{
+    group = std::min(group, MaxGroups - 1);
+    blockData_.assign(blocks_.size(), nullptr);
+    size_t size = 0;
+    for (const Block& block : blocks_) {
+        if (block.group == group && block.start >= 0)
+            size += block.length;
+    }
+    groupBytes_.resize(size);
+    size_t at = 0;
+    for (std::uint32_t b = 0; b < blocks_.size(); ++b) {
+        const Block& block = blocks_[b];
+        if (block.group != group)
+            continue;
+        // The block still being filled is read where it is.
+        if (block.start < 0) {
+            blockData_[b] = fillingBytes_[group].data();
+            continue;
+        }
+        file_->read(block.start, block.length, groupBytes_.data() + at);
+        blockData_[b] = groupBytes_.data() + at;
+        at += block.length;
+    }
+}
+
+QByteArrayView SetAsideEntries::groupEntry(std::uint32_t n) const
+{
+    const Entry& e = entries_[n];
+    return QByteArrayView(blockData_[e.block] + e.offset, e.length);
 }
 
 } // namespace dexil

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "platform/spill_file.h"
+#include "spill_file.h"
 
 #include <QByteArrayView>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -11,12 +12,11 @@
 
 namespace dexil {
 
-class LineSink;
-
-// The entries of a page, set aside in a temporary file while its contents
-// are written. Each entry belongs to a group (a page by category groups
-// them by heading); the entries of one group are kept together, a block at
-// a time, so that reading a group's entries in the order they came reads
+// Entries (a page's, an export's rows) set aside in a temporary file while
+// the rest of a long run is made. Each entry belongs to a group (a page by
+// category groups them by heading, an export by their places); the entries
+// of one group are kept together, a block at a time, so that reading a
+// group's entries in the order they came, or a whole group at once, reads
 // the file in long runs, not an entry at a time.
 class SetAsideEntries {
 public:
@@ -28,8 +28,9 @@ public:
     // few share one.
     void add(QByteArrayView lines, std::uint32_t group = 0);
     std::uint32_t count() const { return count_; }
-    // Hands every entry to the sink, in the order they came.
-    void writeAll(LineSink& sink);
+    // Gives every entry to `write`, runs of them at a time, in the order
+    // they came.
+    void writeAll(const std::function<void(QByteArrayView entries)>& write);
     // The lines of entry `n`, valid until the next call.
     QByteArrayView entry(std::uint32_t n);
     // The lines of the entries numbered in `order`, from the first on, as
@@ -37,6 +38,11 @@ public:
     // of a group read in the order they came): one view for the run, valid
     // until the next call. `taken`: how many entries it holds, at least 1.
     QByteArrayView entries(std::span<const std::uint32_t> order, size_t& taken);
+    // Reads every entry of `group` into memory at once, in a few long reads,
+    // for groupEntry() to give in any order until the next call.
+    void readGroup(std::uint32_t group);
+    // Entry `n` of the group read last.
+    QByteArrayView groupEntry(std::uint32_t n) const;
 
 private:
     struct Block {
@@ -67,6 +73,9 @@ private:
     std::string read_;
     qint64 readStart_ = -1;
     qint64 lastEnd_ = -1;
+    // The group read whole, and where each of its blocks' bytes are.
+    std::string groupBytes_;
+    std::vector<const char*> blockData_;
 };
 
 } // namespace dexil

@@ -1,5 +1,4 @@
-#include "publish/page_writer.h"
-#include "publish/set_aside_entries.h"
+#include "platform/set_aside_entries.h"
 #include "temp_folder.h"
 
 #include <QDir>
@@ -9,13 +8,6 @@
 
 namespace dexil {
 namespace {
-
-class ByteSink final : public LineSink {
-public:
-    void writeLine(QStringView line) override { bytes += line.toUtf8() + "\r\n"; }
-    void writeUtf8Lines(QByteArrayView lines) override { bytes += lines.toByteArray(); }
-    QByteArray bytes;
-};
 
 // Entries of many sizes, one past a block, in more groups than are kept apart.
 std::vector<std::pair<QByteArray, std::uint32_t>> someEntries()
@@ -100,6 +92,36 @@ TEST(SetAsideEntries, GiveRunsOfEntriesThatLieTogether)
     }
 }
 
+// A group read whole gives each of its entries in any order: from the
+// file and from the block still being filled, groups past those kept apart
+// with the last one.
+TEST(SetAsideEntries, AGroupReadWholeGivesItsEntriesInAnyOrder)
+{
+    test::TempFolder folder;
+    // Groups of several blocks each.
+    std::vector<std::pair<QByteArray, std::uint32_t>> entries;
+    for (int i = 0; i < 3000; ++i) {
+        const QByteArray lines = QByteArray::number(i) + ':' +
+                                 QByteArray(500 + (i * 37) % 900, char('a' + i % 26)) + "\r\n";
+        entries.emplace_back(lines, std::uint32_t(i % 7 == 0 ? 100 + i % 50 : i % 3));
+    }
+    SetAsideEntries kept(std::make_unique<SpillFile>(folder.path(), "failed: ", "test"), true);
+    for (const auto& [lines, group] : entries)
+        kept.add(lines, group);
+    for (const std::uint32_t group : {0u, 2u, 100u, 149u}) {
+        kept.readGroup(group);
+        std::vector<std::uint32_t> members;
+        for (std::uint32_t n = 0; n < entries.size(); ++n) {
+            if (entries[n].second == group)
+                members.push_back(n);
+        }
+        ASSERT_FALSE(members.empty()) << group;
+        std::shuffle(members.begin(), members.end(), std::mt19937(group));
+        for (const std::uint32_t n : members)
+            ASSERT_EQ(kept.groupEntry(n).toByteArray(), entries[n].first) << n;
+    }
+}
+
 TEST(SetAsideEntries, WriteAllGivesTheEntriesInTheOrderTheyCame)
 {
     test::TempFolder folder;
@@ -112,9 +134,9 @@ TEST(SetAsideEntries, WriteAllGivesTheEntriesInTheOrderTheyCame)
                              inGroups);
         for (const auto& [lines, group] : entries)
             kept.add(lines, inGroups ? group : 0);
-        ByteSink sink;
-        kept.writeAll(sink);
-        EXPECT_EQ(sink.bytes, expected) << inGroups;
+        QByteArray written;
+        kept.writeAll([&](QByteArrayView lines) { written += lines; });
+        EXPECT_EQ(written, expected) << inGroups;
     }
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
