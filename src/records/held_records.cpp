@@ -11,11 +11,9 @@ bool hasBytes(int type)
 }
 } // namespace
 
-HeldRecords::HeldRecords(std::vector<Field> fields) : fields_(std::move(fields))
+HeldRecords::HeldRecords(std::vector<Field> fields)
+    : fields_(std::move(fields)), columns_(StoredRecord::columnsOf(fields_))
 {
-    columns_.fill(-1);
-    for (size_t i = 0; i < fields_.size(); ++i)
-        columns_[fieldIndex(fields_[i])] = int(i) + 1;
 }
 
 void HeldRecords::add(const StoredRecord& record)

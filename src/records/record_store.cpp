@@ -601,11 +601,8 @@ struct RecordSet::Impl {
     sqlite3_stmt* walkStatement(const std::vector<Field>& fields)
     {
         const std::string& rowNumber = db().rowNumber();
-        std::string sql = "SELECT " + rowNumber;
-        for (Field field : fields)
-            sql += ", " + fieldName(field).toStdString();
-        sql += " FROM TPNote WHERE " + rowNumber + " >= ?1 ORDER BY " + rowNumber;
-        return db().statement(sql);
+        return db().statement(db().selectRows(fields) + " WHERE " + rowNumber + " >= ?1 ORDER BY " +
+                              rowNumber);
     }
 
     void walk(qint64 limit, const std::vector<Field>& fields,
@@ -623,9 +620,7 @@ struct RecordSet::Impl {
         }
         ReadTransaction snapshot = ReadTransaction::on(connection);
         StoredRecord record;
-        record.columns_.fill(-1);
-        for (size_t i = 0; i < fields.size(); ++i)
-            record.columns_[fieldIndex(fields[i])] = int(i) + 1;
+        record.columns_ = StoredRecord::columnsOf(fields);
         onDeleted = false;
         direction = 1;
         if (!keysAscending) {
@@ -672,10 +667,7 @@ struct RecordSet::Impl {
     {
         const size_t width = fields.size();
         const std::string& rowNumber = db().rowNumber();
-        std::string sql = "SELECT " + rowNumber;
-        for (Field field : fields)
-            sql += ", " + fieldName(field).toStdString();
-        sql += " FROM TPNote WHERE " + rowNumber + " IN (?1";
+        std::string sql = db().selectRows(fields) + " WHERE " + rowNumber + " IN (?1";
         for (int i = 2; i <= KeysAQuery; ++i)
             sql += ", ?" + std::to_string(i);
         sql += ") ORDER BY " + rowNumber;
@@ -1143,16 +1135,10 @@ void Database::walkTable(const std::vector<Field>& fields,
 {
     SqliteConnection& db = openConnection(connection_);
     const ReadTransaction snapshot(*this);
-    std::string sql = "SELECT " + db.rowNumber();
-    for (Field field : fields)
-        sql += ", " + fieldName(field).toStdString();
-    sql += " FROM TPNote ORDER BY " + db.rowNumber();
-    sqlite3_stmt* stmt = db.statement(sql);
+    sqlite3_stmt* stmt = db.statement(db.selectRows(fields) + " ORDER BY " + db.rowNumber());
     StatementGuard guard(stmt);
     StoredRecord record;
-    record.columns_.fill(-1);
-    for (size_t i = 0; i < fields.size(); ++i)
-        record.columns_[fieldIndex(fields[i])] = int(i) + 1;
+    record.columns_ = StoredRecord::columnsOf(fields);
     std::vector<StoredRecord::HeldCell> cells(fields.size());
     record.held_ = cells.data();
     int rc;
@@ -1418,6 +1404,15 @@ bool isPlainAscii(const unsigned char* text, unsigned length)
     return true;
 }
 } // namespace
+
+std::array<int, FieldCount> StoredRecord::columnsOf(const std::vector<Field>& fields)
+{
+    std::array<int, FieldCount> columns;
+    columns.fill(-1);
+    for (size_t i = 0; i < fields.size(); ++i)
+        columns[fieldIndex(fields[i])] = int(i) + 1;
+    return columns;
+}
 
 void StoredRecord::notRead(Field field)
 {

@@ -259,6 +259,9 @@ private:
         return at;
     }
     [[noreturn]] static void notRead(Field field);
+    // The column of each field for a record that holds `fields`, from
+    // column 1 on (after its row number); -1 for the others.
+    static std::array<int, FieldCount> columnsOf(const std::vector<Field>& fields);
     // The value at a column, from the held cells.
     int type(int at) const { return held_[at - 1].type; }
     qint64 integer(int at) const { return held_[at - 1].integer; }

@@ -451,10 +451,7 @@ std::vector<quint32> RowSorter::sortedRows()
 
 std::vector<qint64> sortedKeys(SqliteConnection& db, const std::vector<Field>& fields)
 {
-    std::string sql = "SELECT " + db.rowNumber();
-    for (Field field : fields)
-        sql += ", " + fieldName(field).toStdString();
-    sql += " FROM TPNote";
+    const std::string sql = db.selectRows(fields);
 
     RowSorter sorter(db.collator(), fields);
     sqlite3_stmt* stmt = db.statement(sql);

@@ -162,6 +162,14 @@ SqliteConnection::SqliteConnection(const QString& path, int busyTimeoutMs) : pat
     }
 }
 
+std::string SqliteConnection::selectRows(const std::vector<Field>& fields) const
+{
+    std::string sql = "SELECT " + rowNumber_;
+    for (Field field : fields)
+        sql += ", " + fieldName(field).toStdString();
+    return sql + " FROM TPNote";
+}
+
 void SqliteConnection::useSmallCache(bool on)
 {
     smallCacheRequests_ = std::max(0, smallCacheRequests_ + (on ? 1 : -1));

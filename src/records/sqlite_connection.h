@@ -1,9 +1,13 @@
 #pragma once
 
+#include "fields.h"
+
 #include <QString>
 #include <memory>
 #include <sqlite3.h>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 class QCollator;
 
@@ -72,6 +76,8 @@ public:
     // The name of the row number in SQL ("rowid", "_rowid_" or "oid"):
     // the first one that no column of TPNote hides.
     const std::string& rowNumber() const { return rowNumber_; }
+    // "SELECT <row number>, <the fields> FROM TPNote", for a clause to follow.
+    std::string selectRows(const std::vector<Field>& fields) const;
 
     // Asks for the small page cache (on) or ends one such request (off):
     // the cache is small while any request is open. For reads and writes
