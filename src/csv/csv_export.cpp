@@ -222,6 +222,7 @@ bool writeByRanks(const Database& database, RowsOut& out)
     }
     return true;
 }
+
 } // namespace
 
 std::optional<DexilError> exportCsvFile(const QString& path, const Database& database,
