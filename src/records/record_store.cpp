@@ -16,6 +16,8 @@
 
 namespace dexil {
 
+using detail::ColumnCell;
+using detail::readColumn;
 using detail::SqliteConnection;
 using detail::StatementGuard;
 using detail::storageValue;
@@ -127,26 +129,15 @@ Values readValues(sqlite3_stmt* stmt)
 void takeRow(sqlite3_stmt* stmt, size_t width, StoredRecord::HeldCell* cells)
 {
     for (size_t i = 0; i < width; ++i) {
-        const int at = int(i) + 1;
+        const ColumnCell column = readColumn(stmt, int(i) + 1);
         StoredRecord::HeldCell& cell = cells[i];
-        cell.type = sqlite3_column_type(stmt, at);
-        switch (cell.type) {
-        case SQLITE_INTEGER:
-            cell.integer = sqlite3_column_int64(stmt, at);
-            break;
-        case SQLITE_FLOAT:
-            cell.real = sqlite3_column_double(stmt, at);
-            break;
-        case SQLITE_TEXT:
-        case SQLITE_BLOB:
-            cell.data = cell.type == SQLITE_TEXT
-                            ? reinterpret_cast<const char*>(sqlite3_column_text(stmt, at))
-                            : static_cast<const char*>(sqlite3_column_blob(stmt, at));
-            cell.length = sqlite3_column_bytes(stmt, at);
-            break;
-        default:
-            break;
-        }
+        cell.type = column.type;
+        cell.data = column.data;
+        cell.length = column.length;
+        if (column.type == SQLITE_INTEGER)
+            cell.integer = column.integer;
+        else if (column.type == SQLITE_FLOAT)
+            cell.real = column.real;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "row_window.h"
 
+#include "sqlite_connection.h"
+
 namespace dexil::detail {
 
 void RowWindow::reset(qint64 start, qint64 count)
@@ -23,26 +25,21 @@ void RowWindow::store(qint64 slot, sqlite3_stmt* stmt, const std::vector<Field>&
     row.found = true;
     for (size_t i = 0; i < fields.size(); ++i) {
         Cell& c = row.cells[fieldIndex(fields[i])];
-        const int column = int(i) + 1;
-        c.type = sqlite3_column_type(stmt, column);
+        const ColumnCell read = readColumn(stmt, int(i) + 1);
+        c.type = read.type;
         switch (c.type) {
         case SQLITE_INTEGER:
-            c.integer = sqlite3_column_int64(stmt, column);
+            c.integer = read.integer;
             break;
         case SQLITE_FLOAT:
-            c.real = sqlite3_column_double(stmt, column);
+            c.real = read.real;
             break;
         case SQLITE_TEXT:
-        case SQLITE_BLOB: {
-            const char* data =
-                c.type == SQLITE_TEXT
-                    ? reinterpret_cast<const char*>(sqlite3_column_text(stmt, column))
-                    : static_cast<const char*>(sqlite3_column_blob(stmt, column));
-            c.length = sqlite3_column_bytes(stmt, column);
+        case SQLITE_BLOB:
+            c.length = read.length;
             c.offset = bytes_.size();
-            bytes_.append(data, c.length);
+            bytes_.append(read.data, c.length);
             break;
-        }
         default:
             break;
         }

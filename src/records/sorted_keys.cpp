@@ -461,21 +461,10 @@ std::vector<qint64> sortedKeys(SqliteConnection& db, const std::vector<Field>& f
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
             sorter.startRow(sqlite3_column_int64(stmt, 0));
             for (size_t i = 0; i < fields.size(); ++i) {
-                const int at = int(i) + 1;
-                const int type = sqlite3_column_type(stmt, at);
-                const char* data = nullptr;
-                int length = 0;
-                if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
-                    data = type == SQLITE_TEXT
-                               ? reinterpret_cast<const char*>(sqlite3_column_text(stmt, at))
-                               : static_cast<const char*>(sqlite3_column_blob(stmt, at));
-                    length = sqlite3_column_bytes(stmt, at);
-                }
                 // A number only where it is one: asked of a text, SQLite
                 // would parse it.
-                sorter.addValue(
-                    i, type, type == SQLITE_INTEGER ? sqlite3_column_int64(stmt, at) : 0,
-                    type == SQLITE_FLOAT ? sqlite3_column_double(stmt, at) : 0, data, length);
+                const ColumnCell cell = readColumn(stmt, int(i) + 1);
+                sorter.addValue(i, cell.type, cell.integer, cell.real, cell.data, cell.length);
             }
         }
         if (rc != SQLITE_DONE)

@@ -129,6 +129,45 @@ private:
     sqlite3_stmt* stmt_;
 };
 
+// One column of a statement's current row: its type, and its bytes or its
+// number. Read through the column's value, which skips the checks that each
+// of SQLite's column calls makes again: walks read millions of columns.
+struct ColumnCell {
+    int type = SQLITE_NULL;
+    const char* data = nullptr; // a text (UTF-8) or blob, valid until the next step
+    int length = 0;
+    qint64 integer = 0;
+    double real = 0;
+};
+
+inline ColumnCell readColumn(sqlite3_stmt* stmt, int column)
+{
+    // The value is used on the statement's own thread only.
+    sqlite3_value* value = sqlite3_column_value(stmt, column);
+    ColumnCell cell;
+    cell.type = sqlite3_value_type(value);
+    switch (cell.type) {
+    case SQLITE_INTEGER:
+        cell.integer = sqlite3_value_int64(value);
+        break;
+    case SQLITE_FLOAT:
+        cell.real = sqlite3_value_double(value);
+        break;
+    case SQLITE_TEXT:
+        // The text first, then its length in the encoding asked for.
+        cell.data = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        cell.length = sqlite3_value_bytes(value);
+        break;
+    case SQLITE_BLOB:
+        cell.data = static_cast<const char*>(sqlite3_value_blob(value));
+        cell.length = sqlite3_value_bytes(value);
+        break;
+    default:
+        break;
+    }
+    return cell;
+}
+
 // The page cache of an open glossary: a fixed 64 MB.
 inline constexpr const char* CacheSizePragma = "PRAGMA cache_size=-65536";
 
