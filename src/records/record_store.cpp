@@ -7,6 +7,7 @@
 #include "sqlite_connection.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -122,6 +123,35 @@ Values readValues(sqlite3_stmt* stmt)
     for (int i = 0; i < FieldCount; ++i)
         values[i] = columnValue(stmt, i + 1);
     return values;
+}
+
+// Sorts distinct row numbers. A table's lie close together, so a bitmap of
+// them is read back in order: the keys of a table stored out of its term
+// order come from the term's index in no order, and a comparison sort of a
+// million of them costs more than reading them.
+void sortRowNumbers(std::vector<qint64>& keys)
+{
+    if (keys.empty())
+        return;
+    const auto [low, high] = std::minmax_element(keys.begin(), keys.end());
+    const qint64 first = *low;
+    const quint64 last = quint64(*high) - quint64(first);
+    if (last >= 16 * quint64(keys.size()) + 4096) {
+        std::sort(keys.begin(), keys.end());
+        return;
+    }
+    const quint64 span = last + 1;
+    std::vector<quint64> bits(size_t((span + 63) / 64), 0);
+    for (const qint64 key : keys) {
+        const quint64 at = quint64(key) - quint64(first);
+        bits[size_t(at / 64)] |= quint64(1) << (at % 64);
+    }
+    size_t next = 0;
+    for (size_t word = 0; word < bits.size(); ++word) {
+        for (quint64 left = bits[word]; left != 0; left &= left - 1)
+            keys[next++] = qint64(quint64(first) + word * 64 + quint64(std::countr_zero(left)));
+    }
+    keys.resize(next);
 }
 
 // Points the cells at the fields of the statement's row (after its row
@@ -258,7 +288,7 @@ struct RecordSet::Impl {
         if (rc != SQLITE_DONE)
             db().fail(rc, SetSource);
         if (order.isNatural() && !std::is_sorted(keys.begin(), keys.end()))
-            std::sort(keys.begin(), keys.end());
+            sortRowNumbers(keys);
         keysAscending = order.isNatural() || std::is_sorted(keys.begin(), keys.end());
         position = keys.empty() ? -1 : 0;
     }
@@ -646,6 +676,85 @@ struct RecordSet::Impl {
             record.key_ = key;
             takeRow(stmt, rowCells.size(), rowCells.data());
             visit(record);
+        }
+        position = count;
+    }
+
+    void walkInReadOrder(const std::vector<Field>& fields,
+                         const std::function<void(qint64, const StoredRecord&)>& visit)
+    {
+        db();
+        if (!keysAscending) {
+            qint64 place = 0;
+            walk(size(), fields, [&](const StoredRecord& record) { visit(place++, record); });
+            return;
+        }
+        dropEdit();
+        onDeleted = false;
+        direction = 1;
+        const qint64 count = size();
+        if (count == 0)
+            return;
+        ReadTransaction snapshot = ReadTransaction::on(connection);
+        // The places of the keys by row number: the keys of a table whose rows
+        // were never deleted run without a gap; otherwise a table indexed by
+        // row number when they lie close together, else a search.
+        const qint64 first = keys.front();
+        const qint64 span = keys.back() - first + 1;
+        const bool gapless = span == count;
+        std::vector<quint32> placeByRow; // the place + 1, or 0 for no key
+        if (!gapless && span <= 2 * count + 1024) {
+            placeByRow.assign(size_t(span), 0);
+            for (qint64 i = 0; i < count; ++i)
+                placeByRow[size_t(keys[size_t(i)] - first)] = quint32(i + 1);
+        }
+        const auto placeOf = [&](qint64 rowid) -> qint64 {
+            if (!gapless && placeByRow.empty())
+                return positionOf(rowid);
+            if (rowid < first || rowid - first >= span)
+                return -1;
+            return gapless ? rowid - first : qint64(placeByRow[size_t(rowid - first)]) - 1;
+        };
+
+        // One pass over the smallest index that holds the fields, or the table.
+        db().useSmallCache(true);
+        const struct CacheBack {
+            SqliteConnection& db;
+            ~CacheBack() { db.useSmallCache(false); }
+        } cacheBack{db()};
+        sqlite3_stmt* stmt = db().statement(db().selectRows(fields));
+        StatementGuard guard(stmt);
+        StoredRecord record;
+        record.columns_ = StoredRecord::columnsOf(fields);
+        std::vector<StoredRecord::HeldCell> rowCells(fields.size());
+        record.held_ = rowCells.data();
+        qint64 visited = 0;
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            const qint64 rowid = sqlite3_column_int64(stmt, 0);
+            const qint64 place = placeOf(rowid);
+            if (place < 0)
+                continue;
+            ++visited;
+            position = place;
+            record.key_ = rowid;
+            takeRow(stmt, rowCells.size(), rowCells.data());
+            visit(place, record);
+        }
+        if (rc != SQLITE_DONE)
+            db().fail(rc, SetSource);
+        if (visited < count) {
+            // A record deleted elsewhere: the set is put on the first one.
+            std::vector<bool> found(size_t(count), false);
+            sqlite3_reset(stmt);
+            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+                if (const qint64 place = placeOf(sqlite3_column_int64(stmt, 0)); place >= 0)
+                    found[size_t(place)] = true;
+            }
+            if (rc != SQLITE_DONE)
+                db().fail(rc, SetSource);
+            position = qint64(std::find(found.begin(), found.end(), false) - found.begin());
+            throwDeletedElsewhere();
         }
         position = count;
     }
@@ -1358,6 +1467,12 @@ void RecordSet::findFirst(QStringView fieldText, const QString& value)
 bool RecordSet::noMatch() const
 {
     return impl().noMatch;
+}
+
+void RecordSet::walkInReadOrder(const std::vector<Field>& fields,
+                                const std::function<void(qint64, const StoredRecord&)>& visit)
+{
+    impl().walkInReadOrder(fields, visit);
 }
 
 void RecordSet::setWalkChunk(qint64 records)

@@ -337,6 +337,15 @@ public:
     // set on it.
     void walk(qint64 limit, const std::vector<Field>& fields,
               const std::function<void(const StoredRecord&)>& visit);
+    // Reads every record of the set once, within one read transaction, in
+    // the order that reads the fewest pages, and gives each to `visit` with
+    // its place in the set: a set whose keys ascend is read by a query of no
+    // order, which SQLite may answer from an index holding the fields (the
+    // term's index is a seventh of the table). Otherwise as walk: the set is
+    // then after its last record; a record another program deleted is a
+    // RecordDeleted error, with the set on it; one added since is not read.
+    void walkInReadOrder(const std::vector<Field>& fields,
+                         const std::function<void(qint64 place, const StoredRecord&)>& visit);
     // How many records a walk over a set not in the table's order reads at
     // a time, in the table's order, before it visits them in the set's
     // order; by default as many as fit about 64 MB. A test sets a small one.

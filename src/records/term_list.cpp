@@ -13,24 +13,32 @@ TermList sortedTerms(RecordSet& set)
         return list;
     ShownRecordGuard shown(set);
     try {
-        // Read in one pass in the set's order, as UTF-8 straight from the store.
-        std::vector<QString> terms;
-        terms.reserve(size_t(set.recordCount()));
+        // Read in one pass, from the term's index where there is one, as
+        // UTF-8 straight from the store. The index gives the terms close to
+        // their sorted order whatever order the table holds them in, so the
+        // sort is left to merge a few runs.
+        struct Entry {
+            QString term;
+            qint64 place; // in the set, which settles terms that compare equal
+        };
+        std::vector<Entry> entries;
+        entries.reserve(size_t(set.recordCount()));
         std::string text;
-        set.walk(set.recordCount(), {Field::ShortDesc}, [&](const StoredRecord& record) {
+        set.walkInReadOrder({Field::ShortDesc}, [&](qint64 place, const StoredRecord& record) {
             text.clear();
             record.appendText(text, Field::ShortDesc);
-            terms.push_back(QString::fromUtf8(text.data(), qsizetype(text.size())));
+            entries.push_back({QString::fromUtf8(text.data(), qsizetype(text.size())), place});
         });
         // Sorted as the glossary's sorted sets are, terms that compare
-        // equal in their stored order; the runs already in order are kept
-        // as they are.
+        // equal in the set's order.
         const QCollator collator = glossaryCollator();
-        detail::mergeRuns(terms, [&collator](const QString& a, const QString& b) {
-            return collator.compare(a, b) < 0;
+        detail::mergeRuns(entries, [&collator](const Entry& a, const Entry& b) {
+            const int compared = collator.compare(a.term, b.term);
+            return compared != 0 ? compared < 0 : a.place < b.place;
         });
-        list.terms = QStringList(std::make_move_iterator(terms.begin()),
-                                 std::make_move_iterator(terms.end()));
+        list.terms.reserve(qsizetype(entries.size()));
+        for (Entry& entry : entries)
+            list.terms.push_back(std::move(entry.term));
     } catch (const DexilError& error) {
         list.terms.clear();
         list.failure = error;

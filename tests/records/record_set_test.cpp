@@ -1025,6 +1025,92 @@ TEST_F(RecordSetTest, AWalkInChunksVisitsTheRecordsBeforeOneDeletedAndStopsOnIt)
     EXPECT_EQ(s.text(u"ShortDesc"), "term 05");
 }
 
+// A walk in the order that reads the fewest pages gives every record of the
+// set once, with its place in the set's order, whatever the keys look like:
+// rows numbered without a gap, with gaps, or far apart; sets in the table's
+// order, sorted with keys that ascend, or sorted with keys that do not. The
+// term alone is read from its index, in the index's order.
+TEST_F(RecordSetTest, AWalkInReadOrderGivesEveryRecordOnceInItsPlace)
+{
+    struct Case {
+        const char* name;
+        QString sql; // run on the stored glossary before it is opened
+        QString order;
+    };
+    const QString farApart = QStringLiteral(
+        "UPDATE TPNote SET rowid = rowid * 1000000000 - 4000000000 WHERE rowid % 2 = 0");
+    const QString gaps = QStringLiteral("DELETE FROM TPNote WHERE rowid % 3 = 0");
+    const Case cases[] = {
+        {"no gap, table order", QString(), QString()},
+        {"gaps, table order", gaps, QString()},
+        {"far apart, table order", farApart, QString()},
+        {"no gap, sorted, keys in no order", QString(), QStringLiteral("ShortDesc")},
+        {"far apart, sorted, keys in no order", farApart, QStringLiteral("ShortDesc")},
+        {"no gap, sorted, keys ascending", QString(), QStringLiteral("Note830")},
+        {"gaps, sorted, keys ascending", gaps, QStringLiteral("Note830")},
+    };
+    using Placed = std::pair<QString, qint64>; // the term, the row number
+    for (const Case& c : cases) {
+        std::vector<RawRecord> rows;
+        for (int i = 0; i < 40; ++i) {
+            RawRecord row;
+            // Terms out of their order and some equal; definitions in the rows' order.
+            row.shortDesc = QStringLiteral("term %1").arg((i * 17) % 23, 2, 10, QChar('0'));
+            row.note830 = QStringLiteral("d%1").arg(i, 2, 10, QChar('0'));
+            rows.push_back(row);
+        }
+        makeGlossary(path, rows);
+        if (!c.sql.isEmpty())
+            execSql(path, c.sql);
+        db = Database::open(path);
+        RecordSet s = db.openRecordSet(QStringLiteral("TPNote"), SortOrder::parse(c.order));
+        std::vector<Placed> expected;
+        QStringList rowNumbers;
+        for (s.moveFirst(); !s.atEnd(); s.moveNext()) {
+            expected.emplace_back(s.text(u"ShortDesc"), s.bookmark().value_or(0));
+            rowNumbers << QString::number(expected.back().second);
+        }
+        if (c.order.isEmpty()) {
+            // The term's index gives the row numbers in no order; the set
+            // lists them in the table's.
+            EXPECT_EQ(rowNumbers.join(','),
+                      querySql(path, QStringLiteral("SELECT group_concat(rowid) FROM "
+                                                    "(SELECT rowid FROM TPNote ORDER BY rowid)")))
+                << c.name;
+        }
+        // A record added by another program since the set opened is not read.
+        execSql(path, QStringLiteral("INSERT INTO TPNote (ShortDesc) VALUES ('added')"));
+
+        std::vector<Placed> placed(expected.size());
+        size_t visits = 0;
+        s.walkInReadOrder({Field::ShortDesc}, [&](qint64 place, const StoredRecord& record) {
+            ++visits;
+            ASSERT_GE(place, 0) << c.name;
+            ASSERT_LT(size_t(place), placed.size()) << c.name;
+            EXPECT_TRUE(placed[size_t(place)].first.isEmpty()) << c.name;
+            std::string text;
+            record.appendText(text, Field::ShortDesc);
+            placed[size_t(place)] = {QString::fromStdString(text), record.rowNumber()};
+        });
+        EXPECT_EQ(visits, expected.size()) << c.name;
+        EXPECT_EQ(placed, expected) << c.name;
+        EXPECT_TRUE(s.atEnd()) << c.name;
+
+        // A record another program deleted: the set is put on it.
+        execSql(path,
+                QStringLiteral("DELETE FROM TPNote WHERE rowid = %1").arg(expected[5].second));
+        EXPECT_EQ(errorOf([&] { s.walkInReadOrder({Field::ShortDesc}, [](qint64, auto&) {}); }),
+                  ErrorNumber::RecordDeleted)
+            << c.name;
+        EXPECT_EQ(errorOf([&] { s.text(u"ShortDesc"); }), ErrorNumber::RecordDeleted) << c.name;
+        s.moveNext();
+        EXPECT_EQ(s.bookmark(), expected[6].second) << c.name;
+        s.close();
+        db.close();
+        QFile::remove(path);
+    }
+}
+
 TEST_F(RecordSetTest, AWalkGivesTextsDatesAndFlagsAsTheSetReadsThem)
 {
     makeGlossary(

@@ -56,4 +56,35 @@ TEST(TermList, ListsEveryTermInTheGlossarysOrderHoweverTheRecordsAreStored)
     }
 }
 
+// Over a set in another order, terms that compare equal keep that set's
+// order (here by definition, which the rows do not follow); and a record
+// another program deleted is a failure, with an empty list.
+TEST(TermList, EqualTermsKeepTheSetsOrderAndADeletedRecordFails)
+{
+    test::TempFolder folder;
+    const QString path = folder.file(QStringLiteral("terms.mdb"));
+    const char* rows[][2] = {{"kiwi", "d5"}, {"Apple", "d3"}, {"apple", "d1"},
+                             {"fig", "d4"},  {"APPLE", "d2"}, {"apple", "d0"}};
+    std::vector<test::RawRecord> records;
+    for (const auto& [term, definition] : rows) {
+        test::RawRecord record;
+        record.shortDesc = QString::fromLatin1(term);
+        record.note830 = QString::fromLatin1(definition);
+        records.push_back(record);
+    }
+    test::makeGlossary(path, records);
+    Database db = Database::open(path);
+    RecordSet set = db.openRecordSet(QStringLiteral("TPNote"), SortOrder::parse(u"Note830"));
+
+    const TermList list = sortedTerms(set);
+    EXPECT_FALSE(list.failure);
+    EXPECT_EQ(list.terms, (QStringList{"apple", "apple", "APPLE", "Apple", "fig", "kiwi"}));
+
+    test::execSql(path, QStringLiteral("DELETE FROM TPNote WHERE Note830 = 'd4'"));
+    const TermList failed = sortedTerms(set);
+    ASSERT_TRUE(failed.failure);
+    EXPECT_EQ(failed.failure->number(), ErrorNumber::RecordDeleted);
+    EXPECT_TRUE(failed.terms.isEmpty());
+}
+
 } // namespace
