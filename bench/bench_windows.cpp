@@ -123,7 +123,9 @@ void StartUpToFirstRecord(benchmark::State& state)
 }
 BENCHMARK(StartUpToFirstRecord)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// The move buttons and Save, one click at a time, in one started window.
+// The move buttons and Save, one click at a time, in one started window;
+// the second argument 1 sorts the window's set by term first, as a page by
+// category leaves it.
 void WindowCommand(benchmark::State& state, void (frmTPNote::*command)(), bool editFirst,
                    bool newFirst)
 {
@@ -133,6 +135,13 @@ void WindowCommand(benchmark::State& state, void (frmTPNote::*command)(), bool e
     }
     WindowBench::Started started = bench(state).start();
     frmTPNote& window = *started.window;
+    if (state.range(1) == 1) {
+        // As after a page by category: the window's set sorted by term.
+        started.app->NoteSet = started.app->CurrentDB.openRecordSet(
+            QStringLiteral("TPNote"), SortOrder::parse(u"ShortDesc, Note830"),
+            Database::Keys::AtFirstUse);
+        window.cmdFirst_Click();
+    }
     auto* note = window.findChild<QLineEdit*>(QStringLiteral("txtSDesc"));
     int made = 0;
     for (auto _ : state) {
@@ -149,29 +158,23 @@ void WindowCommand(benchmark::State& state, void (frmTPNote::*command)(), bool e
         state.SkipWithError("the window reported something");
 }
 BENCHMARK_CAPTURE(WindowCommand, Next, &frmTPNote::cmdNext_Click, false, false)
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgsProduct({{0, 1}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(WindowCommand, Previous, &frmTPNote::cmdPrevious_Click, false, false)
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgsProduct({{0, 1}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(WindowCommand, Last, &frmTPNote::cmdLast_Click, false, false)
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgsProduct({{0, 1}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(WindowCommand, First, &frmTPNote::cmdFirst_Click, false, false)
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgsProduct({{0, 1}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(WindowCommand, SaveNew, &frmTPNote::cmdUpdate_Click, false, true)
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgsProduct({{0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
 BENCHMARK_CAPTURE(WindowCommand, SaveEdit, &frmTPNote::cmdUpdate_Click, true, false)
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgsProduct({{0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
 
