@@ -2,6 +2,7 @@
 
 #include "platform/dexil_error.h"
 #include "records/fields.h"
+#include "records/run_merge.h"
 #include "text_fold.h"
 
 #include <QFile>
@@ -130,12 +131,48 @@ void FindIndex::Block::add(std::string_view text)
     starts.push_back(bytes.size());
 }
 
-FindIndex::FindIndex(std::vector<FindRecord> records, bool withTexts) : hasTexts_(withTexts)
+FindIndex::Gathered::Gathered()
 {
-    std::vector<std::string> folded;
-    folded.reserve(records.size());
-    for (const FindRecord& record : records)
-        folded.push_back(foldUtf8(record.term));
+    terms.starts.push_back(0);
+    folded.starts.push_back(0);
+    texts.starts.push_back(0);
+}
+
+void FindIndex::Gathered::add(qint64 rowid, std::string_view term, std::string_view definition,
+                              std::string_view notes, bool withTexts)
+{
+    rowids.push_back(rowid);
+    terms.add(term);
+    appendFoldedUtf8(folded.bytes, term);
+    folded.bytes.push_back('\0');
+    folded.starts.push_back(folded.bytes.size());
+    if (withTexts) {
+        appendFoldedUtf8(texts.bytes, definition);
+        texts.bytes.push_back('\0');
+        appendFoldedUtf8(texts.bytes, notes);
+        texts.bytes.push_back('\0');
+        texts.starts.push_back(texts.bytes.size());
+    }
+}
+
+FindIndex::FindIndex(std::vector<FindRecord> records, bool withTexts)
+    : FindIndex(
+          [&] {
+              Gathered gathered;
+              for (FindRecord& record : records) {
+                  gathered.add(record.rowid, record.term, record.definition, record.notes,
+                               withTexts);
+                  record = FindRecord();
+              }
+              return gathered;
+          }(),
+          withTexts)
+{
+}
+
+FindIndex::FindIndex(Gathered gathered, bool withTexts) : hasTexts_(withTexts)
+{
+    const std::size_t count = gathered.rowids.size();
     // The list shows the terms in the order of what is compared, so that
     // "éclair" stands beside "eclair"; the row number settles equal terms.
     // The first eight bytes, compared as one number, settle most pairs
@@ -144,57 +181,47 @@ FindIndex::FindIndex(std::vector<FindRecord> records, bool withTexts) : hasTexts
         std::uint64_t prefix;
         std::uint32_t record;
     };
-    std::vector<SortKey> keys(records.size());
-    for (std::uint32_t i = 0; i < keys.size(); ++i) {
+    std::vector<SortKey> keys(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::string_view folded = gathered.folded.of(i);
         std::uint64_t prefix = 0;
         for (std::size_t b = 0; b < 8; ++b) {
-            const unsigned char byte = b < folded[i].size() ? folded[i][b] : 0;
+            const unsigned char byte = b < folded.size() ? folded[b] : 0;
             prefix = (prefix << 8) | byte;
         }
         keys[i] = {prefix, i};
     }
-    std::sort(keys.begin(), keys.end(), [&](const SortKey& a, const SortKey& b) {
+    // A glossary is read through its term's index, so the terms come close
+    // to this order already: the runs they come in are merged.
+    detail::mergeRuns(keys, [&](const SortKey& a, const SortKey& b) {
         if (a.prefix != b.prefix)
             return a.prefix < b.prefix;
-        if (int c = folded[a.record].compare(folded[b.record]); c != 0)
+        if (int c = gathered.folded.of(a.record).compare(gathered.folded.of(b.record)); c != 0)
             return c < 0;
-        if (int c = records[a.record].term.compare(records[b.record].term); c != 0)
+        if (int c = gathered.terms.of(a.record).compare(gathered.terms.of(b.record)); c != 0)
             return c < 0;
-        return records[a.record].rowid < records[b.record].rowid;
+        return gathered.rowids[a.record] < gathered.rowids[b.record];
     });
-    std::vector<std::uint32_t> order(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        order[i] = keys[i].record;
-    std::vector<SortKey>().swap(keys);
 
-    std::size_t termBytes = 0;
-    std::size_t foldedBytes = 0;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        termBytes += records[i].term.size() + 1;
-        foldedBytes += folded[i].size() + 1;
-    }
-    rowids_.reserve(records.size());
-    terms_.bytes.reserve(termBytes);
-    terms_.starts.reserve(records.size() + 1);
-    folded_.bytes.reserve(foldedBytes);
-    folded_.starts.reserve(records.size() + 1);
-    terms_.starts.push_back(0);
-    folded_.starts.push_back(0);
-    texts_.starts.push_back(0);
-    for (std::uint32_t i : order) {
-        FindRecord& record = records[i];
-        rowids_.push_back(record.rowid);
-        terms_.add(record.term);
-        folded_.add(folded[i]);
-        std::string().swap(folded[i]);
-        if (withTexts) {
-            std::string texts = foldUtf8(record.definition);
-            texts.push_back('\0');
-            texts += foldUtf8(record.notes);
-            texts_.add(texts);
-        }
-        record = FindRecord();
-    }
+    // Laid out again in that order, so that a search scans each block from
+    // its start and finds its hits in the list's order.
+    const auto layOut = [&](Block& into, Block& from) {
+        into.bytes.reserve(from.bytes.size());
+        into.starts.reserve(count + 1);
+        into.starts.push_back(0);
+        for (const SortKey& key : keys)
+            into.add(from.of(key.record));
+        from = Block();
+    };
+    rowids_.reserve(count);
+    for (const SortKey& key : keys)
+        rowids_.push_back(gathered.rowids[key.record]);
+    layOut(terms_, gathered.terms);
+    layOut(folded_, gathered.folded);
+    if (withTexts)
+        layOut(texts_, gathered.texts);
+    else
+        texts_.starts.push_back(0);
 }
 
 FindIndex FindIndex::load(const QString& path, bool withTexts, const std::function<bool()>& stopped)
@@ -206,21 +233,15 @@ FindIndex FindIndex::load(const QString& path, bool withTexts, const std::functi
         sql += ", " + quoted(fieldName(Field::Note830)) + ", " + quoted(fieldName(Field::Log));
     sql += " FROM \"TPNote\"";
 
-    std::vector<FindRecord> records;
+    Gathered gathered;
     Statement select(connection, sql);
     while (select.step()) {
-        FindRecord record;
-        record.rowid = select.integer(0);
-        record.term = select.text(1);
-        if (withTexts) {
-            record.definition = select.text(2);
-            record.notes = select.text(3);
-        }
-        records.push_back(std::move(record));
-        if (records.size() % 4096 == 0 && stopped && stopped())
+        gathered.add(select.integer(0), select.text(1), withTexts ? select.text(2) : "",
+                     withTexts ? select.text(3) : "", withTexts);
+        if (gathered.rowids.size() % 4096 == 0 && stopped && stopped())
             return FindIndex();
     }
-    return FindIndex(std::move(records), withTexts);
+    return FindIndex(std::move(gathered), withTexts);
 }
 
 QString FindIndex::term(std::size_t entry) const

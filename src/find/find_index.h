@@ -73,6 +73,19 @@ private:
     static void searchBlock(const Block& block, std::string_view folded, std::size_t from,
                             std::size_t to, std::vector<std::uint32_t>& hits);
 
+    // The records as they are read, each kind of text in one block, before
+    // they are put in order: a block costs no allocation a record.
+    struct Gathered {
+        std::vector<qint64> rowids;
+        Block terms;  // as stored
+        Block folded; // the folded terms
+        Block texts;  // the folded definition, '\0', the folded notes
+        Gathered();
+        void add(qint64 rowid, std::string_view term, std::string_view definition,
+                 std::string_view notes, bool withTexts);
+    };
+    FindIndex(Gathered gathered, bool withTexts);
+
     std::vector<qint64> rowids_;
     Block terms_;  // the terms as stored
     Block folded_; // the folded terms

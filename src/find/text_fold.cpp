@@ -89,6 +89,13 @@ QString foldText(QStringView text)
 
 std::string foldUtf8(std::string_view utf8)
 {
+    std::string folded;
+    appendFoldedUtf8(folded, utf8);
+    return folded;
+}
+
+void appendFoldedUtf8(std::string& out, std::string_view utf8)
+{
     bool ascii = true;
     for (char c : utf8) {
         if (static_cast<unsigned char>(c) >= 0x80) {
@@ -96,16 +103,19 @@ std::string foldUtf8(std::string_view utf8)
             break;
         }
     }
-    if (!ascii)
-        return foldText(QString::fromUtf8(utf8.data(), qsizetype(utf8.size()))).toStdString();
-    std::string folded(utf8);
-    for (char& c : folded) {
+    if (!ascii) {
+        out += foldText(QString::fromUtf8(utf8.data(), qsizetype(utf8.size()))).toStdString();
+        return;
+    }
+    const size_t from = out.size();
+    out.append(utf8);
+    for (size_t i = from; i < out.size(); ++i) {
+        char& c = out[i];
         if (c >= 'A' && c <= 'Z')
             c = char(c - 'A' + 'a');
         else if (c == '\0')
             c = ' ';
     }
-    return folded;
 }
 
 } // namespace dexil

@@ -18,5 +18,7 @@ QString foldText(QStringView text);
 // most of a glossary, is folded byte by byte without a detour through
 // QString. A zero byte, which ends a text in the index, becomes a space.
 std::string foldUtf8(std::string_view utf8);
+// The same, appended to `out`: an index folds a million texts into one block.
+void appendFoldedUtf8(std::string& out, std::string_view utf8);
 
 } // namespace dexil

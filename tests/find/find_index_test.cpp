@@ -5,7 +5,10 @@
 #include "temp_folder.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <random>
+#include <tuple>
 
 using namespace dexil;
 using namespace dexil::test;
@@ -110,6 +113,51 @@ TEST_F(FindIndexTest, ASearchInBlocksFindsWhatOneSearchFinds)
         index.search("7", FindScope::Term, from, from + 33, blocks);
     EXPECT_EQ(blocks, whole);
     EXPECT_EQ(whole.size(), 271u); // the numbers below 1000 with a 7 in them
+}
+
+// The index lists its entries by folded term, then by the term as stored,
+// then by row number, whatever order the records come in: in that order
+// already, reversed, shuffled, or in runs (upper case before lower case, as
+// a term's index gives them).
+TEST_F(FindIndexTest, EntriesAreInFoldedOrderHoweverTheRecordsCome)
+{
+    std::vector<FindRecord> base;
+    const char* stems[] = {"apple",
+                           "Apple",
+                           "APPLE",
+                           "\xc3\xa9"
+                           "clair",
+                           "eclair",
+                           "Eclair",
+                           "zebra"};
+    for (int i = 0; i < 300; ++i) {
+        const std::string stem = stems[i % 7];
+        base.push_back({i + 1, stem + " " + std::to_string(i % 40), {}, {}});
+    }
+    std::vector<FindRecord> expected = base;
+    std::sort(expected.begin(), expected.end(), [](const FindRecord& a, const FindRecord& b) {
+        return std::tuple(foldUtf8(a.term), a.term, a.rowid) <
+               std::tuple(foldUtf8(b.term), b.term, b.rowid);
+    });
+    std::vector<FindRecord> reversed(expected.rbegin(), expected.rend());
+    std::vector<FindRecord> shuffled = base;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(5));
+    std::vector<FindRecord> byBytes = base;
+    std::sort(byBytes.begin(), byBytes.end(), [](const FindRecord& a, const FindRecord& b) {
+        return std::tie(a.term, a.rowid) < std::tie(b.term, b.rowid);
+    });
+    for (const auto& [name, records] :
+         std::vector<std::pair<const char*, std::vector<FindRecord>>>{{"in order", expected},
+                                                                      {"reversed", reversed},
+                                                                      {"shuffled", shuffled},
+                                                                      {"by bytes", byBytes}}) {
+        const FindIndex index(records, false);
+        ASSERT_EQ(index.size(), expected.size()) << name;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            ASSERT_EQ(index.rowid(i), expected[i].rowid) << name << " at " << i;
+            ASSERT_EQ(index.term(i), QString::fromStdString(expected[i].term)) << name;
+        }
+    }
 }
 
 TEST_F(FindIndexTest, OddStoredValuesAreReadAsText)
