@@ -29,7 +29,9 @@ int printCommand(Command& c)
     settings.PrintToFile = 1;
     try {
         Database database = Database::open(db);
-        RecordSet noteSet = database.openRecordSet(QStringLiteral("TPNote"));
+        // Print All takes the set's keys in its own walk.
+        RecordSet noteSet =
+            database.openRecordSet(QStringLiteral("TPNote"), {}, Database::Keys::AtFirstUse);
         // The header names the glossary by its full path, as the window's does.
         const QString glossary = QFileInfo(db).absoluteFilePath();
         RecordPrinter printer(settings, c.clock, nullptr, &Session::title,

@@ -380,14 +380,13 @@ void RecordPrinter::Print_Record(const StoredRecord& record)
 
 void RecordPrinter::Print_All(RecordSet& noteSet)
 {
-    if (!noteSet.isOpen() || noteSet.recordCount() == 0)
+    if (!noteSet.isOpen())
         return;
     const std::vector<Field> fields = {Field::ShortDesc, Field::Category, Field::Subcategory,
                                        Field::PubFlag,   Field::Note830,  Field::Log};
     Printer* const target = jobTarget();
     if (target == nullptr || target != printFile_.get()) {
-        noteSet.walk(noteSet.recordCount(), fields,
-                     [this](const StoredRecord& record) { Print_Record(record); });
+        noteSet.walkAll(fields, [this](const StoredRecord& record) { Print_Record(record); });
         return;
     }
 
@@ -481,7 +480,7 @@ void RecordPrinter::Print_All(RecordSet& noteSet)
     {
         const Finish finish{mutex, changed, full, done, printing};
         handOver(false);
-        noteSet.walk(noteSet.recordCount(), fields, [&](const StoredRecord& record) {
+        noteSet.walkAll(fields, [&](const StoredRecord& record) {
             readRecord(record, filling->records[filling->size++]);
             if (filling->size == BatchSize)
                 handOver(false);

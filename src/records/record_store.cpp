@@ -680,6 +680,48 @@ struct RecordSet::Impl {
         position = count;
     }
 
+    // A set in the table's order whose keys are not taken yet: one walk over
+    // the table reads its records and takes their keys as it goes, in one
+    // read transaction, instead of a pass over the keys first.
+    void walkTakingKeys(const std::vector<Field>& fields,
+                        const std::function<void(const StoredRecord&)>& visit)
+    {
+        db();
+        dropEdit();
+        ReadTransaction snapshot = ReadTransaction::on(connection);
+        sqlite3_stmt* stmt = walkStatement(fields);
+        StatementGuard guard(stmt);
+        StoredRecord record;
+        record.columns_ = StoredRecord::columnsOf(fields);
+        std::vector<StoredRecord::HeldCell> rowCells(fields.size());
+        record.held_ = rowCells.data();
+        sqlite3_bind_int64(stmt, 1, std::numeric_limits<qint64>::min());
+        keysLoaded = true;
+        keysAscending = true;
+        onDeleted = false;
+        direction = 1;
+        try {
+            int rc;
+            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+                const qint64 key = sqlite3_column_int64(stmt, 0);
+                position = qint64(keys.size());
+                keys.push_back(key);
+                record.key_ = key;
+                takeRow(stmt, rowCells.size(), rowCells.data());
+                visit(record);
+            }
+            if (rc != SQLITE_DONE)
+                db().fail(rc, SetSource);
+        } catch (...) {
+            // The keys are taken afresh when the set is next used.
+            keys.clear();
+            keysLoaded = false;
+            position = -1;
+            throw;
+        }
+        position = keys.empty() ? -1 : size();
+    }
+
     void walkInReadOrder(const std::vector<Field>& fields,
                          const std::function<void(qint64, const StoredRecord&)>& visit)
     {
@@ -1467,6 +1509,19 @@ void RecordSet::findFirst(QStringView fieldText, const QString& value)
 bool RecordSet::noMatch() const
 {
     return impl().noMatch;
+}
+
+void RecordSet::walkAll(const std::vector<Field>& fields,
+                        const std::function<void(const StoredRecord&)>& visit)
+{
+    if (!impl_)
+        throwNotSet();
+    if (!impl_->keysLoaded && impl_->order.isNatural()) {
+        impl_->walkTakingKeys(fields, visit);
+        return;
+    }
+    Impl& d = impl();
+    d.walk(d.size(), fields, visit);
 }
 
 void RecordSet::walkInReadOrder(const std::vector<Field>& fields,

@@ -337,6 +337,12 @@ public:
     // set on it.
     void walk(qint64 limit, const std::vector<Field>& fields,
               const std::function<void(const StoredRecord&)>& visit);
+    // Reads every record of the set, as walk(recordCount(), ...) does. A set
+    // in the table's order whose keys are not taken yet (Keys::AtFirstUse)
+    // takes them from this walk, in its read transaction, instead of in a
+    // pass of their own first.
+    void walkAll(const std::vector<Field>& fields,
+                 const std::function<void(const StoredRecord&)>& visit);
     // Reads every record of the set once, within one read transaction, in
     // the order that reads the fewest pages, and gives each to `visit` with
     // its place in the set: a set whose keys ascend is read by a query of no

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <sqlite3.h>
+#include <stdexcept>
 
 using namespace dexil;
 using dexil::test::execSql;
@@ -1109,6 +1110,54 @@ TEST_F(RecordSetTest, AWalkInReadOrderGivesEveryRecordOnceInItsPlace)
         db.close();
         QFile::remove(path);
     }
+}
+
+// A walk of every record gives what a walk of the set's count gives, and
+// leaves the set as that walk does; a set in the table's order whose keys
+// were not taken yet takes them from the walk, so that the set then moves
+// as one opened with its keys; a walk that fails midway leaves the set to
+// take its keys afresh.
+TEST_F(RecordSetTest, AWalkOfEveryRecordTakesTheKeysOfASetNotYetUsed)
+{
+    makeGlossary(path, std::vector<QString>{"pear", "apple", "fig", "Banana", "kiwi"});
+    // Row numbers out of their terms' order, one far from the others.
+    execSql(path, QStringLiteral("UPDATE TPNote SET rowid = -7 WHERE ShortDesc = 'kiwi'"));
+    db = Database::open(path);
+    const auto walkedTerms = [](RecordSet& s) {
+        std::vector<QString> terms;
+        s.walkAll({Field::ShortDesc}, [&](const StoredRecord& record) {
+            std::string text;
+            record.appendText(text, Field::ShortDesc);
+            terms.push_back(QString::fromStdString(text));
+        });
+        return terms;
+    };
+    const std::vector<QString> inTableOrder{"kiwi", "pear", "apple", "fig", "Banana"};
+    for (const Database::Keys keys : {Database::Keys::AtOpen, Database::Keys::AtFirstUse}) {
+        RecordSet s = db.openRecordSet(QStringLiteral("TPNote"), {}, keys);
+        EXPECT_EQ(walkedTerms(s), inTableOrder);
+        EXPECT_TRUE(s.atEnd());
+        EXPECT_EQ(s.recordCount(), 5);
+        EXPECT_EQ(walk(s), inTableOrder);
+        s.moveLast();
+        EXPECT_EQ(s.text(u"ShortDesc"), "Banana");
+    }
+    RecordSet sorted = db.openRecordSet(QStringLiteral("TPNote"), SortOrder::parse(u"ShortDesc"),
+                                        Database::Keys::AtFirstUse);
+    EXPECT_EQ(walkedTerms(sorted),
+              (std::vector<QString>{"apple", "Banana", "fig", "kiwi", "pear"}));
+
+    RecordSet failing = db.openRecordSet(QStringLiteral("TPNote"), {}, Database::Keys::AtFirstUse);
+    int visited = 0;
+    EXPECT_THROW(failing.walkAll({Field::ShortDesc},
+                                 [&](const StoredRecord&) {
+                                     if (++visited == 3)
+                                         throw std::runtime_error("the printer failed");
+                                 }),
+                 std::runtime_error);
+    EXPECT_EQ(failing.recordCount(), 5);
+    EXPECT_EQ(walk(failing), inTableOrder);
+    EXPECT_EQ(walkedTerms(failing), inTableOrder);
 }
 
 TEST_F(RecordSetTest, AWalkGivesTextsDatesAndFlagsAsTheSetReadsThem)
