@@ -741,21 +741,25 @@ struct RecordSet::Impl {
         // The places of the keys by row number: the keys of a table whose rows
         // were never deleted run without a gap; otherwise a table indexed by
         // row number when they lie close together, else a search.
+        // Offsets from the first key are unsigned: row numbers may lie
+        // anywhere in 64 bits.
         const qint64 first = keys.front();
-        const qint64 span = keys.back() - first + 1;
-        const bool gapless = span == count;
+        const auto offsetOf = [first](qint64 rowid) { return quint64(rowid) - quint64(first); };
+        const quint64 lastOffset = offsetOf(keys.back());
+        const bool gapless = lastOffset == quint64(count - 1);
         std::vector<quint32> placeByRow; // the place + 1, or 0 for no key
-        if (!gapless && span <= 2 * count + 1024) {
-            placeByRow.assign(size_t(span), 0);
+        if (!gapless && lastOffset < 2 * quint64(count) + 1024) {
+            placeByRow.assign(size_t(lastOffset + 1), 0);
             for (qint64 i = 0; i < count; ++i)
-                placeByRow[size_t(keys[size_t(i)] - first)] = quint32(i + 1);
+                placeByRow[size_t(offsetOf(keys[size_t(i)]))] = quint32(i + 1);
         }
         const auto placeOf = [&](qint64 rowid) -> qint64 {
             if (!gapless && placeByRow.empty())
                 return positionOf(rowid);
-            if (rowid < first || rowid - first >= span)
+            if (rowid < first || offsetOf(rowid) > lastOffset)
                 return -1;
-            return gapless ? rowid - first : qint64(placeByRow[size_t(rowid - first)]) - 1;
+            return gapless ? qint64(offsetOf(rowid))
+                           : qint64(placeByRow[size_t(offsetOf(rowid))]) - 1;
         };
 
         // One pass over the smallest index that holds the fields, or the table.

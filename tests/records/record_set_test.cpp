@@ -1041,10 +1041,14 @@ TEST_F(RecordSetTest, AWalkInReadOrderGivesEveryRecordOnceInItsPlace)
     const QString farApart = QStringLiteral(
         "UPDATE TPNote SET rowid = rowid * 1000000000 - 4000000000 WHERE rowid % 2 = 0");
     const QString gaps = QStringLiteral("DELETE FROM TPNote WHERE rowid % 3 = 0");
+    const QString extremes =
+        QStringLiteral("UPDATE TPNote SET rowid = CASE rowid WHEN 1 THEN -9223372036854775808 "
+                       "WHEN 2 THEN 9223372036854775807 ELSE rowid END");
     const Case cases[] = {
         {"no gap, table order", QString(), QString()},
         {"gaps, table order", gaps, QString()},
         {"far apart, table order", farApart, QString()},
+        {"the smallest and the largest, table order", extremes, QString()},
         {"no gap, sorted, keys in no order", QString(), QStringLiteral("ShortDesc")},
         {"far apart, sorted, keys in no order", farApart, QStringLiteral("ShortDesc")},
         {"no gap, sorted, keys ascending", QString(), QStringLiteral("Note830")},
