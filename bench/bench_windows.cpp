@@ -103,12 +103,19 @@ WindowBench& bench(const benchmark::State& state)
     return inNoOrder;
 }
 
+// False, and the run skipped, when the glossary could not be made.
+bool ready(benchmark::State& state)
+{
+    if (bench(state).copied())
+        return true;
+    state.SkipWithError("the glossary could not be copied");
+    return false;
+}
+
 void StartUpToFirstRecord(benchmark::State& state)
 {
-    if (!bench(state).copied()) {
-        state.SkipWithError("the glossary could not be copied");
+    if (!ready(state))
         return;
-    }
     for (auto _ : state) {
         WindowBench::Started started = bench(state).start();
         if (WindowBench::shownTerm(*started.window).isEmpty()) {
@@ -129,10 +136,8 @@ BENCHMARK(StartUpToFirstRecord)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->
 void WindowCommand(benchmark::State& state, void (frmTPNote::*command)(), bool editFirst,
                    bool newFirst)
 {
-    if (!bench(state).copied()) {
-        state.SkipWithError("the glossary could not be copied");
+    if (!ready(state))
         return;
-    }
     WindowBench::Started started = bench(state).start();
     frmTPNote& window = *started.window;
     if (state.range(1) == 1) {
@@ -182,10 +187,8 @@ BENCHMARK_CAPTURE(WindowCommand, SaveEdit, &frmTPNote::cmdUpdate_Click, true, fa
 // close box unloads it, so each run loads it afresh.
 void OpenReportsWindow(benchmark::State& state)
 {
-    if (!bench(state).copied()) {
-        state.SkipWithError("the glossary could not be copied");
+    if (!ready(state))
         return;
-    }
     WindowBench::Started started = bench(state).start();
     for (auto _ : state) {
         started.window->mnuReports_Click();
@@ -210,10 +213,8 @@ BENCHMARK(OpenReportsWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Min
 // The key picker, shown and filled as it is when it becomes active.
 void OpenKeyPicker(benchmark::State& state)
 {
-    if (!bench(state).copied()) {
-        state.SkipWithError("the glossary could not be copied");
+    if (!ready(state))
         return;
-    }
     WindowBench::Started started = bench(state).start();
     frmTPNote& window = *started.window;
     for (auto _ : state) {

@@ -19,6 +19,7 @@ namespace dexil {
 
 using detail::ColumnCell;
 using detail::readColumn;
+using detail::SmallCacheScope;
 using detail::SqliteConnection;
 using detail::StatementGuard;
 using detail::storageValue;
@@ -172,6 +173,31 @@ void takeRow(sqlite3_stmt* stmt, size_t width, StoredRecord::HeldCell* cells)
 }
 
 } // namespace
+
+// A record over a statement's current row (its row number, then the
+// fields), for the walks that read rows one at a time: the cells point into
+// the row until the next step.
+class StoredRecord::OnRow {
+public:
+    explicit OnRow(const std::vector<Field>& fields) : cells_(fields.size())
+    {
+        record_.columns_ = columnsOf(fields);
+        record_.held_ = cells_.data();
+    }
+    OnRow(const OnRow&) = delete;
+    OnRow& operator=(const OnRow&) = delete;
+
+    const StoredRecord& take(sqlite3_stmt* stmt, qint64 key)
+    {
+        record_.key_ = key;
+        takeRow(stmt, cells_.size(), cells_.data());
+        return record_;
+    }
+
+private:
+    StoredRecord record_;
+    std::vector<HeldCell> cells_;
+};
 
 // ---------------------------------------------------------------------------
 
@@ -640,12 +666,10 @@ struct RecordSet::Impl {
             return;
         }
         ReadTransaction snapshot = ReadTransaction::on(connection);
-        StoredRecord record;
-        record.columns_ = StoredRecord::columnsOf(fields);
         onDeleted = false;
         direction = 1;
         if (!keysAscending) {
-            walkInChunks(count, fields, record, visit);
+            walkInChunks(count, fields, visit);
             return;
         }
         // Keys in ascending order are read by one query in the table's own order.
@@ -653,8 +677,7 @@ struct RecordSet::Impl {
         StatementGuard guard(stmt);
         // The row's values are taken once, as pointers into the statement's
         // row: every field is read several times, and each of SQLite's calls costs.
-        std::vector<StoredRecord::HeldCell> rowCells(fields.size());
-        record.held_ = rowCells.data();
+        StoredRecord::OnRow row(fields);
         sqlite3_bind_int64(stmt, 1, keys[0]);
         bool haveRow = false;
         qint64 rowKey = 0;
@@ -673,9 +696,7 @@ struct RecordSet::Impl {
                 db().fail(rc, SetSource);
             if (rc != SQLITE_ROW || rowKey != key)
                 throwDeletedElsewhere();
-            record.key_ = key;
-            takeRow(stmt, rowCells.size(), rowCells.data());
-            visit(record);
+            visit(row.take(stmt, key));
         }
         position = count;
     }
@@ -691,10 +712,7 @@ struct RecordSet::Impl {
         ReadTransaction snapshot = ReadTransaction::on(connection);
         sqlite3_stmt* stmt = walkStatement(fields);
         StatementGuard guard(stmt);
-        StoredRecord record;
-        record.columns_ = StoredRecord::columnsOf(fields);
-        std::vector<StoredRecord::HeldCell> rowCells(fields.size());
-        record.held_ = rowCells.data();
+        StoredRecord::OnRow row(fields);
         sqlite3_bind_int64(stmt, 1, std::numeric_limits<qint64>::min());
         keysLoaded = true;
         keysAscending = true;
@@ -706,9 +724,7 @@ struct RecordSet::Impl {
                 const qint64 key = sqlite3_column_int64(stmt, 0);
                 position = qint64(keys.size());
                 keys.push_back(key);
-                record.key_ = key;
-                takeRow(stmt, rowCells.size(), rowCells.data());
-                visit(record);
+                visit(row.take(stmt, key));
             }
             if (rc != SQLITE_DONE)
                 db().fail(rc, SetSource);
@@ -763,17 +779,10 @@ struct RecordSet::Impl {
         };
 
         // One pass over the smallest index that holds the fields, or the table.
-        db().useSmallCache(true);
-        const struct CacheBack {
-            SqliteConnection& db;
-            ~CacheBack() { db.useSmallCache(false); }
-        } cacheBack{db()};
+        const SmallCacheScope smallCache(db());
         sqlite3_stmt* stmt = db().statement(db().selectRows(fields));
         StatementGuard guard(stmt);
-        StoredRecord record;
-        record.columns_ = StoredRecord::columnsOf(fields);
-        std::vector<StoredRecord::HeldCell> rowCells(fields.size());
-        record.held_ = rowCells.data();
+        StoredRecord::OnRow row(fields);
         qint64 visited = 0;
         int rc;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -783,9 +792,7 @@ struct RecordSet::Impl {
                 continue;
             ++visited;
             position = place;
-            record.key_ = rowid;
-            takeRow(stmt, rowCells.size(), rowCells.data());
-            visit(place, record);
+            visit(place, row.take(stmt, rowid));
         }
         if (rc != SQLITE_DONE)
             db().fail(rc, SetSource);
@@ -808,9 +815,11 @@ struct RecordSet::Impl {
     // Walks keys in another order a chunk at a time: the chunk's rows are
     // read by ascending key, so that the rows on one page of the file are
     // read together, held, and then visited in the set's order.
-    void walkInChunks(qint64 count, const std::vector<Field>& fields, StoredRecord& record,
+    void walkInChunks(qint64 count, const std::vector<Field>& fields,
                       const std::function<void(const StoredRecord&)>& visit)
     {
+        StoredRecord record;
+        record.columns_ = StoredRecord::columnsOf(fields);
         const size_t width = fields.size();
         const std::string& rowNumber = db().rowNumber();
         std::string sql = db().selectRows(fields) + " WHERE " + rowNumber + " IN (?1";
@@ -1283,16 +1292,10 @@ void Database::walkTable(const std::vector<Field>& fields,
     const ReadTransaction snapshot(*this);
     sqlite3_stmt* stmt = db.statement(db.selectRows(fields) + " ORDER BY " + db.rowNumber());
     StatementGuard guard(stmt);
-    StoredRecord record;
-    record.columns_ = StoredRecord::columnsOf(fields);
-    std::vector<StoredRecord::HeldCell> cells(fields.size());
-    record.held_ = cells.data();
+    StoredRecord::OnRow row(fields);
     int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        record.key_ = sqlite3_column_int64(stmt, 0);
-        takeRow(stmt, cells.size(), cells.data());
-        visit(record);
-    }
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        visit(row.take(stmt, sqlite3_column_int64(stmt, 0)));
     if (rc != SQLITE_DONE)
         db.fail(rc, DbSource);
 }

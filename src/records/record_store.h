@@ -250,6 +250,7 @@ private:
     friend class RecordSet;
     friend class RecordSorter;
     friend class HeldRecords;
+    class OnRow;
     // The column of a field the walk read; a field it did not read throws.
     int column(Field field) const
     {

@@ -112,6 +112,27 @@ private:
     int schemaVersion_ = 0;
 };
 
+// Asks for the small page cache while it lives, for one pass over many
+// pages. Putting the cache back can only fail as the connection fails,
+// which its next use reports; a scope that ends does not throw.
+class SmallCacheScope {
+public:
+    explicit SmallCacheScope(SqliteConnection& db) : db_(db) { db_.useSmallCache(true); }
+    ~SmallCacheScope()
+    {
+        try {
+            db_.useSmallCache(false);
+        } catch (...) {
+            // Only the cache's size is lost.
+        }
+    }
+    SmallCacheScope(const SmallCacheScope&) = delete;
+    SmallCacheScope& operator=(const SmallCacheScope&) = delete;
+
+private:
+    SqliteConnection& db_;
+};
+
 // Resets a cached statement and clears its bindings when the scope ends.
 class StatementGuard {
 public:
