@@ -304,13 +304,14 @@ struct RecordSet::Impl {
             sql += rowNumber;
         }
         sqlite3_stmt* stmt = db().statement(sql);
-        // The keys are read in one pass over the smallest index.
-        db().useSmallCache(true);
-        StatementGuard guard(stmt);
         int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-            keys.push_back(sqlite3_column_int64(stmt, 0));
-        db().useSmallCache(false);
+        {
+            // The keys are read in one pass over the smallest index.
+            const SmallCacheScope smallCache(db());
+            StatementGuard guard(stmt);
+            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+                keys.push_back(sqlite3_column_int64(stmt, 0));
+        }
         if (rc != SQLITE_DONE)
             db().fail(rc, SetSource);
         if (order.isNatural() && !std::is_sorted(keys.begin(), keys.end()))
@@ -1274,12 +1275,11 @@ qint64 Database::recordCount() const
     SqliteConnection& db = openConnection(connection_);
     // The count reads every page of the smallest index once: a small cache
     // takes those pages in turn instead of growing to its full size.
-    db.useSmallCache(true);
+    const SmallCacheScope smallCache(db);
     sqlite3_stmt* stmt = db.statement("SELECT count(*) FROM TPNote");
     StatementGuard guard(stmt);
     const int rc = sqlite3_step(stmt);
     const qint64 count = sqlite3_column_int64(stmt, 0);
-    db.useSmallCache(false);
     if (rc != SQLITE_ROW)
         db.fail(rc, DbSource);
     return count;
