@@ -1,9 +1,9 @@
 #include "definition_import.h"
 
 #include "dl_scanner.h"
-#include "entry_queue.h"
 #include "file_lines.h"
 #include "list_scan.h"
+#include "platform/batch_queue.h"
 #include "platform/clock.h"
 #include "platform/write_behind.h"
 #include "records/dates.h"

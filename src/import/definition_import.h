@@ -1,6 +1,7 @@
 #pragma once
 
-#include "entry_queue.h"
+#include "platform/dexil_error.h"
+#include "records/record_store.h"
 #include "text_lines.h"
 
 #include <QElapsedTimer>
@@ -25,6 +26,15 @@ public:
     // this one entry could not be (the work goes on with the next). Throws
     // DexilError when nothing more can be stored.
     virtual std::optional<QString> store(const QString& term, const QString& definition) = 0;
+};
+
+// One entry of a definition list, made ready to be stored: its term, and its
+// record with the fields converted for writing, or the reason the record
+// cannot be stored.
+struct ImportEntry {
+    QString term;
+    NewRecord record;
+    std::optional<DexilError> refusal;
 };
 
 struct SkippedEntry {

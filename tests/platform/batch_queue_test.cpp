@@ -1,5 +1,6 @@
-#include "import/entry_queue.h"
+#include "platform/batch_queue.h"
 
+#include <QString>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -7,36 +8,36 @@ using namespace dexil;
 
 namespace {
 
-EntryQueue::Batch batchOf(const QString& term)
+using TextQueue = BatchQueue<QString>;
+
+TextQueue::Batch batchOf(const QString& text)
 {
-    EntryQueue::Batch batch(1);
-    batch[0].term = term;
-    return batch;
+    return TextQueue::Batch{text};
 }
 
-TEST(EntryQueue, HandsOverBatchesInOrderUntilTheReaderFinishes)
+TEST(BatchQueue, HandsOverBatchesInOrderUntilTheReaderFinishes)
 {
-    EntryQueue queue(2);
+    TextQueue queue(2);
     std::thread reader([&] {
         // More batches than the queue holds: the reader waits for room.
         for (int i = 0; i < 50; ++i)
             EXPECT_TRUE(queue.push(batchOf(QString::number(i))));
         queue.finish();
     });
-    EntryQueue::Batch batch;
+    TextQueue::Batch batch;
     int next = 0;
     while (queue.pop(batch)) {
         ASSERT_EQ(batch.size(), 1u);
-        EXPECT_EQ(batch[0].term, QString::number(next++));
+        EXPECT_EQ(batch[0], QString::number(next++));
     }
     reader.join();
     EXPECT_EQ(next, 50);
     EXPECT_FALSE(queue.pop(batch));
 }
 
-TEST(EntryQueue, ClosingReleasesAWaitingReaderAndRefusesLaterBatches)
+TEST(BatchQueue, ClosingReleasesAWaitingReaderAndRefusesLaterBatches)
 {
-    EntryQueue queue(1);
+    TextQueue queue(1);
     ASSERT_TRUE(queue.push(batchOf("a")));
     bool secondPushed = true;
     std::thread reader([&] { secondPushed = queue.push(batchOf("b")); });
@@ -44,18 +45,18 @@ TEST(EntryQueue, ClosingReleasesAWaitingReaderAndRefusesLaterBatches)
     reader.join();
     EXPECT_FALSE(secondPushed);
     EXPECT_FALSE(queue.push(batchOf("c")));
-    EntryQueue::Batch batch;
+    TextQueue::Batch batch;
     EXPECT_FALSE(queue.pop(batch));
 }
 
 // A stored batch given back is let go by the reader's next push, on the
 // reader's thread, not by the storing side.
-TEST(EntryQueue, ABatchGivenBackIsLetGoByTheReadersNextPush)
+TEST(BatchQueue, ABatchGivenBackIsLetGoByTheReadersNextPush)
 {
-    EntryQueue queue(4);
-    const QString term = QString::number(12345); // shared with the batch's entry
+    TextQueue queue(4);
+    const QString term = QString::number(12345); // shared with the batch's item
     ASSERT_TRUE(queue.push(batchOf(term)));
-    EntryQueue::Batch batch;
+    TextQueue::Batch batch;
     ASSERT_TRUE(queue.pop(batch));
     queue.giveBack(std::move(batch));
     EXPECT_FALSE(term.isDetached()) << "the batch was let go by the storing side";
@@ -63,7 +64,7 @@ TEST(EntryQueue, ABatchGivenBackIsLetGoByTheReadersNextPush)
     reader.join();
     EXPECT_TRUE(term.isDetached()) << "the reader kept the batch";
     ASSERT_TRUE(queue.pop(batch));
-    EXPECT_EQ(batch[0].term, "next");
+    EXPECT_EQ(batch[0], "next");
 }
 
 } // namespace
