@@ -711,6 +711,9 @@ struct RecordSet::Impl {
         db();
         dropEdit();
         ReadTransaction snapshot = ReadTransaction::on(connection);
+        // One pass reads each page once: a large cache would only fill with
+        // pages never read again.
+        const SmallCacheScope smallCache(db());
         sqlite3_stmt* stmt = walkStatement(fields);
         StatementGuard guard(stmt);
         StoredRecord::OnRow row(fields);

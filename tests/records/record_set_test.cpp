@@ -1599,15 +1599,26 @@ TEST_F(RecordSetTest, RecordsWithDifferentFieldsAreNotAddedTogether)
 // A walk that reads each page once keeps the small page cache throughout,
 // however many counts and sets are taken inside it: the glossary's pages
 // are not all kept in memory.
-TEST(SmallPageCacheTest, CountsAndSetsTakenInsideItKeepTheCacheSmall)
+namespace {
+
+// A glossary of about 40 MB of records: more than the small page cache holds
+// and less than the large one.
+QString makeBigGlossary(const test::TempFolder& folder)
 {
-    test::TempFolder folder;
     const QString path = folder.file(QStringLiteral("big.mdb"));
     makeGlossary(path, std::vector<QString>{QStringLiteral("first")});
-    // About 40 MB of records, more than the small cache and less than the large one.
     execSql(path, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
                                  "WHERE i < 20000) INSERT INTO TPNote (ShortDesc, Note830) "
                                  "SELECT 'term ' || i, hex(randomblob(1000)) FROM n"));
+    return path;
+}
+
+} // namespace
+
+TEST(SmallPageCacheTest, CountsAndSetsTakenInsideItKeepTheCacheSmall)
+{
+    test::TempFolder folder;
+    const QString path = makeBigGlossary(folder);
     Database db = Database::open(path);
     const SmallPageCache cache(db);
     const ReadTransaction snapshot(db);
@@ -1617,5 +1628,24 @@ TEST(SmallPageCacheTest, CountsAndSetsTakenInsideItKeepTheCacheSmall)
     sqlite3_int64 most = before;
     set.walk(set.recordCount(), {Field::ShortDesc, Field::Note830},
              [&](const StoredRecord&) { most = std::max(most, sqlite3_memory_used()); });
+    EXPECT_LT(most - before, sqlite3_int64(16) << 20);
+}
+
+// A walk of every record that takes the set's keys as it goes reads each page
+// once, so it keeps the page cache small by itself.
+TEST(SmallPageCacheTest, AWalkOfEveryRecordTakingTheKeysKeepsTheCacheSmall)
+{
+    test::TempFolder folder;
+    const QString path = makeBigGlossary(folder);
+    Database db = Database::open(path);
+    RecordSet set = db.openRecordSet(QStringLiteral("TPNote"), {}, Database::Keys::AtFirstUse);
+    const sqlite3_int64 before = sqlite3_memory_used();
+    sqlite3_int64 most = before;
+    qint64 walked = 0;
+    set.walkAll({Field::ShortDesc, Field::Note830}, [&](const StoredRecord&) {
+        ++walked;
+        most = std::max(most, sqlite3_memory_used());
+    });
+    EXPECT_EQ(walked, 20001);
     EXPECT_LT(most - before, sqlite3_int64(16) << 20);
 }
