@@ -17,6 +17,9 @@
 namespace dexil {
 
 class RecordSet;
+namespace detail {
+class RunInserter;
+}
 
 // The fields of a record to add, converted as RecordSet::setValue converts
 // them (a term too long fails here, with the same error), for
@@ -36,6 +39,7 @@ public:
 
 private:
     friend class RecordSet;
+    friend class detail::RunInserter;
     friend class NewRun;
     std::bitset<FieldCount> dirty_;
     std::bitset<FieldCount> asUtf8_; // the fields written from utf8_
@@ -89,6 +93,7 @@ public:
 
 private:
     friend class RecordSet;
+    friend class detail::RunInserter;
     // Whether the two records give the field the same value to store.
     static bool sameValue(const NewRecord& a, const NewRecord& b, int column);
     // The fields with one value in every record of a run, which all set the

@@ -2,6 +2,7 @@
 
 #include "field_values.h"
 #include "row_window.h"
+#include "run_insert.h"
 #include "sorted_keys.h"
 #include "sqlite_connection.h"
 
@@ -16,7 +17,9 @@
 
 namespace dexil {
 
+using detail::bindValue;
 using detail::ColumnCell;
+using detail::InsertStatement;
 using detail::readColumn;
 using detail::SmallCacheScope;
 using detail::SqliteConnection;
@@ -79,33 +82,6 @@ QVariant columnValue(sqlite3_stmt* stmt, int column)
                                    sqlite3_column_bytes(stmt, column)));
     default:
         return QVariant();
-    }
-}
-
-// Texts go to SQLite as UTF-8, the database's own encoding, so it stores
-// them without converting them again; `utf8` keeps the converted text
-// alive until the statement has run.
-void bindValue(sqlite3_stmt* stmt, int index, const QVariant& value, QByteArray& utf8)
-{
-    switch (value.typeId()) {
-    case QMetaType::LongLong:
-        sqlite3_bind_int64(stmt, index, *static_cast<const qint64*>(value.constData()));
-        break;
-    case QMetaType::Double:
-        sqlite3_bind_double(stmt, index, value.toDouble());
-        break;
-    case QMetaType::QByteArray: {
-        const QByteArray bytes = value.toByteArray();
-        sqlite3_bind_blob(stmt, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-        break;
-    }
-    case QMetaType::QString:
-        utf8 = static_cast<const QString*>(value.constData())->toUtf8();
-        sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
-        break;
-    default:
-        sqlite3_bind_null(stmt, index);
-        break;
     }
 }
 
@@ -215,19 +191,11 @@ struct RecordSet::Impl {
     EditMode mode = EditMode::None;
     Values buffer;
     std::bitset<FieldCount> dirty;
-    // The INSERT of a new record for one set of written fields.
-    struct InsertStatement {
-        sqlite3_stmt* stmt = nullptr;
-        std::array<int, FieldCount> columns{};
-        int count = 0;
-    };
-    std::map<std::pair<unsigned long, int>, InsertStatement> inserts;
-
-    // The INSERT of `rows` records at once.
-    InsertStatement& insertFor(SqliteConnection& db, const std::bitset<FieldCount>& written,
-                               int rows = 1)
+    // The INSERT of a new record, one for each set of written fields.
+    std::map<unsigned long, InsertStatement> inserts;
+    InsertStatement& insertFor(SqliteConnection& db, const std::bitset<FieldCount>& written)
     {
-        InsertStatement& insert = inserts[{written.to_ulong(), rows}];
+        InsertStatement& insert = inserts[written.to_ulong()];
         if (insert.stmt)
             return insert;
         std::string names, marks;
@@ -239,12 +207,9 @@ struct RecordSet::Impl {
             names += (names.empty() ? "" : ", ") + fieldName(AllFields[i]).toStdString();
             marks += marks.empty() ? "?" : ", ?";
         }
-        std::string values = "(" + marks + ")";
-        for (int row = 1; row < rows; ++row)
-            values += ", (" + marks + ")";
-        made.stmt = db.writeStatement(made.count == 0
-                                          ? std::string("INSERT INTO TPNote DEFAULT VALUES")
-                                          : "INSERT INTO TPNote (" + names + ") VALUES " + values);
+        made.stmt = db.writeStatement(
+            made.count == 0 ? std::string("INSERT INTO TPNote DEFAULT VALUES")
+                            : "INSERT INTO TPNote (" + names + ") VALUES (" + marks + ")");
         insert = made;
         return insert;
     }
@@ -372,276 +337,19 @@ struct RecordSet::Impl {
         appendKey(db.lastInsertRowid());
     }
 
-    // Whether the table has nothing that could refuse, drop or change one
-    // record of an INSERT alone: no trigger, no constraint (NOT NULL,
-    // CHECK, a key, a unique index, a foreign key), no generated column, not
-    // STRICT. Read again whenever the schema has changed.
-    int plainSchema = -1;
-    bool plain = false;
-    bool plainTable()
+    // Takes the keys of a run of records stored together, or reports the
+    // transaction SQLite rolled back while storing it.
+    bool tookRun(const detail::RunStored& run, qint64 rows)
     {
-        SqliteConnection& db = this->db();
-        const auto schema = int(singleInteger(db, "PRAGMA schema_version"));
-        if (schema == plainSchema)
-            return plain;
-        plain = singleInteger(
-                    db, "SELECT (SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND "
-                        "tbl_name = 'TPNote' COLLATE NOCASE) + (SELECT count(*) FROM "
-                        "pragma_index_list('TPNote') WHERE \"unique\") + (SELECT count(*) FROM "
-                        "pragma_table_xinfo('TPNote') WHERE \"notnull\" OR pk OR hidden) + "
-                        "(SELECT count(*) FROM pragma_foreign_key_list('TPNote')) + (SELECT "
-                        "count(*) FROM sqlite_master WHERE type = 'table' AND name = 'TPNote' "
-                        "COLLATE NOCASE AND (sql LIKE '%check%' OR sql LIKE '%strict%'))") == 0;
-        plainSchema = schema;
-        return plain;
-    }
-
-    static qint64 singleInteger(SqliteConnection& db, const std::string& sql)
-    {
-        sqlite3_stmt* stmt = db.statement(sql);
-        StatementGuard guard(stmt);
-        const int rc = sqlite3_step(stmt);
-        if (rc != SQLITE_ROW)
-            db.fail(rc, SetSource);
-        return sqlite3_column_int64(stmt, 0);
-    }
-
-    // Writes the records, all of the same written fields, with one INSERT;
-    // false, with nothing written, when the table is not plain or the
-    // INSERT was refused as a whole (its records are then for insertNew,
-    // one by one).
-    bool insertTogether(const std::vector<const NewRecord*>& records)
-    {
-        if (records.empty())
+        if (run.rolledBack)
+            failWrite(run.rc, true);
+        if (!run.stored)
             return false;
-        const NewRecord& first = *records.front();
-        const std::bitset<FieldCount>& written = first.dirty_;
-        // The fields with one value in every record (a date, an empty
-        // field) are bound once, as the first parameters.
-        std::bitset<FieldCount> shared;
-        std::vector<QByteArray> texts; // outlive the bindings
-        return insertRows(
-            qint64(records.size()),
-            [&](qint64 rows) {
-                const auto common = NewRun::sharedFields(records.data(), records.size());
-                if (!common)
-                    return false;
-                shared = *common;
-                texts.resize(size_t(rows) * written.count());
-                return true;
-            },
-            [&](SqliteConnection& db) -> InsertStatement& {
-                return insertSharing(db, written, shared, int(records.size()));
-            },
-            [&](sqlite3_stmt* stmt, const InsertStatement& insert, int& index) {
-                for (int i = 0; i < insert.count; ++i) {
-                    const int column = insert.columns[i];
-                    if (shared.test(column)) {
-                        bindField(stmt, index, first, column, texts[size_t(index - 1)]);
-                        ++index;
-                    }
-                }
-                for (const NewRecord* record : records) {
-                    for (int i = 0; i < insert.count; ++i) {
-                        const int column = insert.columns[i];
-                        if (shared.test(column))
-                            continue;
-                        bindField(stmt, index, *record, column, texts[size_t(index - 1)]);
-                        ++index;
-                    }
-                }
-            });
-    }
-
-    bool insertTogether(const NewRecord& common, const NewTexts& rows, qsizetype first,
-                        qsizetype count)
-    {
-        if (count <= 0 || first < 0 || first + count > rows.size())
-            return false;
-        std::bitset<FieldCount> written = common.dirty_;
-        std::array<int, FieldCount> textColumn;
-        textColumn.fill(-1);
-        const std::vector<Field>& fields = rows.fields();
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            const int at = fieldIndex(fields[i]);
-            if (written.test(at))
-                return false;
-            written.set(at);
-            textColumn[at] = int(i);
-        }
-        QByteArray spare; // outlives a binding of common's that needs it
-        return insertRows(
-            count, [](qint64) { return true; },
-            [&](SqliteConnection& db) -> InsertStatement& {
-                return insertSharing(db, written, common.dirty_, int(count));
-            },
-            [&](sqlite3_stmt* stmt, const InsertStatement& insert, int& index) {
-                // The fields every record shares are bound once, first.
-                for (int i = 0; i < insert.count; ++i) {
-                    const int column = insert.columns[i];
-                    if (textColumn[column] < 0)
-                        bindField(stmt, index++, common, column, spare);
-                }
-                for (qsizetype record = first; record < first + count; ++record) {
-                    for (int i = 0; i < insert.count; ++i) {
-                        const int column = insert.columns[i];
-                        if (textColumn[column] < 0)
-                            continue;
-                        const QByteArrayView text =
-                            rows.text(record, std::size_t(textColumn[column]));
-                        sqlite3_bind_text(stmt, index++, text.data(), int(text.size()),
-                                          SQLITE_STATIC);
-                    }
-                }
-            });
-    }
-
-    // Writes the records of a run gathered, as insertTogether writes them.
-    bool insertGathered(const NewRun& run)
-    {
-        if (run.records_ == 0)
-            return false;
-        const NewRecord& common = run.common_;
-        QByteArray spare; // outlives a binding of common's that needs it
-        return insertRows(
-            run.records_, [](qint64) { return true; },
-            [&](SqliteConnection& db) -> InsertStatement& {
-                return insertSharing(db, run.written_, common.dirty_, int(run.records_));
-            },
-            [&](sqlite3_stmt* stmt, const InsertStatement& insert, int& index) {
-                // The fields every record shares are bound once, first.
-                for (int i = 0; i < insert.count; ++i) {
-                    const int column = insert.columns[i];
-                    if (common.dirty_.test(column))
-                        bindField(stmt, index++, common, column, spare);
-                }
-                const char* const bytes = run.bytes_.data();
-                qint64 start = 0;
-                for (const NewRun::Cell& cell : run.cells_) {
-                    switch (cell.kind) {
-                    case NewRun::Cell::Text:
-                        sqlite3_bind_text(stmt, index++, bytes + start, int(cell.value - start),
-                                          SQLITE_STATIC);
-                        start = cell.value;
-                        break;
-                    case NewRun::Cell::Integer:
-                        sqlite3_bind_int64(stmt, index++, cell.value);
-                        break;
-                    case NewRun::Cell::Null:
-                        sqlite3_bind_null(stmt, index++);
-                        break;
-                    }
-                }
-            });
-    }
-
-    // The INSERT of `rows` records of the `written` fields whose `shared`
-    // fields are the same in every record: those are bound once, as the
-    // first parameters, and each record's others after them.
-    std::map<std::tuple<unsigned long, unsigned long, int>, InsertStatement> sharingInserts;
-    InsertStatement& insertSharing(SqliteConnection& db, const std::bitset<FieldCount>& written,
-                                   const std::bitset<FieldCount>& shared, int rows)
-    {
-        InsertStatement& insert = sharingInserts[{written.to_ulong(), shared.to_ulong(), rows}];
-        if (insert.stmt)
-            return insert;
-        InsertStatement made;
-        std::string names;
-        std::array<int, FieldCount> sharedNumber{};
-        int sharedCount = 0;
-        for (int i = 0; i < FieldCount; ++i) {
-            if (!written.test(i))
-                continue;
-            made.columns[made.count++] = i;
-            names += (names.empty() ? "" : ", ") + fieldName(AllFields[i]).toStdString();
-            if (shared.test(i))
-                sharedNumber[i] = ++sharedCount;
-        }
-        int next = sharedCount;
-        std::string values;
-        for (int row = 0; row < rows; ++row) {
-            values += row == 0 ? "(" : ", (";
-            for (int i = 0; i < made.count; ++i) {
-                const int column = made.columns[i];
-                const int number = shared.test(column) ? sharedNumber[column] : ++next;
-                values += (i == 0 ? "?" : ", ?") + std::to_string(number);
-            }
-            values += ")";
-        }
-        made.stmt = db.writeStatement("INSERT INTO TPNote (" + names + ") VALUES " + values);
-        insert = made;
-        return insert;
-    }
-
-    // Binds a field of a record made ready by NewRecord; its texts are in
-    // UTF-8 already.
-    static void bindField(sqlite3_stmt* stmt, int index, const NewRecord& record, int column,
-                          QByteArray& spare)
-    {
-        if (record.asUtf8_.test(column)) {
-            const QByteArray& text = record.utf8_[column];
-            sqlite3_bind_text(stmt, index, text.constData(), int(text.size()), SQLITE_STATIC);
-        } else {
-            bindValue(stmt, index, record.values_[column], spare);
-        }
-    }
-
-    // Writes `rows` records with one INSERT: false,
-    // with nothing written, when the table is not plain, `ready(rows)` says
-    // no, or the INSERT was refused as a whole (its records are then for
-    // insertNew, one by one). `statement` gives the INSERT, and `bind`
-    // binds its values from the index on.
-    template <typename Ready, typename Statement, typename Bind>
-    bool insertRows(qint64 rows, Ready ready, Statement statement, Bind bind)
-    {
-        SqliteConnection& db = this->db();
-        if (rows == 0 || !db.inTransaction())
-            return false;
-        // In one transaction with no write but these runs since the last,
-        // the table is as plain as it was, and its largest row number is
-        // the last run's: no other program writes while this one holds
-        // the transaction's write lock.
-        const bool asLastRun = lastRun && lastRun->transactionsEnded == db.transactionsEnded() &&
-                               lastRun->writes == db.writeCount();
-        if (!asLastRun && !plainTable())
-            return false;
-        if (!ready(rows))
-            return false;
-        // A plain table gives new rows the numbers after its largest one,
-        // in order, until that reaches the largest possible.
-        const qint64 largest =
-            asLastRun
-                ? lastRun->largest
-                : singleInteger(db, "SELECT ifnull(max(" + db.rowNumber() + "), 0) FROM TPNote");
-        if (largest > std::numeric_limits<qint64>::max() - rows)
-            return false;
-        InsertStatement& insert = statement(db);
-        sqlite3_stmt* stmt = insert.stmt;
-        StatementGuard guard(stmt);
-        int index = 1;
-        bind(stmt, insert, index);
-        const int rc = sqlite3_step(stmt);
-        db.noteWrite();
-        if (rc != SQLITE_DONE) {
-            // A transaction SQLite rolled back (a full disk) is reported as
-            // insertNew reports it; otherwise nothing of the INSERT stays.
-            if (!db.inTransaction())
-                failWrite(rc, true);
-            return false;
-        }
-        for (qint64 key = largest + 1; key <= largest + rows; ++key)
+        for (qint64 key = run.largestBefore + 1; key <= run.largestBefore + rows; ++key)
             appendKey(key);
-        lastRun = RunState{db.transactionsEnded(), db.writeCount(), largest + rows};
         return true;
     }
-
-    // What the last run of records stored together learned, and when.
-    struct RunState {
-        quint64 transactionsEnded;
-        quint64 writes;
-        qint64 largest;
-    };
-    std::optional<RunState> lastRun;
+    detail::RunInserter runs;
 
     // The walk's query in key order: the row number, then the fields of
     // every record from a key on.
@@ -1665,7 +1373,7 @@ bool RecordSet::addNewTogether(const NewRecord& common, const NewTexts& texts, q
     Impl& d = impl();
     d.db();
     d.dropEdit();
-    return d.insertTogether(common, texts, first, count);
+    return d.tookRun(d.runs.insert(d.db(), common, texts, first, count), count);
 }
 
 bool RecordSet::addNewTogether(const std::vector<const NewRecord*>& records)
@@ -1673,7 +1381,7 @@ bool RecordSet::addNewTogether(const std::vector<const NewRecord*>& records)
     Impl& d = impl();
     d.db();
     d.dropEdit();
-    return d.insertTogether(records);
+    return d.tookRun(d.runs.insert(d.db(), records), qint64(records.size()));
 }
 
 bool RecordSet::addNewTogether(const NewRun& run)
@@ -1681,7 +1389,7 @@ bool RecordSet::addNewTogether(const NewRun& run)
     Impl& d = impl();
     d.db();
     d.dropEdit();
-    return d.insertGathered(run);
+    return d.tookRun(d.runs.insert(d.db(), run), run.size());
 }
 
 void RecordSet::cancel()

@@ -444,4 +444,28 @@ void SqliteConnection::keepRollbackJournal()
         fail(rc, Source);
 }
 
+void bindValue(sqlite3_stmt* stmt, int index, const QVariant& value, QByteArray& utf8)
+{
+    switch (value.typeId()) {
+    case QMetaType::LongLong:
+        sqlite3_bind_int64(stmt, index, *static_cast<const qint64*>(value.constData()));
+        break;
+    case QMetaType::Double:
+        sqlite3_bind_double(stmt, index, value.toDouble());
+        break;
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        sqlite3_bind_blob(stmt, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case QMetaType::QString:
+        utf8 = static_cast<const QString*>(value.constData())->toUtf8();
+        sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
+        break;
+    default:
+        sqlite3_bind_null(stmt, index);
+        break;
+    }
+}
+
 } // namespace dexil::detail

@@ -2,7 +2,9 @@
 
 #include "fields.h"
 
+#include <QByteArray>
 #include <QString>
+#include <QVariant>
 #include <memory>
 #include <sqlite3.h>
 #include <string>
@@ -188,6 +190,11 @@ inline ColumnCell readColumn(sqlite3_stmt* stmt, int column)
     }
     return cell;
 }
+
+// Binds a value as the store keeps it: texts as UTF-8, the database's own
+// encoding, so SQLite stores them without converting them again; `utf8`
+// keeps the converted text alive until the statement has run.
+void bindValue(sqlite3_stmt* stmt, int index, const QVariant& value, QByteArray& utf8);
 
 // The page cache of an open glossary: a fixed 64 MB.
 inline constexpr const char* CacheSizePragma = "PRAGMA cache_size=-65536";

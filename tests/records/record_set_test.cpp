@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLocale>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 #include <sqlite3.h>
@@ -1577,6 +1578,93 @@ TEST_F(RecordSetTest, RecordsAddedTogetherAfterAnotherProgramsRecordsGetTheirOwn
     EXPECT_EQ(querySql(path, "SELECT group_concat(ShortDesc, ' ') FROM (SELECT ShortDesc FROM "
                              "TPNote ORDER BY rowid)"),
               "first a0 a1 a2 other1 other2 b0 b1 b2 c0 c1 c2");
+}
+
+// A glossary that can grow by a few pages only, as on a disk that is all
+// but full: every connection opened while it lives is given that limit.
+class FewPagesLeft {
+public:
+    explicit FewPagesLeft(const QString& path)
+    {
+        limit_ = querySql(path, "PRAGMA page_count").toInt() + 2;
+        sqlite3_auto_extension(reinterpret_cast<Entry>(+limit));
+    }
+    ~FewPagesLeft() { sqlite3_cancel_auto_extension(reinterpret_cast<Entry>(+limit)); }
+    FewPagesLeft(const FewPagesLeft&) = delete;
+    FewPagesLeft& operator=(const FewPagesLeft&) = delete;
+
+private:
+    using Entry = void (*)();
+    static int limit(sqlite3* connection, char**, const sqlite3_api_routines*)
+    {
+        const std::string pragma = "PRAGMA max_page_count=" + std::to_string(limit_);
+        return sqlite3_exec(connection, pragma.c_str(), nullptr, nullptr, nullptr);
+    }
+    static inline int limit_ = 0;
+};
+
+// A run of records stored together that fills the disk ends the transaction
+// it was stored in: each form of the run reports the full disk and that the
+// records written before it in the transaction are gone too, and none of
+// them is listed.
+TEST_F(RecordSetTest, ARunStoredTogetherOntoAFullDiskReportsTheTransactionRolledBack)
+{
+    const QString big(20000, QLatin1Char('x'));
+    std::vector<NewRecord> made(2);
+    for (size_t i = 0; i < made.size(); ++i) {
+        made[i].set(Field::ShortDesc, QStringLiteral("big%1").arg(i));
+        made[i].set(Field::Note830, big + QString::number(i));
+    }
+    const std::vector<const NewRecord*> records{&made[0], &made[1]};
+    const struct {
+        const char* form;
+        std::function<bool(RecordSet&)> store;
+    } cases[] = {
+        {"records", [&](RecordSet& s) { return s.addNewTogether(records); }},
+        {"texts",
+         [&](RecordSet& s) {
+             NewTexts texts({Field::ShortDesc, Field::Note830});
+             for (int i = 0; i < 2; ++i) {
+                 const QByteArray term = QStringLiteral("big%1").arg(i).toUtf8();
+                 const QByteArray note = (big + QString::number(i)).toUtf8();
+                 texts.append({term, note});
+             }
+             return s.addNewTogether(NewRecord(), texts, 0, texts.size());
+         }},
+        {"gathered run",
+         [&](RecordSet& s) {
+             NewRun run;
+             EXPECT_TRUE(run.gather(records.data(), records.size()));
+             return s.addNewTogether(run);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        QFile::remove(path);
+        makeGlossary(path, std::vector<QString>{QStringLiteral("first")});
+        const FewPagesLeft full(path);
+        reopen();
+        db.beginTransaction();
+        NewRecord before;
+        before.set(Field::ShortDesc, QStringLiteral("before"));
+        set.addNew(before);
+        try {
+            c.store(set);
+            ADD_FAILURE() << "the full disk was not reported";
+        } catch (const DexilError& error) {
+            EXPECT_EQ(error.number(), ErrorNumber::DiskFull);
+            EXPECT_TRUE(error.text().contains(QStringLiteral(
+                "The whole transaction was rolled back with it, so the records written in it "
+                "since it began are not stored either.")))
+                << error.text().toStdString();
+        }
+        EXPECT_FALSE(db.inTransaction());
+        // "first" and "before": the set keeps the key of a record a rollback
+        // took back, as after any rollback, and takes none of the run's.
+        EXPECT_EQ(set.recordCount(), 2);
+        db = Database();
+        EXPECT_EQ(querySql(path, "SELECT group_concat(ShortDesc) FROM TPNote"), "first");
+    }
 }
 
 // Records with different fields set are not stored together.
