@@ -7,6 +7,7 @@
 #include <QProcessEnvironment>
 #include <QThread>
 #include <csignal>
+#include <sys/prctl.h>
 #include <sys/types.h>
 
 namespace dexil::test {
@@ -65,6 +66,8 @@ CupsServer::CupsServer()
         return;
     }
     cupsd_.setProcessChannelMode(QProcess::MergedChannels);
+    // The scheduler ends with the test, even a test that crashed.
+    cupsd_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     cupsd_.start(QString::fromLatin1(Program),
                  {QStringLiteral("-f"), QStringLiteral("-c"), at("etc/cupsd.conf"),
                   QStringLiteral("-s"), at("etc/cups-files.conf")});
