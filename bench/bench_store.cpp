@@ -1,6 +1,7 @@
 // Speed of the record store on a generated glossary of a million records:
 // opening with the first record and the count, moves, finding a term, and
-// saving a new or an edited record as the main window does.
+// saving a new or an edited record as the main window does, and the sorted
+// sets the windows open.
 #include "bench_glossary.h"
 #include "records/record_store.h"
 #include "records/term_list.h"
@@ -190,5 +191,22 @@ void SortedTermList(benchmark::State& state)
     }
 }
 BENCHMARK(SortedTermList)->Unit(benchmark::kMillisecond);
+
+// The window's set sorted again as a page by category leaves it, and by
+// category as that page reads it: the keys of every record in that order.
+void OpenSortedSet(benchmark::State& state, const char16_t* order)
+{
+    const QString path = glossary();
+    Database db = Database::open(path);
+    for (auto _ : state) {
+        RecordSet set = db.openRecordSet(QStringLiteral("TPNote"), SortOrder::parse(order));
+        if (set.recordCount() != RecordCount)
+            state.SkipWithError("records missing");
+    }
+}
+BENCHMARK_CAPTURE(OpenSortedSet, ByTermThenDefinition, u"ShortDesc, Note830")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OpenSortedSet, ByCategory, u"category, subcategory, ShortDesc")
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -30,6 +30,11 @@ enum class FieldKind { Text, Flag, Date };
 // The column name as the table schema spells it.
 QString fieldName(Field field);
 FieldKind fieldKind(Field field);
+// The definition and the notes: texts of any length, read only when asked for.
+constexpr bool isLongField(Field field)
+{
+    return field == Field::Note830 || field == Field::Log;
+}
 constexpr int fieldIndex(Field field)
 {
     return static_cast<int>(field);

@@ -245,7 +245,10 @@ struct RecordSet::Impl {
     {
         keysLoaded = true;
         const std::vector<Field>& fields = order.fields();
-        if (!order.isNatural() && std::none_of(fields.begin(), fields.end(), isLong)) {
+        if (!order.isNatural() && !isLongField(fields.front())) {
+            // The short fields and the long ones of tied records are read
+            // in one snapshot.
+            const ReadTransaction snapshot = ReadTransaction::on(connection);
             keys = detail::sortedKeys(db(), fields);
             // A glossary often lies in its sorted order (a list imported
             // in it): then its rows are read in the table's order.
@@ -657,7 +660,6 @@ struct RecordSet::Impl {
         static const std::vector<Field> fields = {Field::Note830, Field::Log};
         return fields;
     }
-    static bool isLong(Field field) { return field == Field::Note830 || field == Field::Log; }
 
     void fetchWindow(qint64 start)
     {
@@ -757,7 +759,7 @@ struct RecordSet::Impl {
     {
         if (!onStoredRecord())
             return buffer[fieldIndex(field)];
-        if (isLong(field))
+        if (isLongField(field))
             ensureLongTexts();
         return window.value(position, field);
     }

@@ -449,31 +449,91 @@ std::vector<quint32> RowSorter::sortedRows()
     return order;
 }
 
+bool RowSorter::sameValues(quint32 a, quint32 b) const
+{
+    for (const Column& column : d_->columns) {
+        if (compareCells(d_->order, column, column.cells[a], column.cells[b], true) != 0)
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Adds the statement's row (its row number, then `fields`) to the sorter.
+void addRow(RowSorter& sorter, sqlite3_stmt* stmt, size_t fields)
+{
+    sorter.startRow(sqlite3_column_int64(stmt, 0));
+    for (size_t i = 0; i < fields; ++i) {
+        // A number only where it is one: asked of a text, SQLite would
+        // parse it.
+        const ColumnCell cell = readColumn(stmt, int(i) + 1);
+        sorter.addValue(i, cell.type, cell.integer, cell.real, cell.data, cell.length);
+    }
+}
+
+// Puts the keys of records equal in the fields sorted so far in the order
+// of the `later` fields, reading those fields of such records alone; the
+// keys of each run of equal records are in ascending order.
+void orderTies(SqliteConnection& db, const std::vector<Field>& later, RowSorter& sorted,
+               const std::vector<quint32>& rows, std::vector<qint64>& keys)
+{
+    sqlite3_stmt* stmt = db.statement(db.selectRows(later) + " WHERE " + db.rowNumber() + " = ?");
+    StatementGuard guard(stmt);
+    for (size_t start = 0; start < rows.size();) {
+        size_t end = start + 1;
+        while (end < rows.size() && sorted.sameValues(rows[end - 1], rows[end]))
+            ++end;
+        if (end - start > 1) {
+            RowSorter ties(db.collator(), later);
+            for (size_t i = start; i < end; ++i) {
+                sqlite3_reset(stmt);
+                sqlite3_bind_int64(stmt, 1, keys[i]);
+                const int rc = sqlite3_step(stmt);
+                // A record deleted since the fields were read keeps its place.
+                if (rc == SQLITE_ROW) {
+                    addRow(ties, stmt, later.size());
+                } else if (rc == SQLITE_DONE) {
+                    ties.startRow(keys[i]);
+                    for (size_t f = 0; f < later.size(); ++f)
+                        ties.addValue(f, SQLITE_NULL, 0, 0, nullptr, 0);
+                } else {
+                    db.fail(rc, Source);
+                }
+            }
+            size_t at = start;
+            for (quint32 row : ties.sortedRows())
+                keys[at++] = ties.key(row);
+        }
+        start = end;
+    }
+}
+
+} // namespace
+
 std::vector<qint64> sortedKeys(SqliteConnection& db, const std::vector<Field>& fields)
 {
-    const std::string sql = db.selectRows(fields);
+    const auto firstLong = std::find_if(fields.begin(), fields.end(), isLongField);
+    const std::vector<Field> shortFields(fields.begin(), firstLong);
+    const std::vector<Field> later(firstLong, fields.end());
 
-    RowSorter sorter(db.collator(), fields);
-    sqlite3_stmt* stmt = db.statement(sql);
+    RowSorter sorter(db.collator(), shortFields);
+    sqlite3_stmt* stmt = db.statement(db.selectRows(shortFields));
     {
         StatementGuard guard(stmt);
         int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            sorter.startRow(sqlite3_column_int64(stmt, 0));
-            for (size_t i = 0; i < fields.size(); ++i) {
-                // A number only where it is one: asked of a text, SQLite
-                // would parse it.
-                const ColumnCell cell = readColumn(stmt, int(i) + 1);
-                sorter.addValue(i, cell.type, cell.integer, cell.real, cell.data, cell.length);
-            }
-        }
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            addRow(sorter, stmt, shortFields.size());
         if (rc != SQLITE_DONE)
             db.fail(rc, Source);
     }
+    const std::vector<quint32> rows = sorter.sortedRows();
     std::vector<qint64> keys;
-    keys.reserve(size_t(sorter.size()));
-    for (quint32 row : sorter.sortedRows())
+    keys.reserve(rows.size());
+    for (quint32 row : rows)
         keys.push_back(sorter.key(row));
+    if (!later.empty())
+        orderTies(db, later, sorter, rows, keys);
     return keys;
 }
 

@@ -11,12 +11,14 @@ namespace dexil::detail {
 
 class SqliteConnection;
 
-// The keys of every record in the order of the short fields given, as
-// "ORDER BY ifnull(field, '') COLLATE GLOSSARY, ..., rowid" gives them (a
-// flag without ifnull). The fields are read in the table's own order and
-// sorted here: SQLite's own sort calls the collation for every comparison,
-// while a field with few distinct values (a category) is compared here by
-// its rank among them.
+// The keys of every record in the order of the fields given, the first of
+// them a short one, as "ORDER BY ifnull(field, '') COLLATE GLOSSARY, ...,
+// rowid" gives them (a flag without ifnull). The short fields are read in
+// the table's own order and sorted here: SQLite's own sort calls the
+// collation for every comparison, while a field with few distinct values (a
+// category) is compared here by its rank among them. The long fields after
+// them (the definition, the notes) only order records equal in all the
+// short ones, so only those records' long fields are read.
 std::vector<qint64> sortedKeys(SqliteConnection& db, const std::vector<Field>& fields);
 
 // The sort behind sortedKeys, for rows read some other way: each row's key
@@ -54,6 +56,8 @@ public:
     void sortAhead();
     // The numbers of the rows, from 0 in the order they came, sorted.
     std::vector<quint32> sortedRows();
+    // Whether two rows have equal values of every field (after sortedRows).
+    bool sameValues(quint32 a, quint32 b) const;
 
 private:
     struct Impl;

@@ -7,6 +7,7 @@
 #include "records/record_store.h"
 #include "temp_folder.h"
 
+#include <QCollator>
 #include <QFile>
 #include <QLocale>
 #include <algorithm>
@@ -588,11 +589,47 @@ TEST_F(RecordSetTest, ATransactionGroupsNewRecordsIntoOneCommit)
     EXPECT_EQ(walk(set), (std::vector<QString>{"one", "two", "three"}));
 }
 
-// Sets sorted by short fields are sorted in memory; with the definition in
-// the order they are sorted by SQLite. Both must give one order for every
-// kind of value: texts differing in letter case, NULL and empty text,
-// numbers and blobs, ties (kept in the table's order), more distinct
-// categories than are ranked, and records stored out of order.
+// The labels (Log) of the rows as SQLite's own sort puts them in the order
+// of `order`, through a connection of the test's that compares texts with
+// the store's collation: the order every sorted set must have.
+std::vector<QString> labelsSortedBySqlite(const QString& path, const SortOrder& order)
+{
+    sqlite3* raw = nullptr;
+    if (sqlite3_open(QFile::encodeName(path).constData(), &raw) != SQLITE_OK)
+        throw std::runtime_error("cannot open the glossary");
+    const QCollator collator = glossaryCollator();
+    const auto compare = [](void* c, int n1, const void* t1, int n2, const void* t2) {
+        return compareGlossaryTexts(*static_cast<const QCollator*>(c), static_cast<const char*>(t1),
+                                    n1, static_cast<const char*>(t2), n2);
+    };
+    sqlite3_create_collation(raw, "GLOSSARY", SQLITE_UTF8, const_cast<QCollator*>(&collator),
+                             +compare);
+    std::string sql = "SELECT Log FROM TPNote ORDER BY ";
+    for (Field field : order.fields()) {
+        const std::string column = fieldName(field).toStdString();
+        sql += fieldKind(field) == FieldKind::Flag ? column
+                                                   : "ifnull(" + column + ", '') COLLATE GLOSSARY";
+        sql += ", ";
+    }
+    sql += "rowid";
+    sqlite3_stmt* stmt = nullptr;
+    std::vector<QString> labels;
+    if (sqlite3_prepare_v2(raw, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            labels.push_back(
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))));
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(raw);
+    return labels;
+}
+
+// Sorted sets are sorted in memory: by their short fields, and by the
+// definition or the notes after them only among records equal in those.
+// They must give SQLite's order for every kind of value: texts differing in
+// letter case, NULL and empty text, numbers and blobs, ties (kept in the
+// table's order), more distinct categories than are ranked, and records
+// stored out of order.
 TEST_F(RecordSetTest, ASetSortedInMemoryHasTheOrderOfTheStoresSqlSort)
 {
     std::vector<RawRecord> rows;
@@ -610,6 +647,10 @@ TEST_F(RecordSetTest, ASetSortedInMemoryHasTheOrderOfTheStoresSqlSort)
         QString("zebra"),
         QString("Zebra"),
     };
+    const std::vector<QVariant> notes = {
+        QVariant(), QString(""), QString("Alpha"), QString("alpha"), QString("beta"),
+        qint64(3),  1.5,         QString("Äpfel"), QString("apfel"), QString("Alpha"),
+    };
     for (int i = 0; i < 3000; ++i) {
         RawRecord row;
         // Runs in and out of order, many repeated terms, texts and numbers.
@@ -623,6 +664,9 @@ TEST_F(RecordSetTest, ASetSortedInMemoryHasTheOrderOfTheStoresSqlSort)
             i % 3 == 0 ? QVariant(QStringLiteral("Sub")) : QVariant(QStringLiteral("sub"));
         row.pubFlag = i % 4 == 0 ? QVariant() : QVariant(qint64(i % 2));
         row.log = QString::number(i);
+        // Definitions that differ among records of one term, and some that
+        // are the same.
+        row.note830 = notes[size_t(i / 7) % notes.size()];
         rows.push_back(row);
     }
     makeGlossary(path, rows);
@@ -635,10 +679,14 @@ TEST_F(RecordSetTest, ASetSortedInMemoryHasTheOrderOfTheStoresSqlSort)
             logs.push_back(s.text(u"Log"));
         return logs;
     };
-    for (const char* order : {"Category, Subcategory, ShortDesc", "ShortDesc", "PubFlag, Category",
-                              "Subcategory, PubFlag, ShortDesc"}) {
-        const std::string bySql = std::string(order) + ", Note830";
-        EXPECT_EQ(logsOf(order), logsOf(bySql.c_str())) << order;
+    for (const char* order :
+         {"Category, Subcategory, ShortDesc", "ShortDesc", "PubFlag, Category",
+          "Subcategory, PubFlag, ShortDesc", "ShortDesc, Note830", "Category, Note830, ShortDesc",
+          "Subcategory, Note830", "ShortDesc, Log", "Note830, ShortDesc"}) {
+        const std::vector<QString> bySqlite =
+            labelsSortedBySqlite(path, SortOrder::parse(QString::fromLatin1(order)));
+        ASSERT_EQ(bySqlite.size(), 3000u) << order;
+        EXPECT_EQ(logsOf(order), bySqlite) << order;
     }
 }
 
