@@ -27,7 +27,7 @@ public:
             throw DexilError(ErrorNumber::FileNotFound,
                              QStringLiteral("Could not find file '%1'.").arg(path), Source);
         const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db_,
-                                       SQLITE_OPEN_READONLY, nullptr);
+                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK)
             fail(rc);
         // Another program's write is waited out as the store waits it out.
@@ -203,6 +203,18 @@ FindIndex::FindIndex(Gathered gathered, bool withTexts) : hasTexts_(withTexts)
         return gathered.rowids[a.record] < gathered.rowids[b.record];
     });
 
+    // Texts read through the term's index mostly come in that order already:
+    // then the blocks are taken as they are.
+    bool inOrder = true;
+    for (std::uint32_t i = 0; i < count && inOrder; ++i)
+        inOrder = keys[i].record == i;
+    if (inOrder) {
+        rowids_ = std::move(gathered.rowids);
+        terms_ = std::move(gathered.terms);
+        folded_ = std::move(gathered.folded);
+        texts_ = std::move(gathered.texts);
+        return;
+    }
     // Laid out again in that order, so that a search scans each block from
     // its start and finds its hits in the list's order.
     const auto layOut = [&](Block& into, Block& from) {
