@@ -2,10 +2,10 @@
 
 #include "platform/dexil_error.h"
 #include "records/fields.h"
+#include "records/glossary_open.h"
 #include "records/run_merge.h"
 #include "text_fold.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
@@ -26,8 +26,10 @@ public:
         if (!QFileInfo(path).isFile())
             throw DexilError(ErrorNumber::FileNotFound,
                              QStringLiteral("Could not find file '%1'.").arg(path), Source);
-        const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db_,
-                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+        // Only this connection's thread uses it: no locks. The file's own SQL
+        // runs only what is safe, as in the store.
+        const int rc =
+            detail::openGlossaryFile(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, &db_);
         if (rc != SQLITE_OK)
             fail(rc);
         // Another program's write is waited out as the store waits it out.

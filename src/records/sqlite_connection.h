@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fields.h"
+#include "glossary_open.h"
 
 #include <QByteArray>
 #include <QString>
@@ -204,11 +205,5 @@ inline constexpr const char* GlossaryCollation = "GLOSSARY";
 
 // A database error number and plain text for a SQLite result code.
 int storeErrorNumber(int sqliteCode);
-
-// Opens a glossary file with sqlite3_open_v2 and `flags`: by its absolute
-// name, never as a URI, and with the file's own SQL (triggers, views,
-// rules) kept from running anything unsafe. Returns SQLite's result code;
-// `*db` is to be closed whatever it is.
-int openGlossaryFile(const QString& path, int flags, sqlite3** db);
 
 } // namespace dexil::detail

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <random>
+#include <sqlite3.h>
 #include <tuple>
 
 using namespace dexil;
@@ -193,6 +194,43 @@ TEST_F(FindIndexTest, AFileThatIsNoGlossaryIsAnError)
     const QString other = folder.file("other.mdb");
     execSql(other, "CREATE TABLE Other (x)");
     EXPECT_THROW((void)FindIndex::load(other, false), DexilError);
+}
+
+// A glossary from elsewhere whose term is a generated column calling a
+// function with a side effect, of the kind a program or an extension adds to
+// every connection: Find's read refuses to run it, as the store does, and
+// says why.
+TEST_F(FindIndexTest, AGlossarysOwnSqlRunsOnlyWhatIsSafe)
+{
+    static int calls = 0;
+    const auto sideEffect = [](sqlite3_context* context, int, sqlite3_value**) {
+        ++calls;
+        sqlite3_result_text(context, "term", -1, SQLITE_STATIC);
+    };
+    static void (*registered)(sqlite3_context*, int, sqlite3_value**) = sideEffect;
+    const auto install = [](sqlite3* connection, char**, const sqlite3_api_routines*) {
+        // Deterministic, as a generated column needs, but not innocuous.
+        return sqlite3_create_function(connection, "side_effect", 0,
+                                       SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, registered,
+                                       nullptr, nullptr);
+    };
+    using Entry = void (*)();
+    struct Installed {
+        Entry entry;
+        ~Installed() { sqlite3_cancel_auto_extension(entry); }
+    } installed{reinterpret_cast<Entry>(+install)};
+    sqlite3_auto_extension(installed.entry);
+    execSql(path, "CREATE TABLE TPNote (ShortDesc TEXT GENERATED ALWAYS AS (side_effect()) "
+                  "VIRTUAL, Note830 TEXT, Log TEXT); INSERT INTO TPNote (Note830) VALUES ('x')");
+    calls = 0;
+    try {
+        (void)FindIndex::load(path, false);
+        ADD_FAILURE() << "the generated term was read";
+    } catch (const DexilError& error) {
+        EXPECT_TRUE(error.text().contains(QStringLiteral("unsafe use of side_effect()")))
+            << error.text().toStdString();
+    }
+    EXPECT_EQ(calls, 0);
 }
 
 } // namespace
