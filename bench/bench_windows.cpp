@@ -26,6 +26,7 @@
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <sqlite3.h>
+#include <string>
 
 using namespace dexil;
 using namespace dexil::test;
@@ -162,26 +163,34 @@ void WindowCommand(benchmark::State& state, void (frmTPNote::*command)(), bool e
     if (!bench(state).quiet())
         state.SkipWithError("the window reported something");
 }
-BENCHMARK_CAPTURE(WindowCommand, Next, &frmTPNote::cmdNext_Click, false, false)
-    ->ArgsProduct({{0, 1}, {0, 1}})
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(WindowCommand, Previous, &frmTPNote::cmdPrevious_Click, false, false)
-    ->ArgsProduct({{0, 1}, {0, 1}})
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(WindowCommand, Last, &frmTPNote::cmdLast_Click, false, false)
-    ->ArgsProduct({{0, 1}, {0, 1}})
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(WindowCommand, First, &frmTPNote::cmdFirst_Click, false, false)
-    ->ArgsProduct({{0, 1}, {0, 1}})
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(WindowCommand, SaveNew, &frmTPNote::cmdUpdate_Click, false, true)
-    ->ArgsProduct({{0, 1}, {0, 1}})
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(1.0);
-BENCHMARK_CAPTURE(WindowCommand, SaveEdit, &frmTPNote::cmdUpdate_Click, true, false)
-    ->ArgsProduct({{0, 1}, {0, 1}})
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(1.0);
+// Each command over both table shapes and both orders of the window's set:
+// the moves timed in microseconds, the Saves in milliseconds.
+void registerWindowCommands()
+{
+    const struct {
+        const char* name;
+        void (frmTPNote::*command)();
+        bool editFirst;
+        bool newFirst;
+    } commands[] = {
+        {"Next", &frmTPNote::cmdNext_Click, false, false},
+        {"Previous", &frmTPNote::cmdPrevious_Click, false, false},
+        {"Last", &frmTPNote::cmdLast_Click, false, false},
+        {"First", &frmTPNote::cmdFirst_Click, false, false},
+        {"SaveNew", &frmTPNote::cmdUpdate_Click, false, true},
+        {"SaveEdit", &frmTPNote::cmdUpdate_Click, true, false},
+    };
+    for (const auto& c : commands) {
+        auto* timed =
+            benchmark::RegisterBenchmark((std::string("WindowCommand/") + c.name).c_str(),
+                                         WindowCommand, c.command, c.editFirst, c.newFirst)
+                ->ArgsProduct({{0, 1}, {0, 1}});
+        if (c.editFirst || c.newFirst)
+            timed->Unit(benchmark::kMillisecond)->MinTime(1.0);
+        else
+            timed->Unit(benchmark::kMicrosecond);
+    }
+}
 
 // File > Reports until its list of every term is filled and shown; the
 // close box unloads it, so each run loads it afresh.
@@ -243,6 +252,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+    registerWindowCommands();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -66,25 +66,6 @@ std::string columnList(const std::string& rowNumber)
     return columns;
 }
 
-QVariant columnValue(sqlite3_stmt* stmt, int column)
-{
-    switch (sqlite3_column_type(stmt, column)) {
-    case SQLITE_INTEGER:
-        return QVariant(qint64(sqlite3_column_int64(stmt, column)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(stmt, column));
-    case SQLITE_TEXT:
-        return QVariant(
-            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
-                              sqlite3_column_bytes(stmt, column)));
-    case SQLITE_BLOB:
-        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, column)),
-                                   sqlite3_column_bytes(stmt, column)));
-    default:
-        return QVariant();
-    }
-}
-
 void bindText(sqlite3_stmt* stmt, int index, const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
@@ -97,7 +78,7 @@ Values readValues(sqlite3_stmt* stmt)
 {
     Values values;
     for (int i = 0; i < FieldCount; ++i)
-        values[i] = columnValue(stmt, i + 1);
+        values[i] = variantOf(readColumn(stmt, i + 1));
     return values;
 }
 

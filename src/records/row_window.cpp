@@ -49,18 +49,7 @@ void RowWindow::store(qint64 slot, sqlite3_stmt* stmt, const std::vector<Field>&
 QVariant RowWindow::value(qint64 position, Field field) const
 {
     const Cell& c = cell(position, field);
-    switch (c.type) {
-    case SQLITE_INTEGER:
-        return QVariant(c.integer);
-    case SQLITE_FLOAT:
-        return QVariant(c.real);
-    case SQLITE_TEXT:
-        return QVariant(QString::fromUtf8(bytes_.constData() + c.offset, c.length));
-    case SQLITE_BLOB:
-        return QVariant(QByteArray(bytes_.constData() + c.offset, c.length));
-    default:
-        return QVariant();
-    }
+    return variantOf(c.type, c.integer, c.real, bytes_.constData() + c.offset, int(c.length));
 }
 
 std::optional<WallClock> RowWindow::date(qint64 position, Field field, bool& isDate) const

@@ -444,6 +444,22 @@ void SqliteConnection::keepRollbackJournal()
         fail(rc, Source);
 }
 
+QVariant variantOf(int type, qint64 integer, double real, const char* data, int length)
+{
+    switch (type) {
+    case SQLITE_INTEGER:
+        return QVariant(integer);
+    case SQLITE_FLOAT:
+        return QVariant(real);
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(data, length));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(data, length));
+    default:
+        return QVariant();
+    }
+}
+
 void bindValue(sqlite3_stmt* stmt, int index, const QVariant& value, QByteArray& utf8)
 {
     switch (value.typeId()) {

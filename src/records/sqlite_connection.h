@@ -192,6 +192,14 @@ inline ColumnCell readColumn(sqlite3_stmt* stmt, int column)
     return cell;
 }
 
+// A stored value as the store gives it: a number, a text (UTF-8 decoded), a
+// blob, or none.
+QVariant variantOf(int type, qint64 integer, double real, const char* data, int length);
+inline QVariant variantOf(const ColumnCell& cell)
+{
+    return variantOf(cell.type, cell.integer, cell.real, cell.data, cell.length);
+}
+
 // Binds a value as the store keeps it: texts as UTF-8, the database's own
 // encoding, so SQLite stores them without converting them again; `utf8`
 // keeps the converted text alive until the statement has run.

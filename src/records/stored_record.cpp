@@ -3,6 +3,7 @@
 #include "field_values.h"
 #include "platform/dexil_error.h"
 #include "platform/text_encoding.h"
+#include "sqlite_connection.h"
 
 #include <cstring>
 #include <sqlite3.h>
@@ -62,18 +63,9 @@ QByteArrayView StoredRecord::bytes(int at, int) const
 QVariant StoredRecord::rawValue(int at) const
 {
     const HeldCell& cell = held_[at - 1];
-    switch (cell.type) {
-    case SQLITE_INTEGER:
-        return QVariant(cell.integer);
-    case SQLITE_FLOAT:
-        return QVariant(cell.real);
-    case SQLITE_TEXT:
-        return QVariant(QString::fromUtf8(cell.data, cell.length));
-    case SQLITE_BLOB:
-        return QVariant(QByteArray(cell.data, cell.length));
-    default:
-        return QVariant();
-    }
+    // Only the member of the cell's union that its type holds is read.
+    return detail::variantOf(cell.type, cell.type == SQLITE_INTEGER ? cell.integer : 0,
+                             cell.type == SQLITE_FLOAT ? cell.real : 0, cell.data, cell.length);
 }
 
 QVariant StoredRecord::value(Field field) const
