@@ -12,6 +12,7 @@
 #include "settings/settings.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QStorageInfo>
 #include <QStringList>
@@ -32,8 +33,11 @@ namespace {
 constexpr int RecordCount = 100'000;
 constexpr int TermLength = 50;
 constexpr int DefinitionLength = 64 * 1024;
-// The glossary and its page, with room to spare.
-constexpr qint64 NeededBytes = qint64(16) << 30;
+// The glossary and its page, about 6.6 GB each, with room to spare for the
+// other tests and programs that share the disk.
+constexpr qint64 NeededBytes = qint64(20) << 30;
+// What must stay free beyond the page while it is written.
+constexpr qint64 SpareBytes = qint64(3) << 30;
 // Records whose outputs are looked at in full: the first, one inside, the last.
 const std::set<int> SpotRecords = {1, 54'321, RecordCount};
 
@@ -224,8 +228,20 @@ TEST(LargeDatabase, HundredThousandRecordsOf64KBOpenPublishAndPrint)
     EXPECT_EQ(count.exitCode, ExitSuccess) << count.err.toStdString();
     EXPECT_EQ(count.out, "100000 records\n");
 
+    // The disk is shared: what others wrote while the glossary was filled
+    // may leave too little room for its page, which is as large again.
+    const qint64 glossaryBytes = QFileInfo(path).size();
+    const qint64 roomForPage = QStorageInfo(folder.path()).bytesAvailable();
+    if (roomForPage < glossaryBytes + SpareBytes)
+        GTEST_SKIP() << "the page needs about " << (glossaryBytes >> 20) << " MB, and only "
+                     << (roomForPage >> 20) << " MB are left";
     const CliRun publish =
         runCliProgram({"publish", "--db", path, "--out", "large.htm"}, folder.path());
+    // A full disk is reported as it should be; but when others filled it
+    // while the page was written, it says nothing of the page itself.
+    if (publish.exitCode == ExitFailure && publish.err.contains(u"No space left on device"))
+        GTEST_SKIP() << "the disk filled while the page was written (" << (roomForPage >> 20)
+                     << " MB were free before): " << publish.err.toStdString();
     EXPECT_EQ(publish.exitCode, ExitSuccess) << publish.err.toStdString();
     checkPage(folder.file("large.htm"));
     QFile::remove(folder.file("large.htm"));
