@@ -228,7 +228,8 @@ void OpenKeyPicker(benchmark::State& state)
     frmTPNote& window = *started.window;
     for (auto _ : state) {
         auto picker = std::make_unique<frmSearch>(
-            *started.app, [&window](const QString& key) { window.showPickedRecord(key); }, &window);
+            *started.app, [&window](const QString& key) { window.showPickedRecord(key); },
+            [&window] { return window.mayLeaveShownRecord(); }, &window);
         picker->show();
         picker->Form_Activate();
         QApplication::processEvents();

@@ -235,6 +235,8 @@ void frmTPNote::createControls()
         previous = widget;
         widget->installEventFilter(this);
     }
+    // Other notes shares its access key with the O button (see eventFilter).
+    lblLog->installEventFilter(this);
 }
 
 void frmTPNote::createMenus()
@@ -446,6 +448,9 @@ bool frmTPNote::confirmExit()
 {
     if (app_.messages().question(QStringLiteral("Do you really want to exit?")) != Answer::Yes)
         return false;
+    // What is typed and not saved is settled before the program ends.
+    if (!commands_.settleChanges())
+        return false;
     // The program ends whether or not the file could be written.
     saveSettings();
     return true;
@@ -497,6 +502,8 @@ void frmTPNote::closeEvent(QCloseEvent* event)
 
 void frmTPNote::mnuOpen_Click()
 {
+    if (!commands_.settleChanges())
+        return;
     app_.CurrentFile.clear();
     ReopenDB = true;
     try {
@@ -590,7 +597,8 @@ void frmTPNote::mnuFind_Click()
 {
     showOne(findWindow_, [this] {
         return new frmFind(
-            app_, [this](const QString& key) { showPickedRecord(key); }, this);
+            app_, [this](const QString& key) { showPickedRecord(key); },
+            [this] { return mayLeaveShownRecord(); }, this);
     });
     findWindow_->focusFindText();
 }
@@ -622,6 +630,9 @@ void frmTPNote::ImportDL()
 
 void frmTPNote::runImport(const std::function<ImportOutcome()>& import)
 {
+    // The import ends on its first record: what is typed is settled first.
+    if (!commands_.settleChanges())
+        return;
     frmMsg& message = messageWindow();
     message.setOKEnabled(false);
     message.setMessage(QStringLiteral("Please wait..."));
@@ -697,6 +708,11 @@ frmMsg& frmTPNote::messageWindow()
     return *messageWindow_;
 }
 
+bool frmTPNote::mayLeaveShownRecord()
+{
+    return commands_.settleChanges();
+}
+
 void frmTPNote::showPickedRecord(const QString& key)
 {
     txtSDesc->setText(key);
@@ -760,6 +776,18 @@ bool frmTPNote::eventFilter(QObject* watched, QEvent* event)
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
             txtEntryDate_LostFocus();
         return false;
+    }
+    if (event->type() == QEvent::Shortcut && static_cast<QShortcutEvent*>(event)->isAmbiguous() &&
+        (watched == cmdNext || watched == lblLog)) {
+        // Alt+O is the key of Other notes and of the O button. It goes to
+        // Other notes first, so that what is typed after it lands there and
+        // a blank never presses the button; pressed again it goes to the
+        // button, and so on in turn.
+        if (QApplication::focusWidget() == txtLog)
+            cmdNext->setFocus(Qt::ShortcutFocusReason);
+        else
+            txtLog->setFocus(Qt::ShortcutFocusReason);
+        return true;
     }
     if (event->type() == QEvent::Shortcut) {
         // A button's access key presses it at once. Qt's own press waits a

@@ -120,6 +120,10 @@ public:
     // OK button unloaded it. Work that reports while it runs shows it; the
     // window hides it after opening a glossary.
     frmMsg& messageWindow();
+    // Asked by a window before it moves the shared record set to another
+    // record: settles what is typed in the shown one (see
+    // RecordCommands::settleChanges). False keeps the record shown.
+    bool mayLeaveShownRecord();
     // Shows the record of `key` that another window made the shared record
     // set's current record, and starts editing it as after every move.
     void showPickedRecord(const QString& key);

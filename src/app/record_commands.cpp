@@ -37,6 +37,47 @@ void moveNextWrapping(RecordSet& set)
 
 RecordCommands::RecordCommands(Session& app, RecordWindow& window) : app_(app), window_(window) {}
 
+RecordCommands::Fields RecordCommands::fieldsNow() const
+{
+    Fields fields;
+    int i = 0;
+    for (RecordBox box : {RecordBox::SDesc, RecordBox::Note, RecordBox::Log, RecordBox::Cat,
+                          RecordBox::SubCat, RecordBox::EntryDate, RecordBox::ExpDate})
+        fields.texts[i++] = window_.boxText(box);
+    fields.pubFlag = window_.checkValue(RecordCheck::PubFlag);
+    fields.newFlag = window_.checkValue(RecordCheck::New);
+    return fields;
+}
+
+void RecordCommands::rememberShown()
+{
+    shown_ = fieldsNow();
+}
+
+bool RecordCommands::hasChanges() const
+{
+    return fieldsNow() != shown_;
+}
+
+bool RecordCommands::settleChanges()
+{
+    // With no glossary open there is nowhere to save what is typed.
+    if (!app_.NoteSet.isOpen() || !hasChanges())
+        return true;
+    switch (
+        app_.messages().questionWithCancel(QStringLiteral("Save the changes to this record?"))) {
+    case Answer::Yes:
+        return save();
+    case Answer::No:
+        // What follows replaces the fields; the stored record is shown until then.
+        cancel();
+        return true;
+    case Answer::Cancel:
+        break;
+    }
+    return false;
+}
+
 void RecordCommands::report(const DexilError& error)
 {
     Show_Error(app_.messages(), error, currentKey(app_.NoteSet));
@@ -51,11 +92,16 @@ void RecordCommands::Upd_RecCount()
 template <typename Move> void RecordCommands::navigate(Move move)
 {
     RecordSet& set = app_.NoteSet;
+    // On an empty or missing set a move changes nothing, so nothing is asked.
+    const bool anyRecord = set.isOpen() && set.recordCount() > 0;
+    if (anyRecord && !settleChanges())
+        return;
     try {
         if (move(set)) {
             Show_Record(set, window_, app_.messages());
             // The window now shows a stored record; an unsaved new one was dropped.
             AddingNew = false;
+            rememberShown();
         }
         set.startEdit();
     } catch (const DexilError& error) {
@@ -71,11 +117,12 @@ void RecordCommands::showFirstRecord()
     const bool any = set.isOpen() && set.recordCount() > 0;
     // Delete and Print need a record; an empty glossary has none to act on.
     window_.setDeleteAndPrintEnabled(any);
-    if (!any)
-        return;
-    set.moveFirst();
-    Show_Record(set, window_, app_.messages());
-    set.startEdit();
+    if (any) {
+        set.moveFirst();
+        Show_Record(set, window_, app_.messages());
+        set.startEdit();
+    }
+    rememberShown();
 }
 
 void RecordCommands::first()
@@ -116,11 +163,31 @@ void RecordCommands::previous()
 
 void RecordCommands::showCurrent()
 {
-    navigate([](RecordSet&) { return true; });
+    // The picking window has asked about changes already (settleChanges).
+    RecordSet& set = app_.NoteSet;
+    try {
+        Show_Record(set, window_, app_.messages());
+        AddingNew = false;
+        rememberShown();
+        set.startEdit();
+    } catch (const DexilError& error) {
+        if (!isNothingToShow(error.number()))
+            report(error);
+    }
+}
+
+void RecordCommands::writeNewDates()
+{
+    const QDate today = app_.clock().today();
+    const QDate expires = today.addDays(app_.settings.DefExpDays);
+    window_.writeDate(RecordBox::EntryDate, shortDate(today), QDateTime(today, QTime(0, 0)));
+    window_.writeDate(RecordBox::ExpDate, shortDate(expires), QDateTime(expires, QTime(0, 0)));
 }
 
 void RecordCommands::newRecord()
 {
+    if (!settleChanges())
+        return;
     AddingNew = true;
     try {
         app_.NoteSet.startNew();
@@ -128,11 +195,20 @@ void RecordCommands::newRecord()
         report(error);
     }
     Clear_Fields(window_);
-    const QDate today = app_.clock().today();
-    const QDate expires = today.addDays(app_.settings.DefExpDays);
-    window_.writeDate(RecordBox::EntryDate, shortDate(today), QDateTime(today, QTime(0, 0)));
-    window_.writeDate(RecordBox::ExpDate, shortDate(expires), QDateTime(expires, QTime(0, 0)));
+    writeNewDates();
+    rememberShown();
     window_.focusShortTerm();
+}
+
+bool RecordCommands::startsFirstRecord() const
+{
+    const RecordSet& set = app_.NoteSet;
+    try {
+        return set.isOpen() && !set.hasCurrentRecord() && set.recordCount() == 0 && hasChanges();
+    } catch (const DexilError&) {
+        // A set that cannot be counted takes no new record this way.
+        return false;
+    }
 }
 
 // The text a date box keeps for Save: its own when it holds a date other
@@ -152,7 +228,7 @@ QString RecordCommands::dateOrNow(RecordBox box, int daysAhead)
     return window_.boxText(box);
 }
 
-void RecordCommands::save()
+bool RecordCommands::save()
 {
     RecordSet& set = app_.NoteSet;
     const auto step = [this](const auto& action) {
@@ -163,7 +239,15 @@ void RecordCommands::save()
         }
     };
 
-    if (!AddingNew) {
+    if (!AddingNew && startsFirstRecord()) {
+        // The first record of an empty glossary, typed without New: it is
+        // stored as New would have, with New's dates in boxes left empty.
+        AddingNew = true;
+        step([&] { set.startNew(); });
+        if (window_.boxText(RecordBox::EntryDate).isEmpty() &&
+            window_.boxText(RecordBox::ExpDate).isEmpty())
+            writeNewDates();
+    } else if (!AddingNew) {
         try {
             set.startEdit();
         } catch (const DexilError& error) {
@@ -173,7 +257,7 @@ void RecordCommands::save()
             app_.messages().information(QStringLiteral("The record was not saved.\n") +
                                         errorReport(error, window_.boxText(RecordBox::SDesc)));
             window_.focusShortTerm();
-            return;
+            return false;
         }
     } else if (set.isOpen() && set.editMode() != RecordSet::EditMode::Adding)
         // Another window moved the set (a publishing run, say) while the new
@@ -186,20 +270,21 @@ void RecordCommands::save()
     window_.setBoxText(RecordBox::SDesc, term);
     step([&] { Store_Record(set, window_, app_.clock().today()); });
 
+    qint64 written = 0;
     try {
         // With no record pending the steps above have already said why.
         if (!set.isOpen() || set.editMode() == RecordSet::EditMode::None) {
             window_.focusShortTerm();
-            return;
+            return false;
         }
-        set.commit();
+        written = set.commit();
     } catch (const DexilError& error) {
         // A refused save is always told, duplicates included, and what the
         // user typed stays in the window to be corrected and saved again.
         app_.messages().information(QStringLiteral("The record was not saved.\n") +
                                     errorReport(error, currentKey(set)));
         window_.focusShortTerm();
-        return;
+        return false;
     }
 
     if (AddingNew) {
@@ -210,11 +295,18 @@ void RecordCommands::save()
         // where a fresh set would list it: a million keys are not read again.
         if (!app_.NoteSet.isOpen() || !app_.NoteSet.order().isNatural())
             step([&] { app_.NoteSet = app_.NoteTable.openRecordSet(); });
-        step([&] { app_.NoteSet.findFirst(u"ShortDesc", window_.boxText(RecordBox::SDesc)); });
+        // The record just stored is shown, by its row number: another record
+        // may share its term.
+        step([&] {
+            if (!app_.NoteSet.moveToBookmark(written))
+                app_.NoteSet.moveLast();
+        });
         AddingNew = false;
     }
     Show_Record(app_.NoteSet, window_, app_.messages());
+    rememberShown();
     window_.focusShortTerm();
+    return true;
 }
 
 void RecordCommands::dropNewRecord()
@@ -228,9 +320,11 @@ void RecordCommands::dropNewRecord()
         if (!set.hasCurrentRecord()) {
             // New on an empty glossary: there is nothing to go back to.
             Clear_Fields(window_);
+            rememberShown();
             return;
         }
         Show_Record(set, window_, app_.messages());
+        rememberShown();
         set.startEdit();
     } catch (const DexilError& error) {
         if (!isNothingToShow(error.number()))
@@ -256,6 +350,10 @@ void RecordCommands::cancel()
             report(error);
     }
     Show_Record(set, window_, app_.messages());
+    // An empty glossary's window is emptied: there is no stored record to show.
+    if (set.isOpen() && !set.hasCurrentRecord())
+        Clear_Fields(window_);
+    rememberShown();
 }
 
 bool RecordCommands::noRecordLeft(const DexilError& error)
@@ -284,12 +382,19 @@ void RecordCommands::deleteRecord()
     RecordSet& set = app_.NoteSet;
     try {
         set.deleteCurrent();
-    } catch (const DexilError&) {
+    } catch (const DexilError& error) {
+        // A deletion the file refused (locked, read-only, moved away) is told
+        // as a refused save is, and the window stays on the record.
+        if (!isNothingToShow(error.number())) {
+            app_.messages().information(QStringLiteral("The record was not deleted.\n") +
+                                        errorReport(error, currentKey(set)));
+            return;
+        }
         // Nothing to delete (no record or no open set): the steps below
         // still bring the window in line with the set.
     }
     Upd_RecCount();
-    previous();
+    stepBack();
     if (!set.isOpen())
         return;
     if (set.atEnd()) {
@@ -309,6 +414,21 @@ void RecordCommands::deleteRecord()
         }
     }
     Show_Record(set, window_, app_.messages());
+    rememberShown();
+}
+
+void RecordCommands::stepBack()
+{
+    RecordSet& set = app_.NoteSet;
+    try {
+        movePreviousWrapping(set);
+        Show_Record(set, window_, app_.messages());
+        AddingNew = false;
+        set.startEdit();
+    } catch (const DexilError& error) {
+        if (!isNothingToShow(error.number()))
+            report(error);
+    }
 }
 
 void RecordCommands::entryDateLostFocus()

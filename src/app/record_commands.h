@@ -3,6 +3,7 @@
 #include "records/record_view.h"
 
 #include <QString>
+#include <array>
 
 namespace dexil {
 
@@ -21,13 +22,16 @@ public:
 // with wrap-around, New, Save, Cancel, Delete, the record count and the
 // expiry date derived from the entry date. The window's handlers call these;
 // the record shown is always the set's current record, and it is being
-// edited after every move.
+// edited after every move. Nothing typed is dropped without a word: every
+// command that leaves the shown record asks first (see settleChanges).
 class RecordCommands {
 public:
     RecordCommands(Session& app, RecordWindow& window);
 
     void Upd_RecCount();
 
+    // The moves ask about unsaved changes first (settleChanges) and stay
+    // when the user calls the move off.
     void first();
     void previous();
     void next();
@@ -39,8 +43,18 @@ public:
     // Shows the set's current record, to which another window moved it.
     void showCurrent();
 
+    // Whether the shown record's fields differ from what the window last
+    // put there: a stored record edited, or a new record being typed.
+    bool hasChanges() const;
+    // Called before the window leaves the shown record (a move, a pick, New,
+    // Open, an import, Exit). With changes it asks "Save the changes to this
+    // record?": Yes saves them, No drops them, Cancel stays. True when the
+    // window may go on: nothing changed, the changes were saved, or dropped.
+    bool settleChanges();
+
     void newRecord();
-    void save();
+    // True when the record was stored; a refused save keeps what was typed.
+    bool save();
     void cancel();
     void deleteRecord();
     void entryDateLostFocus();
@@ -48,6 +62,17 @@ public:
     bool addingNew() const { return AddingNew; }
 
 private:
+    // The record fields as the user sees them, to tell a change.
+    struct Fields {
+        std::array<QString, 7> texts;
+        int pubFlag = Unchecked;
+        int newFlag = Unchecked;
+        bool operator==(const Fields&) const = default;
+    };
+    Fields fieldsNow() const;
+    // What the window has just put into the fields is what is shown unchanged.
+    void rememberShown();
+
     // Shows a failure through Show_Error, keyed by the current short term.
     void report(const DexilError& error);
     // Runs a navigation step; an empty or missing set makes it do nothing.
@@ -57,11 +82,21 @@ private:
     void dropNewRecord();
     // Delete's re-positioning: true when no record is left to show.
     bool noRecordLeft(const DexilError& error);
+    // Moves to the previous record, wrapping, without asking first.
+    void stepBack();
     QString dateOrNow(RecordBox box, int daysAhead);
+    // The dates New puts into an empty window.
+    void writeNewDates();
+    // Save in a glossary that has no record yet: what is typed into the
+    // empty window becomes a new record.
+    bool startsFirstRecord() const;
 
     Session& app_;
     RecordWindow& window_;
     bool AddingNew = false;
+    // The fields as the window last filled them; before the first fill, as
+    // the window builds them: empty, both boxes unchecked.
+    Fields shown_;
 };
 
 } // namespace dexil

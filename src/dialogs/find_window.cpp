@@ -18,8 +18,10 @@
 
 namespace dexil {
 
-frmFind::frmFind(Session& app, std::function<void(const QString& key)> showRecord, QWidget* parent)
-    : QDialog(parent), app_(app), showRecord_(std::move(showRecord))
+frmFind::frmFind(Session& app, std::function<void(const QString& key)> showRecord,
+                 std::function<bool()> mayLeaveShownRecord, QWidget* parent)
+    : QDialog(parent), app_(app), showRecord_(std::move(showRecord)),
+      mayLeaveShownRecord_(std::move(mayLeaveShownRecord))
 {
     setObjectName(QStringLiteral("frmFind"));
     setWindowTitle(QStringLiteral("Find"));
@@ -161,6 +163,8 @@ void frmFind::showRecordOf(const QModelIndex& row)
         return;
     const QString term = results_.term(row.row());
     const qint64 rowid = results_.rowid(row.row());
+    if (mayLeaveShownRecord_ && !mayLeaveShownRecord_())
+        return;
     RecordSet& set = app_.NoteSet;
     QString key;
     // The chosen record is the one the main window shows next.

@@ -30,8 +30,10 @@ class frmFind final : public QDialog {
 public:
     // `showRecord` is called with the chosen record's term once the shared
     // record set is on it: the main window shows that record and edits it.
+    // `mayLeaveShownRecord`, asked before the set moves, settles what is
+    // typed in the main window; false keeps the record shown.
     frmFind(Session& app, std::function<void(const QString& key)> showRecord,
-            QWidget* parent = nullptr);
+            std::function<bool()> mayLeaveShownRecord, QWidget* parent = nullptr);
     frmFind(const frmFind&) = delete;
     frmFind& operator=(const frmFind&) = delete;
     ~frmFind() override;
@@ -64,6 +66,7 @@ private:
 
     Session& app_;
     std::function<void(const QString&)> showRecord_;
+    std::function<bool()> mayLeaveShownRecord_;
     FindResults results_;
     // After the list model: it ends the worker before the model goes.
     FindSearch search_;

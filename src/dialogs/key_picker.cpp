@@ -17,9 +17,9 @@
 namespace dexil {
 
 frmSearch::frmSearch(Session& app, std::function<void(const QString& key)> showRecord,
-                     QWidget* parent)
+                     std::function<bool()> mayLeaveShownRecord, QWidget* parent)
     : QDialog(parent), app_(app), showRecord_(std::move(showRecord)),
-      frame_(*this, 1860, 2265, 5145, 3240)
+      mayLeaveShownRecord_(std::move(mayLeaveShownRecord)), frame_(*this, 1860, 2265, 5145, 3240)
 {
     setObjectName(QStringLiteral("frmSearch"));
     setWindowTitle(QStringLiteral("Search"));
@@ -74,6 +74,8 @@ void frmSearch::cmdOK_Click()
         std::sort(selected.begin(), selected.end());
         key = selected.front().data().toString();
     }
+    if (mayLeaveShownRecord_ && !mayLeaveShownRecord_())
+        return;
     RecordSet& set = app_.NoteSet;
     // The picked record is the one the main window shows next.
     const PickedRecord picked = moveToPickedRecord(set, [&key](RecordSet& records) {

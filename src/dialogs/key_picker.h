@@ -22,8 +22,10 @@ class frmSearch final : public QDialog {
 public:
     // `showRecord` is called with the chosen key once the shared record set
     // is on its record: the main window shows that record and edits it.
+    // `mayLeaveShownRecord`, asked before the set moves, settles what is
+    // typed in the main window; false keeps the record shown.
     frmSearch(Session& app, std::function<void(const QString& key)> showRecord,
-              QWidget* parent = nullptr);
+              std::function<bool()> mayLeaveShownRecord, QWidget* parent = nullptr);
     frmSearch(const frmSearch&) = delete;
     frmSearch& operator=(const frmSearch&) = delete;
     ~frmSearch() override;
@@ -43,6 +45,7 @@ private:
 
     Session& app_;
     std::function<void(const QString&)> showRecord_;
+    std::function<bool()> mayLeaveShownRecord_;
     TwipsFrame frame_;
 
     QLabel* Label1 = nullptr;

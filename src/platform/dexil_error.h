@@ -21,6 +21,7 @@ inline constexpr int Duplicate = 3022;       // a unique index refused the chang
 inline constexpr int FileNotFound = 3024;    // the database file does not exist
 inline constexpr int RolledBack = 3034;      // SQLite rolled the open transaction back
 inline constexpr int ReadOnly = 3051;        // the file or its folder cannot be written
+inline constexpr int FileMoved = 3044;       // the open file was deleted, renamed or replaced
 inline constexpr int TermTooLong = 3163;     // a short term longer than 50 characters
 inline constexpr int RecordDeleted = 3167;   // another program deleted the record
 inline constexpr int Locked = 3260;          // another program holds the file locked

@@ -4,7 +4,7 @@
 
 namespace dexil {
 
-enum class Answer { Yes, No };
+enum class Answer { Yes, No, Cancel };
 
 // Messages to the user. The window title is the implementation's business,
 // so callers pass only the text.
@@ -18,6 +18,11 @@ public:
     // Asks a yes/no question; No is the default button, so a stray Enter
     // never confirms anything.
     virtual Answer question(const QString& text) = 0;
+
+    // Asks a question that may also be called off: Yes, No or Cancel. Yes is
+    // the default button and Esc answers Cancel, so neither a stray Enter
+    // nor Esc loses what the question protects.
+    virtual Answer questionWithCancel(const QString& text) = 0;
 };
 
 } // namespace dexil

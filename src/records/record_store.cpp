@@ -270,11 +270,11 @@ struct RecordSet::Impl {
 
     void dropEdit() { mode = EditMode::None; }
 
-    // Writes a new record of the given fields; `utf8`, when given, holds
-    // the texts already in UTF-8.
-    void insertNew(const Values& values, const std::bitset<FieldCount>& written,
-                   const std::array<QByteArray, FieldCount>* utf8 = nullptr,
-                   const std::bitset<FieldCount>& asUtf8 = {})
+    // Writes a new record of the given fields and gives its row number;
+    // `utf8`, when given, holds the texts already in UTF-8.
+    qint64 insertNew(const Values& values, const std::bitset<FieldCount>& written,
+                     const std::array<QByteArray, FieldCount>* utf8 = nullptr,
+                     const std::bitset<FieldCount>& asUtf8 = {})
     {
         SqliteConnection& db = this->db();
         // An import stores the same fields record after record: its INSERT
@@ -318,7 +318,9 @@ struct RecordSet::Impl {
                                             "record, so it was not stored."),
                              SetSource);
         }
-        appendKey(db.lastInsertRowid());
+        const qint64 key = db.lastInsertRowid();
+        appendKey(key);
+        return key;
     }
 
     // Takes the keys of a run of records stored together, or reports the
@@ -1298,7 +1300,7 @@ void RecordSet::startEdit()
     d.mode = EditMode::Editing;
 }
 
-void RecordSet::commit()
+qint64 RecordSet::commit()
 {
     Impl& d = impl();
     SqliteConnection& db = d.db();
@@ -1311,9 +1313,11 @@ void RecordSet::commit()
         if (d.dirty.test(i))
             columns.push_back(i);
     }
+    qint64 written = 0;
     if (d.mode == EditMode::Adding) {
-        d.insertNew(d.buffer, d.dirty);
+        written = d.insertNew(d.buffer, d.dirty);
     } else {
+        written = d.keys[d.position];
         if (!columns.empty()) {
             const std::string& rowNumber = db.rowNumber();
             std::string assignments;
@@ -1340,6 +1344,7 @@ void RecordSet::commit()
         }
     }
     d.mode = EditMode::None;
+    return written;
 }
 
 void RecordSet::addNew(const NewRecord& record)

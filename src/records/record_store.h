@@ -231,13 +231,14 @@ public:
     bool addNewTogether(const NewRun& run);
     void startEdit();
     // Writes the pending new record (appended to the set; the position goes
-    // back to the record current before startNew) or the edited record.
+    // back to the record current before startNew) or the edited record, and
+    // gives the row number of the record written, to move to it by.
     // A write the table's rules drop or turn away is a DexilError, and the
     // record stays pending: a rule that ignores it (RuleViolated), one that
     // rolls back the open transaction (the cause's number, and
     // Database::inTransaction() false), a trigger that SQLite does not run
     // from a file (RuleNotRun).
-    void commit();
+    qint64 commit();
     // Drops a pending new record or edit; harmless when none is pending.
     void cancel();
     // Removes the current record; the set then has no current record until

@@ -71,6 +71,9 @@ int storeErrorNumber(int sqliteCode)
     case SQLITE_LOCKED:
         return ErrorNumber::Locked;
     case SQLITE_READONLY:
+        // SQLite refuses to write a file whose name no longer leads to it.
+        if (sqliteCode == SQLITE_READONLY_DBMOVED)
+            return ErrorNumber::FileMoved;
         return ErrorNumber::ReadOnly;
     case SQLITE_CONSTRAINT:
         if (sqliteCode == SQLITE_CONSTRAINT_UNIQUE || sqliteCode == SQLITE_CONSTRAINT_PRIMARYKEY)
@@ -266,6 +269,12 @@ void SqliteConnection::fail(int rc, const QString& source) const
         break;
     case ErrorNumber::ReadOnly:
         text = QStringLiteral("The glossary \"%1\" cannot be changed: it is read-only.").arg(file);
+        break;
+    case ErrorNumber::FileMoved:
+        text = QStringLiteral("The glossary \"%1\" was deleted, renamed or replaced by another "
+                              "program after Dexil opened it, so the change was not made. Open "
+                              "the glossary again with File > Open.")
+                   .arg(file);
         break;
     case ErrorNumber::Duplicate:
         text = QStringLiteral("The change would create a duplicate value in an index of the "

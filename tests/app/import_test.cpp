@@ -36,6 +36,8 @@ TEST_F(ImportTest, ImportsShowsTheWaitAndResultMessagesAndTheFirstRecordOfAFresh
     startWith({"alpha"});
     click("cmdLast");
     type("txtSDesc", "typed, not saved");
+    // Asked about the typed term, the user drops it.
+    messages.queueAnswer(Answer::No);
     files.queueResult(folder.write("list.htm", "<DL><DT>Term<DD>Its text\r\n</DL>\r\n"));
     QString waitText;
     bool okDuringWait = true;

@@ -191,14 +191,17 @@ TEST_F(NewAndSaveTest, MovingAwayFromAnUnsavedNewRecordLeavesTheShownRecordToEdi
     startWith({"a", "b"});
     click("cmdNew");
     type("txtSDesc", "fresh");
+    messages.queueAnswer(Answer::No);
     click("cmdNext");
     EXPECT_EQ(shownTerm(), "b");
     type("txtNote", "edited b");
     click("cmdUpdate");
     EXPECT_EQ(db("SELECT count(*) FROM TPNote"), "2");
     EXPECT_EQ(db("SELECT Note830 FROM TPNote WHERE ShortDesc = 'b'"), "edited b");
-    for (const auto& m : messages.messages())
-        EXPECT_TRUE(m.text.startsWith("Error: 13 ")) << "only b's empty dates are reported";
+    EXPECT_EQ(messageTexts().front(), "Save the changes to this record?");
+    for (std::size_t i = 1; i < messageTexts().size(); ++i)
+        EXPECT_TRUE(messageTexts()[i].startsWith("Error: 13 "))
+            << "only b's empty dates are reported";
 }
 
 TEST_F(NewAndSaveTest, ANewRecordIsSavedEvenWhenAnotherWindowMovedTheSet)
@@ -580,6 +583,7 @@ TEST_F(NewAndSaveTest, OpeningAGlossaryEndsANewRecordBeingTyped)
     startWith({"a"});
     click("cmdNew");
     type("txtSDesc", "typed");
+    messages.queueAnswer(Answer::No);
     glossary(QStringLiteral("other.mdb"), {"x", "y"});
     files.queueResult(folder.file("other.mdb"));
     window->findChild<QAction*>("mnuOpen")->trigger();

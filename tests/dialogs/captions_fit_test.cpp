@@ -172,7 +172,8 @@ TEST_P(CaptionsFitTest, EveryWindowHoldsItsCaptionsWhole)
     expectFits(openFromMenu<frmAbout>("mnuAbout"), "about box");
 
     auto* picker = new frmSearch(
-        app, [this](const QString& key) { window->showPickedRecord(key); }, window.get());
+        app, [this](const QString& key) { window->showPickedRecord(key); },
+        [this] { return window->mayLeaveShownRecord(); }, window.get());
     picker->setAttribute(Qt::WA_DeleteOnClose);
     picker->show();
     expectFits(picker, "key picker");

@@ -32,7 +32,8 @@ protected:
     frmSearch* open()
     {
         picker = new frmSearch(
-            app, [this](const QString& key) { window->showPickedRecord(key); }, window.get());
+            app, [this](const QString& key) { window->showPickedRecord(key); },
+            [this] { return window->mayLeaveShownRecord(); }, window.get());
         picker->setAttribute(Qt::WA_DeleteOnClose);
         picker->show();
         picker->activateWindow();

@@ -9,10 +9,12 @@
 namespace dexil::test {
 
 // Records every message shown and answers questions from a queue the test
-// fills; with the queue empty it answers No, the default button.
+// fills; with the queue empty a yes/no question is answered No, its default
+// button, and a question that may be called off is called off (Cancel), so
+// that a question a test did not expect changes nothing.
 class FakeMessageService final : public MessageService {
 public:
-    enum class Kind { Information, Question };
+    enum class Kind { Information, Question, QuestionWithCancel };
 
     struct Message {
         Kind kind;
@@ -27,20 +29,27 @@ public:
         messages_.push_back({Kind::Information, text});
     }
 
-    Answer question(const QString& text) override
+    Answer question(const QString& text) override { return ask(Kind::Question, text, Answer::No); }
+
+    Answer questionWithCancel(const QString& text) override
     {
-        messages_.push_back({Kind::Question, text});
-        if (answers_.empty())
-            return Answer::No;
-        const Answer answer = answers_.front();
-        answers_.pop_front();
-        return answer;
+        return ask(Kind::QuestionWithCancel, text, Answer::Cancel);
     }
 
     const std::vector<Message>& messages() const { return messages_; }
     std::size_t pendingAnswers() const { return answers_.size(); }
 
 private:
+    Answer ask(Kind kind, const QString& text, Answer unanswered)
+    {
+        messages_.push_back({kind, text});
+        if (answers_.empty())
+            return unanswered;
+        const Answer answer = answers_.front();
+        answers_.pop_front();
+        return answer;
+    }
+
     std::vector<Message> messages_;
     std::deque<Answer> answers_;
 };

@@ -109,4 +109,21 @@ Answer QtMessageService::question(const QString& text)
     return pressed == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }
 
+Answer QtMessageService::questionWithCancel(const QString& text)
+{
+    QWidget* window = owner();
+    const FocusReturn focusBack(window);
+    const QMessageBox::StandardButton pressed = QMessageBox::question(
+        window, title_ ? title_() : QString(), text,
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    switch (pressed) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
+    }
+}
+
 } // namespace dexil
