@@ -160,5 +160,45 @@ TEST_F(KeyboardWalkTest, LeavesExactlyTheRecordsTypedAndTheSettingsAsLeft)
     EXPECT_EQ(terms().toStdString(), "banana=Long and yellow.|cherry=Small, round and red.");
 }
 
+// Alt+O is the key of Other notes and of the O (next) button. Typed right
+// after Alt+O from a text box, a blank and a note land in Other notes; a
+// move with something typed asks before anything is dropped.
+TEST_F(KeyboardWalkTest, WhatIsTypedAfterAltOLandsInOtherNotesAndAMoveAsksFirst)
+{
+    useGlossary({{.shortDesc = QStringLiteral("apple"),
+                  .note830 = QStringLiteral("Round."),
+                  .pubFlag = 0,
+                  .newFlag = 0,
+                  .entryDate = QStringLiteral("2024-01-15 00:00:00"),
+                  .expireDate = QStringLiteral("2099-12-31 00:00:00")}},
+                QString());
+    const WindowId main = start();
+    ASSERT_FALSE(main.isEmpty()) << failure();
+    const auto stored = [this] {
+        return querySql(program.file(QStringLiteral("terms.mdb")),
+                        QStringLiteral("SELECT group_concat(ShortDesc || '=' || ifnull(Log, ''), "
+                                       "'|') FROM (SELECT * FROM TPNote ORDER BY rowid)"));
+    };
+
+    ASSERT_TRUE(keys({"alt+n"}));
+    ASSERT_TRUE(type("damson"));
+    ASSERT_TRUE(keys({"alt+o"}));
+    ASSERT_TRUE(type(" a plum"));
+    ASSERT_TRUE(keys({"Return"}));
+    ASSERT_TRUE(desktop.waitUntil([&] { return stored() == "apple=|damson= a plum"; }))
+        << stored().toStdString();
+
+    // An edit, then the O button reached with Alt+O twice and pressed with
+    // a blank: the question comes first, and Yes saves before the move.
+    ASSERT_TRUE(keys({"alt+o", "ctrl+a"}));
+    ASSERT_TRUE(type("a dark plum"));
+    ASSERT_TRUE(keys({"alt+r", "alt+o", "alt+o", "space"}));
+    ASSERT_TRUE(answerBox("alt+y")) << failure();
+    ASSERT_TRUE(desktop.waitUntil([&] { return stored() == "apple=|damson=a dark plum"; }))
+        << stored().toStdString();
+
+    ASSERT_TRUE(exitProgram(main)) << failure();
+}
+
 } // namespace
 } // namespace dexil::test
