@@ -235,7 +235,7 @@ const Claim claims[] = {
      "Alt+O",
      P::Main,
      nullptr,
-     {"focus:cmdNext", "focus:txtLog"}},
+     {"focus:txtLog", "focus:cmdNext"}},
     {"moving", "the last record", "Alt+L", P::Main, nullptr, {"click:cmdLast"}},
     {"moving", "press Save (Enter) first", "Enter", P::Main, "txtSubCat", {"click:cmdUpdate"}},
 
