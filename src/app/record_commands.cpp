@@ -91,11 +91,17 @@ void RecordCommands::Upd_RecCount()
 
 template <typename Move> void RecordCommands::navigate(Move move)
 {
-    RecordSet& set = app_.NoteSet;
+    const RecordSet& set = app_.NoteSet;
     // On an empty or missing set a move changes nothing, so nothing is asked.
     const bool anyRecord = set.isOpen() && set.recordCount() > 0;
     if (anyRecord && !settleChanges())
         return;
+    moveAndShow(move);
+}
+
+template <typename Move> void RecordCommands::moveAndShow(Move move)
+{
+    RecordSet& set = app_.NoteSet;
     try {
         if (move(set)) {
             Show_Record(set, window_, app_.messages());
@@ -164,16 +170,7 @@ void RecordCommands::previous()
 void RecordCommands::showCurrent()
 {
     // The picking window has asked about changes already (settleChanges).
-    RecordSet& set = app_.NoteSet;
-    try {
-        Show_Record(set, window_, app_.messages());
-        AddingNew = false;
-        rememberShown();
-        set.startEdit();
-    } catch (const DexilError& error) {
-        if (!isNothingToShow(error.number()))
-            report(error);
-    }
+    moveAndShow([](RecordSet&) { return true; });
 }
 
 void RecordCommands::writeNewDates()
@@ -394,7 +391,10 @@ void RecordCommands::deleteRecord()
         // still bring the window in line with the set.
     }
     Upd_RecCount();
-    stepBack();
+    moveAndShow([](RecordSet& records) {
+        movePreviousWrapping(records);
+        return true;
+    });
     if (!set.isOpen())
         return;
     if (set.atEnd()) {
@@ -415,20 +415,6 @@ void RecordCommands::deleteRecord()
     }
     Show_Record(set, window_, app_.messages());
     rememberShown();
-}
-
-void RecordCommands::stepBack()
-{
-    RecordSet& set = app_.NoteSet;
-    try {
-        movePreviousWrapping(set);
-        Show_Record(set, window_, app_.messages());
-        AddingNew = false;
-        set.startEdit();
-    } catch (const DexilError& error) {
-        if (!isNothingToShow(error.number()))
-            report(error);
-    }
 }
 
 void RecordCommands::entryDateLostFocus()

@@ -75,15 +75,17 @@ private:
 
     // Shows a failure through Show_Error, keyed by the current short term.
     void report(const DexilError& error);
-    // Runs a navigation step; an empty or missing set makes it do nothing.
+    // Runs a navigation step after settleChanges; an empty or missing set
+    // makes it do nothing.
     template <typename Move> void navigate(Move move);
+    // The step itself, without asking: the set moves, and the record it is
+    // on is shown and edited.
+    template <typename Move> void moveAndShow(Move move);
     // Drops a pending new record and shows the record that was current
     // before New (an empty window when there is none).
     void dropNewRecord();
     // Delete's re-positioning: true when no record is left to show.
     bool noRecordLeft(const DexilError& error);
-    // Moves to the previous record, wrapping, without asking first.
-    void stepBack();
     QString dateOrNow(RecordBox box, int daysAhead);
     // The dates New puts into an empty window.
     void writeNewDates();
