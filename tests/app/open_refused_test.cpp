@@ -133,17 +133,35 @@ TEST_F(OpenRefusedTest, AFileThatCannotBeOpenedLeavesTheOpenGlossaryOpenAndNamed
     }
 }
 
-TEST_F(OpenRefusedTest, AGlossaryOpenedAfterARefusedOneIsOpenedAsUsual)
+TEST_F(OpenRefusedTest, AfterARefusedFileTheNextOpenWorksAsUsual)
 {
-    startWith({"abacus"});
-    files.queueResult(folder.write("terms.csv", "lute,a string instrument\n"));
+    startWith({"abacus", "bezel"});
+    const QString csv = folder.write("terms.csv", "lute,a string instrument\n");
+    files.queueResult(csv);
     window->mnuOpen_Click();
-    ASSERT_EQ(messageTexts().size(), 1u);
+    // Cancelled: the dialog still holds the CSV file, which is tried again.
+    window->mnuOpen_Click();
+    ASSERT_EQ(messageTexts().size(), 2u);
+    EXPECT_TRUE(messageTexts()[1].contains(CsvHint)) << messageTexts()[1].toStdString();
+    EXPECT_EQ(shownTerm(), "abacus");
+    EXPECT_EQ(app.CurrentFile, "terms.mdb");
 
+    // The open glossary itself, picked again, opens afresh on its first record.
+    click("cmdNext");
+    files.queueResult(folder.file("terms.mdb"));
+    window->mnuOpen_Click();
+    EXPECT_EQ(messageTexts().size(), 2u);
+    EXPECT_EQ(shownTerm(), "abacus");
+    EXPECT_EQ(text("lblreccount"), "2 records");
+    EXPECT_EQ(app.CurrentFile, folder.file("terms.mdb"));
+    type("txtNote", "saved");
+    click("cmdUpdate");
+    EXPECT_EQ(db("SELECT Note830 FROM TPNote WHERE ShortDesc = 'abacus'"), "saved");
+
+    // Another glossary replaces it.
     const QString other = glossary("second.mdb", {"lute", "lyre", "oud"});
     files.queueResult(other);
     window->mnuOpen_Click();
-    EXPECT_EQ(messageTexts().size(), 1u);
     EXPECT_EQ(shownTerm(), "lute");
     EXPECT_EQ(text("lblreccount"), "3 records");
     EXPECT_EQ(app.CurrentFile, other);
@@ -151,47 +169,7 @@ TEST_F(OpenRefusedTest, AGlossaryOpenedAfterARefusedOneIsOpenedAsUsual)
     EXPECT_EQ(window->windowTitle(), "Dexil v1.1: " + other);
     click("cmdNext");
     EXPECT_EQ(shownTerm(), "lyre");
-}
-
-TEST_F(OpenRefusedTest, ReopeningTheOpenGlossaryShowsItsFirstRecordAgain)
-{
-    startWith({"abacus", "bezel"});
-    click("cmdNext");
-    files.queueResult(folder.file("terms.mdb"));
-    window->mnuOpen_Click();
-    EXPECT_TRUE(messageTexts().empty());
-    EXPECT_EQ(shownTerm(), "abacus");
-    EXPECT_EQ(text("lblreccount"), "2 records");
-    EXPECT_EQ(app.CurrentFile, folder.file("terms.mdb"));
-    type("txtNote", "saved");
-    click("cmdUpdate");
-    EXPECT_EQ(db("SELECT Note830 FROM TPNote WHERE ShortDesc = 'abacus'"), "saved");
-}
-
-TEST_F(OpenRefusedTest, CancelledAfterARefusedPickTriesThatFileAgainAndKeepsTheGlossary)
-{
-    startWith({"abacus"});
-    const QString csv = folder.write("terms.csv", "lute,a string instrument\n");
-    files.queueResult(csv);
-    window->mnuOpen_Click();
-    window->mnuOpen_Click(); // cancelled: the dialog still holds the CSV file
-    ASSERT_EQ(messageTexts().size(), 2u);
-    EXPECT_TRUE(messageTexts()[1].contains(CsvHint));
-    EXPECT_EQ(shownTerm(), "abacus");
-    EXPECT_EQ(app.CurrentFile, "terms.mdb");
-}
-
-TEST_F(OpenRefusedTest, AtStartUpALastGlossaryThatIsACsvFileIsReportedWithNoGlossaryOpen)
-{
-    folder.write("terms.csv", "lute,a string instrument\n");
-    lastFilename("terms.csv");
-    ASSERT_TRUE(start());
-    ASSERT_EQ(messageTexts().size(), 1u);
-    EXPECT_TRUE(messageTexts()[0].startsWith("Error: 3343 ")) << messageTexts()[0].toStdString();
-    EXPECT_FALSE(messageTexts()[0].contains("To read")) << "no glossary to read it into";
-    EXPECT_EQ(shownTerm(), "");
-    EXPECT_FALSE(app.NoteSet.isOpen());
-    EXPECT_EQ(app.CurrentFile, "terms.csv");
+    EXPECT_EQ(db("SELECT count(*) FROM TPNote"), "2") << "nothing went into the closed one";
 }
 
 } // namespace

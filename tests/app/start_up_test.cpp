@@ -169,6 +169,11 @@ TEST_F(StartElsewhereTest, TheTemplateCanStillBeOpenedOnPurpose)
         {"picked with File > Open", "[Misc]\nLastFilename=terms.mdb\n", "", tpl, tpl},
     };
     glossary("terms.mdb", {"abacus"});
+    // The user's own glossary is there from a first start.
+    ASSERT_TRUE(start());
+    ASSERT_EQ(app.CurrentFile, "glossary.mdb");
+    window.reset();
+    const QByteArray first = TempFolder::read(folder.file("glossary.mdb"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(folder.file("dexil.ini"));
@@ -184,7 +189,7 @@ TEST_F(StartElsewhereTest, TheTemplateCanStillBeOpenedOnPurpose)
         EXPECT_EQ(app.DBBaseName, "dx-tpl");
         EXPECT_EQ(text("lblreccount"), "0 records");
         EXPECT_TRUE(messages.messages().empty());
-        EXPECT_FALSE(QFile::exists(folder.file("glossary.mdb"))) << "no first glossary is made";
+        EXPECT_EQ(TempFolder::read(folder.file("glossary.mdb")), first);
 
         exitAnsweringYes();
         EXPECT_EQ(lastFilenameSaved(), c.opened);
