@@ -13,9 +13,11 @@
 #include "import/definition_import.h"
 #include "platform/clock.h"
 #include "platform/file_dialog.h"
+#include "platform/file_kind.h"
 #include "platform/help_service.h"
 #include "platform/message_service.h"
 #include "platform/program_files.h"
+#include "platform/shown_path.h"
 #include "platform/widgets/character_limit.h"
 #include "platform/widgets/designed_controls.h"
 #include "print/print_job.h"
@@ -23,6 +25,7 @@
 #include "print/reports_window.h"
 #include "publish/publish_dialog.h"
 #include "records/dates.h"
+#include "records/new_glossary.h"
 #include "records/record_model.h"
 #include "records/record_transfer.h"
 #include "records/shown_record.h"
@@ -40,6 +43,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -366,7 +370,7 @@ bool frmTPNote::Form_Load(const QString& startFile)
             QStringLiteral("The settings were not read; the defaults are used.\n") +
             unread->text());
     ReopenDB = false;
-    app_.CurrentFile = startFile.isEmpty() ? app_.settings.LastFilename : startFile;
+    app_.CurrentFile = startFile.isEmpty() ? lastGlossary() : startFile;
     step(&frmTPNote::Open_DB);
     if (app_.CurrentFile.isEmpty())
         return false;
@@ -386,44 +390,110 @@ void frmTPNote::Form_Activate()
     QDir::setCurrent(app_.programFolder());
 }
 
+QString frmTPNote::lastGlossary()
+{
+    // A LastFilename the settings hold, the template's name included, was
+    // written by an Exit and is the user's; only a file without one (or no
+    // file) is a first start.
+    if (namesLastGlossary(settingsFile()))
+        return app_.settings.LastFilename;
+    // The template stays as it is for new glossaries: the first records go
+    // into a glossary of their own, made once and then found again.
+    const QString first = QString::fromLatin1(FirstGlossary);
+    try {
+        firstGlossary(QDir(app_.programFolder()));
+        return first;
+    } catch (const DexilError& error) {
+        app_.messages().information(
+            QStringLiteral("Dexil could not make the glossary \"%1\" to start with.\n%2\n"
+                           "Choose a glossary to open.")
+                .arg(shownPath(app_.inProgramFolder(first)), error.text()));
+        return QString();
+    }
+}
+
+DexilError frmTPNote::notOpened(const DexilError& error, const QString& path) const
+{
+    // A file that one of the imports reads was most likely meant to be
+    // read into the open glossary.
+    if (!app_.CurrentDB.isOpen())
+        return error;
+    QString what;
+    const QAction* import = nullptr;
+    switch (textKind(path)) {
+    case TextKind::Csv:
+        what = QStringLiteral("a CSV file");
+        import = mnuImportCSV;
+        break;
+    case TextKind::WebPage:
+        what = QStringLiteral("a web page");
+        import = mnuImportWeb;
+        break;
+    case TextKind::Other:
+        return error;
+    }
+    const auto plain = [](QString caption) { return caption.remove(u'&'); };
+    const QString file = plain(findChild<QMenu*>(QStringLiteral("mnuFile"))->title());
+    return DexilError(error.number(),
+                      error.text() + QStringLiteral("\nTo read %1 into this glossary, use %2 > %3")
+                                         .arg(what, file, plain(import->text())),
+                      error.source());
+}
+
 void frmTPNote::Open_DB()
 {
-    // A name without a folder (the template, the default) is one of the
-    // program folder, not of the folder the program was started in.
-    const bool ask =
-        app_.CurrentFile.isEmpty() || !QFileInfo::exists(app_.inProgramFolder(app_.CurrentFile));
+    // The file to open and its base name. What the window shows and names,
+    // and the glossary it has open, change only once that file is open: one
+    // that cannot be opened leaves them all as they were.
+    QString file = app_.CurrentFile;
+    QString baseName = app_.DBBaseName;
+    bool picked = false;
+    // A name without a folder (a glossary of the program folder) is one of
+    // the program folder, not of the folder the program was started in.
+    const bool ask = file.isEmpty() || !QFileInfo::exists(app_.inProgramFolder(file));
     if (ask) {
         CMDialog1_.Filter = QString::fromLatin1(OpenFilter);
-        const QString picked =
+        const QString chosen =
             app_.fileDialog().getOpenFileName(QStringLiteral("Open"), CMDialog1_.Filter, QString());
-        if (!picked.isEmpty()) {
-            CMDialog1_.FileName = QFileInfo(picked).absoluteFilePath();
-            CMDialog1_.FileTitle = QFileInfo(picked).fileName();
+        if (!chosen.isEmpty()) {
+            CMDialog1_.FileName = QFileInfo(chosen).absoluteFilePath();
+            CMDialog1_.FileTitle = QFileInfo(chosen).fileName();
         }
         if (!CMDialog1_.FileName.isEmpty()) {
-            if (ReopenDB) {
-                Close_DB(app_.NoteSet, app_.NoteTable, app_.CurrentDB);
-                ReopenDB = false;
-                // The closed glossary's record must not stay on screen to be edited.
-                Clear_Fields(*this);
-            }
-            app_.DBBaseName = Base_Name(CMDialog1_.FileTitle);
-            app_.CurrentFile = CMDialog1_.FileName;
-            setWindowTitle(app_.AppTitle + QStringLiteral(": ") + app_.CurrentFile);
+            picked = true;
+            baseName = Base_Name(CMDialog1_.FileTitle);
+            file = CMDialog1_.FileName;
         }
     } else {
         // The file is named without the blanks around it from here on.
-        app_.CurrentFile = app_.CurrentFile.trimmed();
-        app_.DBBaseName = Base_Name(app_.CurrentFile);
+        file = file.trimmed();
+        baseName = Base_Name(file);
     }
-    if (app_.CurrentFile.isEmpty())
+    if (file.isEmpty())
         return;
 
-    // All three are opened before any replaces what is open, so a file that
-    // fails to open leaves no half-opened glossary behind.
-    Database database = Database::open(app_.inProgramFolder(app_.CurrentFile));
-    Table table = database.openTable(QStringLiteral("TPNote"));
-    RecordSet set = database.openRecordSet(QStringLiteral("TPNote"));
+    // All three are opened before any replaces what is open.
+    const QString path = app_.inProgramFolder(file);
+    Database database;
+    Table table;
+    RecordSet set;
+    try {
+        database = Database::open(path);
+        table = database.openTable(QStringLiteral("TPNote"));
+        set = database.openRecordSet(QStringLiteral("TPNote"));
+    } catch (const DexilError& error) {
+        throw notOpened(error, path);
+    }
+    if (ReopenDB) {
+        Close_DB(app_.NoteSet, app_.NoteTable, app_.CurrentDB);
+        ReopenDB = false;
+        // The closed glossary's record must not stay on screen to be edited.
+        Clear_Fields(*this);
+    }
+    app_.DBBaseName = baseName;
+    app_.CurrentFile = file;
+    if (picked)
+        setWindowTitle(app_.AppTitle + QStringLiteral(": ") + app_.CurrentFile);
     app_.CurrentDB = std::move(database);
     app_.NoteTable = std::move(table);
     app_.NoteSet = std::move(set);
@@ -504,11 +574,14 @@ void frmTPNote::mnuOpen_Click()
 {
     if (!commands_.settleChanges())
         return;
+    // A file that cannot be opened leaves the open glossary the last one.
+    const QString lastFile = app_.CurrentFile;
     app_.CurrentFile.clear();
     ReopenDB = true;
     try {
         Open_DB();
     } catch (const DexilError& error) {
+        app_.CurrentFile = lastFile;
         report(error);
     }
     Upd_RecCount();

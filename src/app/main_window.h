@@ -58,7 +58,9 @@ public:
 
     // Start-up: settings, the database, the count, the layout. `startFile`,
     // the glossary named on the command line, is opened instead of the last
-    // one, as File > Open would open it. False when no database was named or
+    // one, as File > Open would open it. On a first start (the settings name
+    // no last glossary) "glossary.mdb" of the program folder is opened, made
+    // from the template when missing. False when no database was named or
     // picked: the program then ends at once.
     bool Form_Load(const QString& startFile = QString());
     void Form_Activate();
@@ -166,6 +168,11 @@ private:
     void createMenus();
     void connectHandlers();
     void Open_DB();
+    // The glossary a start without a file named opens (see Form_Load).
+    QString lastGlossary();
+    // The failure to open `path`, told with the import that reads such a
+    // file when it is a CSV file or a web page and a glossary is open.
+    DexilError notOpened(const DexilError& error, const QString& path) const;
     // Asks "Do you really want to exit?"; on Yes saves the settings.
     bool confirmExit();
     // Writes the settings file; a file that cannot be written is reported.

@@ -2,6 +2,7 @@
 
 #include <QByteArrayView>
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -96,6 +97,59 @@ bool isSqliteDatabase(const QString& path)
         got += n;
     }
     return QByteArrayView(header, sizeof header) == SqliteHeader;
+}
+
+namespace {
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
+}
+
+// Whether the start of a file is the start of an HTML document: after a
+// byte-order mark and blanks, a DOCTYPE naming HTML or an <html> tag.
+bool beginsAsWebPage(QByteArrayView start)
+{
+    if (start.startsWith(QByteArrayView("\xEF\xBB\xBF")))
+        start = start.sliced(3);
+    while (!start.isEmpty() && isBlank(start.front()))
+        start = start.sliced(1);
+    const QByteArray lower =
+        start.first(std::min<qsizetype>(start.size(), 16)).toByteArray().toLower();
+    if (lower.startsWith("<!doctype html"))
+        return true;
+    if (!lower.startsWith("<html"))
+        return false;
+    // "<html>", "<html lang=...>", not "<htmlfoo>".
+    return lower.size() == 5 || isBlank(lower.at(5)) || lower.at(5) == '>';
+}
+
+} // namespace
+
+TextKind textKind(const QString& path)
+{
+    if (fileKind(path) != FileKind::Regular)
+        return TextKind::Other;
+    const qsizetype dot = path.lastIndexOf(u'.');
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const QString extension = dot > slash ? path.mid(dot + 1).toLower() : QString();
+    if (extension == u"csv")
+        return TextKind::Csv;
+    if (extension == u"htm" || extension == u"html" || extension == u"xhtml")
+        return TextKind::WebPage;
+    InputFile file;
+    if (!file.open(path))
+        return TextKind::Other;
+    // Enough for a byte-order mark, some blank lines and the first tag.
+    char start[512];
+    qint64 got = 0;
+    while (got < qint64(sizeof start)) {
+        const qint64 n = file.read(start + got, qint64(sizeof start) - got);
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    return beginsAsWebPage(QByteArrayView(start, got)) ? TextKind::WebPage : TextKind::Other;
 }
 
 std::optional<QString> outputTargetProblem(const QString& path, OutputTarget target)

@@ -29,6 +29,19 @@ QString notRegularReason(FileKind kind);
 // SQLite database begins with, "SQLite format 3" and a zero byte.
 bool isSqliteDatabase(const QString& path);
 
+// What a regular file that is not a glossary holds, as far as one of the
+// imports could read it.
+enum class TextKind {
+    Other,
+    Csv,     // named *.csv
+    WebPage, // named *.htm, *.html or *.xhtml, or beginning with <!DOCTYPE html> or <html
+};
+
+// The kind of text `path` holds, told by its name's extension and, for a web
+// page named otherwise, by its first tag. Other for anything but a regular
+// file, which is never read.
+TextKind textKind(const QString& path);
+
 // What an output written beside its target and renamed onto it may replace.
 enum class OutputTarget {
     TextFile, // a page or a print file: never a database

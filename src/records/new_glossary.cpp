@@ -5,6 +5,7 @@
 #include "platform/shown_path.h"
 #include "platform/text_cut.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -140,6 +141,22 @@ QString createGlossary(const QDir& templateFolder, const QDir& folder, const QSt
         }
     }
     return database;
+}
+
+QString firstGlossary(const QDir& folder, int busyTimeoutMs)
+{
+    const QString path = folder.absoluteFilePath(QString::fromLatin1(FirstGlossary));
+    if (QFileInfo::exists(path))
+        return path;
+    try {
+        return createGlossary(folder, QFileInfo(path).completeBaseName(), QString(),
+                              ExistingTarget::Refuse, busyTimeoutMs);
+    } catch (const DexilError& error) {
+        // Another instance that made it meanwhile made the same copy.
+        if (error.number() == ErrorNumber::FileExists && QFileInfo::exists(path))
+            return path;
+        throw;
+    }
 }
 
 } // namespace dexil

@@ -39,4 +39,15 @@ QString createGlossary(const QDir& templateFolder, const QDir& folder, const QSt
                        const QString& openDatabase, ExistingTarget existing,
                        int busyTimeoutMs = Database::DefaultBusyTimeoutMs);
 
+// The glossary a first start opens, in the program folder beside the
+// template, so that the template stays empty for the glossaries made later.
+inline constexpr const char* FirstGlossary = "glossary.mdb";
+
+// The first glossary in `folder`: an existing one is returned as it is and
+// never replaced; a missing one is made from the template there as
+// createGlossary makes a new one. Returns its path. Throws what
+// createGlossary throws (FileNotFound without a template, and the failures
+// of the copy, which then leaves nothing behind).
+QString firstGlossary(const QDir& folder, int busyTimeoutMs = Database::DefaultBusyTimeoutMs);
+
 } // namespace dexil

@@ -51,7 +51,7 @@ public:
     Database CurrentDB;
     Table NoteTable;
     RecordSet NoteSet;
-    // The open glossary as named (the settings' default is "dx-tpl.mdb"); a
+    // The open glossary as named ("glossary.mdb" after a first start); a
     // relative name is one of the program folder: see inProgramFolder.
     QString CurrentFile;
     Settings settings;

@@ -48,7 +48,8 @@ struct Settings {
     // is kept as it is and publishes the designed page.
     QString PageStyle = QStringLiteral("designed");
     // The glossary to open at start-up, held whole: a path of any length is
-    // opened again at the next start.
+    // opened again at the next start. A file without the key means a first
+    // start (see namesLastGlossary): the default is then not opened.
     QString LastFilename = QString::fromLatin1(TemplateDatabase);
 
     bool operator==(const Settings&) const = default;

@@ -189,6 +189,13 @@ std::optional<DexilError> Load_Settings(Settings& settings, WindowGeometry& main
     return read.failure;
 }
 
+bool namesLastGlossary(const QString& iniFile)
+{
+    const IniRead read = IniDocument::load(iniFile);
+    return !read.failure &&
+           read.document.value(QStringLiteral("Misc"), QStringLiteral("LastFilename")).has_value();
+}
+
 SettingsSave Save_Settings(const Settings& settings, const WindowGeometry& mainWindow,
                            const QString& currentFile, const QString& iniFile)
 {

@@ -23,6 +23,11 @@ namespace dexil {
 std::optional<DexilError> Load_Settings(Settings& settings, WindowGeometry& mainWindow,
                                         const QString& iniFile);
 
+// Whether the settings file names a last glossary at all: it holds the key
+// LastFilename, empty or not. No file, one that cannot be read, or one
+// without the key means a first start, whatever the default of the field.
+bool namesLastGlossary(const QString& iniFile);
+
 // Removes the temporaries a settings save leaves when it is killed before
 // it renames its new file into place: regular files beside `iniFile` named
 // like it with a dot and six letters after it ("dexil.ini.AbCdEf"). Links,

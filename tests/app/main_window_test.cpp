@@ -15,18 +15,18 @@ const QString Emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
 
 using StartUpTest = MainWindowTest;
 
-TEST_F(StartUpTest, WithoutASettingsFileTheTemplateOpensDirectlyAtTheDefaultPlace)
+TEST_F(StartUpTest, WithoutASettingsFileAGlossaryMadeFromTheTemplateOpensAtTheDefaultPlace)
 {
     ASSERT_TRUE(QFile::copy(QStringLiteral(DEXIL_TEMPLATE_FILE), folder.file("dx-tpl.mdb")));
     ASSERT_TRUE(start());
-    EXPECT_TRUE(files.calls().empty()) << "an existing last file is reopened without asking";
+    EXPECT_TRUE(files.calls().empty()) << "the first glossary is opened without asking";
     EXPECT_EQ(window->left(), 800);
     EXPECT_EQ(window->top(), 800);
     EXPECT_EQ(window->width(), 10000);
     EXPECT_EQ(window->height(), 7000);
-    EXPECT_EQ(app.CurrentFile, "dx-tpl.mdb");
-    EXPECT_EQ(app.DBBaseName, "dx-tpl");
-    EXPECT_EQ(window->windowTitle(), "Dexil v1.1: dx-tpl.mdb");
+    EXPECT_EQ(app.CurrentFile, "glossary.mdb");
+    EXPECT_EQ(app.DBBaseName, "glossary");
+    EXPECT_EQ(window->windowTitle(), "Dexil v1.1: glossary.mdb");
     EXPECT_EQ(text("lblreccount"), "0 records");
     EXPECT_EQ(text("lblDate"), "12/22/26");
     EXPECT_EQ(app.TodayDate, "12/22/26");

@@ -158,7 +158,9 @@ TEST_F(CreateDialogTest, TheCloseBoxCreatesNothing)
 TEST_F(CreateDialogTest, WithTheTemplateItselfOpenTheCopyHoldsTheRecordsAddedToIt)
 {
     glossary("dx-tpl.mdb", {});
-    ASSERT_TRUE(start()) << "without settings the template itself is opened";
+    // Opened on purpose: the last glossary the settings name.
+    lastFilename("dx-tpl.mdb");
+    ASSERT_TRUE(start());
     ASSERT_EQ(app.CurrentFile, "dx-tpl.mdb");
     click("cmdNew");
     type("txtSDesc", "added");

@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace dexil;
@@ -161,6 +163,66 @@ TEST_F(CreateGlossaryTest, NeitherTheOpenDatabaseNorTheTemplateIsEverReplaced)
     EXPECT_EQ(refusal("dx-tpl", ExistingTarget::Replace), ErrorNumber::FileInUse);
     EXPECT_TRUE(lastError.contains("template itself")) << lastError.toStdString();
     EXPECT_EQ(TempFolder::read(templateFile), templateBytes);
+}
+
+TEST_F(CreateGlossaryTest, TheFirstGlossaryIsMadeOnceFromTheTemplateAndThenFoundAgain)
+{
+    const QByteArray templateBytes = TempFolder::read(templateFile);
+    EXPECT_EQ(firstGlossary(QDir(folder.path())), folder.file("glossary.mdb"));
+    EXPECT_EQ(TempFolder::read(folder.file("glossary.mdb")), templateBytes);
+    EXPECT_EQ(files(), (QStringList{"dx-tpl.mdb", "glossary.mdb"}));
+
+    // Once it holds records of its own it is returned as it is.
+    makeGlossary(folder.file("other.mdb"), {"mine"});
+    ASSERT_TRUE(QFile::remove(folder.file("glossary.mdb")));
+    ASSERT_TRUE(QFile::copy(folder.file("other.mdb"), folder.file("glossary.mdb")));
+    const QByteArray mine = TempFolder::read(folder.file("glossary.mdb"));
+    QFile::remove(templateFile);
+    EXPECT_EQ(firstGlossary(QDir(folder.path())), folder.file("glossary.mdb"))
+        << "no template is needed for a glossary that exists";
+    EXPECT_EQ(TempFolder::read(folder.file("glossary.mdb")), mine);
+}
+
+TEST(FirstGlossary, OneThatCannotBeMadeIsToldAndLeavesNothingBehind)
+{
+    const struct {
+        const char* name;
+        std::function<void(const TempFolder&)> prepare;
+        int number;
+    } cases[] = {
+        {"no template", [](const TempFolder& f) { QFile::remove(f.file("dx-tpl.mdb")); },
+         ErrorNumber::FileNotFound},
+        {"a lock file of its name in the way",
+         [](const TempFolder& f) {
+             f.write("dx-tpl.ldb", "lock");
+             f.write("glossary.ldb", "theirs");
+         },
+         ErrorNumber::FileExists},
+        {"a link to nothing of its name",
+         [](const TempFolder& f) {
+             ASSERT_TRUE(QFile::link(f.file("gone/x.mdb"), f.file("glossary.mdb")));
+         },
+         ErrorNumber::FileInUse},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        makeGlossary(folder.file("dx-tpl.mdb"), {"sample"});
+        c.prepare(folder);
+        const auto listing = [&] {
+            return QDir(folder.path())
+                .entryList(QDir::System | QDir::Files | QDir::Hidden, QDir::Name);
+        };
+        const QStringList before = listing();
+        try {
+            firstGlossary(QDir(folder.path()));
+            ADD_FAILURE() << "no error";
+        } catch (const DexilError& error) {
+            EXPECT_EQ(error.number(), c.number) << error.text().toStdString();
+        }
+        EXPECT_EQ(listing(), before);
+        EXPECT_FALSE(QFileInfo(folder.file("glossary.mdb")).isFile());
+    }
 }
 
 } // namespace

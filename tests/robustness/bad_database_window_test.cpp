@@ -20,7 +20,7 @@ protected:
     }
 
     // The one message of the failed open says what is wrong with which file.
-    void expectTheFaultReported(const QString& path)
+    void expectTheFaultTold(const QString& path)
     {
         const BadDatabase& bad = GetParam();
         ASSERT_EQ(messageTexts().size(), 1u);
@@ -29,6 +29,11 @@ protected:
             << message.toStdString();
         EXPECT_TRUE(message.contains(QLatin1String(bad.textPart))) << message.toStdString();
         EXPECT_TRUE(message.contains(QFileInfo(path).fileName())) << message.toStdString();
+    }
+    // At start-up the window then opens with no record.
+    void expectTheFaultReported(const QString& path)
+    {
+        expectTheFaultTold(path);
         EXPECT_EQ(text("lblreccount"), "0 records");
         EXPECT_EQ(shownTerm(), "");
         EXPECT_FALSE(app.NoteSet.isOpen());
@@ -64,15 +69,27 @@ TEST_P(BadDatabaseWindowTest, FileOpenReportsTheFaultKeepsTheFileAndStaysUsable)
     if (GetParam().readOnly() && runningAsRoot())
         GTEST_SKIP() << "root may write any file, so permissions cannot make one read-only";
     startWith({"abacus", "bezel"});
+    click("cmdNext");
     const QString path = makeBad();
     const FileSnapshot before = FileSnapshot::of(path);
     {
         BadCondition condition(GetParam(), path);
         openWithTheMenu(path);
-        expectTheFaultReported(path);
+        expectTheFaultTold(path);
     }
     EXPECT_EQ(FileSnapshot::of(path), before);
-    expectTheWindowStillWorks();
+    // The glossary that was open stays open, on the record it showed.
+    EXPECT_EQ(shownTerm(), "bezel");
+    EXPECT_EQ(text("lblreccount"), "2 records");
+    EXPECT_EQ(app.CurrentFile, "terms.mdb");
+    EXPECT_EQ(app.DBBaseName, "terms");
+    type("txtNote", QStringLiteral("still saved"));
+    click("cmdUpdate");
+    for (const QString& message : messageTexts())
+        EXPECT_FALSE(message.contains("No glossary database is open")) << message.toStdString();
+    EXPECT_EQ(db("SELECT Note830 FROM TPNote WHERE ShortDesc = 'bezel'"), "still saved");
+    click("cmdFirst");
+    EXPECT_EQ(shownTerm(), "abacus");
 }
 
 TEST_P(BadDatabaseWindowTest, AtStartUpTheFaultIsReportedAndTheWindowOpensUsable)

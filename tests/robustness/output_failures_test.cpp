@@ -366,7 +366,7 @@ protected:
 
 TEST_F(FullGlossaryDiskTest, ASaveIsRefusedWithTheReasonAndWhatWasTypedStays)
 {
-    files.queueResult(path);
+    lastFilename(path);
     ASSERT_TRUE(start());
     type("txtNote", QString(5000, u'n'));
     click("cmdUpdate");

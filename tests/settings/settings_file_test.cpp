@@ -130,6 +130,37 @@ TEST(LoadSettings, TreatsAnUnreadableFileAsAnAbsentOne)
     EXPECT_EQ(window.calls(), (QStringList{"left=800", "top=800", "height=7000", "width=10000"}));
 }
 
+TEST(LastGlossarySetting, IsNamedOnlyByAFileThatHoldsTheKey)
+{
+    TempFolder folder;
+    const QString ini = folder.file("dexil.ini");
+    const struct {
+        const char* name;
+        QByteArray text; // "-": no file
+        bool named;
+    } cases[] = {
+        {"no file", "-", false},
+        {"an empty file", "", false},
+        {"other keys only", "[Layout]\nMainLeft=120\n[Misc]\n", false},
+        {"the key in another section", "[Preferences]\nLastFilename=terms.mdb\n", false},
+        {"the key commented out", "[Misc]\n;LastFilename=terms.mdb\n", false},
+        {"the template's name", "[Misc]\nLastFilename=dx-tpl.mdb\n", true},
+        {"an empty value", "[Misc]\nLastFilename=\n", true},
+        {"another letter case", "[misc]\nlastfilename = terms.mdb\n", true},
+        {"a path", "[Misc]\nLastFilename=/home/user/terms.mdb\n", true},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(ini);
+        if (c.text != "-")
+            folder.write("dexil.ini", c.text);
+        EXPECT_EQ(namesLastGlossary(ini), c.named) << c.name;
+    }
+    // A file that cannot be read names nothing.
+    QFile::remove(ini);
+    ASSERT_TRUE(QDir(folder.path()).mkdir("dexil.ini"));
+    EXPECT_FALSE(namesLastGlossary(ini));
+}
+
 // A settings save killed before its rename leaves its temporary beside the
 // file: the file's name, a dot and six letters. The next load removes those,
 // and only those: regular files of exactly that pattern, beside the file it
