@@ -473,6 +473,23 @@ TEST_F(DateBoxTest, TheDerivedExpiryDateIsStoredAsDerived)
     EXPECT_TRUE(messages.messages().empty());
 }
 
+TEST_F(DateBoxTest, RetypingWhatTheBoxesShowStoresTheDatesTheyShowedInEveryLocale)
+{
+    // Day and month both up to 12, so either could be read first.
+    startWithRows({{"abacus", {}, {}, {}, {}, 0, 0, "2027-04-05 00:00:00", "2027-11-03 00:00:00"}});
+    for (const char* locale : {"en_US", "en_GB", "de_DE", "C"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
+        click("cmdFirst");
+        for (const char* box : {"txtEntryDate", "txtExpDate"})
+            typeKeys(box, text(box));
+        click("cmdUpdate");
+        EXPECT_EQ(db("SELECT EntryDate || '|' || ExpireDate FROM TPNote"),
+                  "2027-04-05 00:00:00|2027-11-03 00:00:00")
+            << locale;
+    }
+    EXPECT_TRUE(messageTexts().empty());
+}
+
 // One record whose two dates are both `stored`, shown in the window in a
 // locale; the keys typed go into both boxes (each text of `typed` over the
 // whole box in turn, none: left as shown); Save with no expiry days.
