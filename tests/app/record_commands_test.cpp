@@ -156,7 +156,7 @@ TEST_F(NewAndSaveTest, EmptyStoredDatesShowEmptyBoxesThatSaveKeepsEmptyUntilType
               "beads|NULL|NULL");
     EXPECT_EQ(text("txtEntryDate") + "|" + text("txtExpDate"), "|");
 
-    // Typed into and emptied again, a box holds no date: the designed report.
+    // Typed into and emptied again, a box holds no date: it is reported.
     typeKeys("txtExpDate", "1");
     typeKeys("txtExpDate", "");
     click("cmdUpdate");
