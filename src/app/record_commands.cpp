@@ -177,8 +177,8 @@ void RecordCommands::writeNewDates()
 {
     const QDate today = app_.clock().today();
     const QDate expires = today.addDays(app_.settings.DefExpDays);
-    window_.writeDate(RecordBox::EntryDate, shortDate(today), QDateTime(today, QTime(0, 0)));
-    window_.writeDate(RecordBox::ExpDate, shortDate(expires), QDateTime(expires, QTime(0, 0)));
+    window_.writeDate(RecordBox::EntryDate, boxDateText(today), QDateTime(today, QTime(0, 0)));
+    window_.writeDate(RecordBox::ExpDate, boxDateText(expires), QDateTime(expires, QTime(0, 0)));
 }
 
 void RecordCommands::newRecord()
@@ -209,19 +209,21 @@ bool RecordCommands::startsFirstRecord() const
 }
 
 // The text a date box keeps for Save: its own when it holds a date other
-// than the zero date, else the record form of today plus `daysAhead`, which
-// this writes into the box as the date it stands for.
+// than the zero date or a stored empty date left empty, else today plus
+// `daysAhead` in the boxes' format, which this writes into the box as the
+// date it stands for.
 QString RecordCommands::dateOrNow(RecordBox box, int daysAhead)
 {
     const QDate today = app_.clock().today();
     try {
-        if (window_.boxDate(box, today) != zeroDate())
+        const std::optional<QDateTime> date = window_.boxDate(box, today);
+        if (!date || *date != zeroDate())
             return window_.boxText(box);
     } catch (const DexilError& error) {
         report(error);
     }
     const QDate fallback = today.addDays(daysAhead);
-    window_.writeDate(box, Fmt_Date(fallback), QDateTime(fallback, QTime(0, 0)));
+    window_.writeDate(box, boxDateText(fallback), QDateTime(fallback, QTime(0, 0)));
     return window_.boxText(box);
 }
 
@@ -421,15 +423,20 @@ void RecordCommands::entryDateLostFocus()
 {
     const QDate today = app_.clock().today();
     try {
-        if (window_.boxDate(RecordBox::ExpDate, today) != zeroDate())
+        const std::optional<QDateTime> expiry = window_.boxDate(RecordBox::ExpDate, today);
+        if (expiry && *expiry != zeroDate())
             return;
     } catch (const DexilError&) {
         // An empty or unreadable expiry date is the one to derive.
     }
     try {
-        const QDateTime expires =
-            window_.boxDate(RecordBox::EntryDate, today).addDays(app_.settings.DefExpDays);
-        window_.writeDate(RecordBox::ExpDate, generalDate(expires), expires);
+        const std::optional<QDateTime> entry = window_.boxDate(RecordBox::EntryDate, today);
+        if (!entry)
+            return;
+        // The date alone: the box shows no time of day, and stores what it shows.
+        const QDate expires = entry->date().addDays(app_.settings.DefExpDays);
+        window_.writeDate(RecordBox::ExpDate, boxDateText(expires),
+                          QDateTime(expires, QTime(0, 0)));
     } catch (const DexilError&) {
         // Without an entry date there is nothing to derive from.
     }

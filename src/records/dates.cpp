@@ -137,6 +137,34 @@ QString generalDate(const QDateTime& date, const QLocale& locale)
     return locale.toString(date, locale.dateTimeFormat(QLocale::ShortFormat));
 }
 
+std::optional<QDateTime> parseRecordForm(const QString& text)
+{
+    // A year of three digits is what Fmt_Date writes for the years 100 to 999.
+    static const QRegularExpression recordForm(
+        QStringLiteral("^([1-9]|1[0-2])/([1-9]|[12][0-9]|3[01])/([1-9][0-9]{2,3})$"));
+    const auto match = recordForm.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QDate date(match.captured(3).toInt(), match.captured(1).toInt(),
+                     match.captured(2).toInt());
+    if (!date.isValid())
+        return std::nullopt;
+    return QDateTime(date, QTime(0, 0));
+}
+
+QString boxDateFormat(const QLocale& locale)
+{
+    // Every run of year letters ("yy" in en_US and de_DE) becomes the full
+    // year: a two-digit year would be read back near today, not as written.
+    static const QRegularExpression year(QStringLiteral("y+"));
+    return locale.dateFormat(QLocale::ShortFormat).replace(year, QStringLiteral("yyyy"));
+}
+
+QString boxDateText(const QDate& date, const QLocale& locale)
+{
+    return locale.toString(date, boxDateFormat(locale));
+}
+
 namespace {
 
 // The date a typed text stands for, by the forms Parse_Date lists.
@@ -156,18 +184,24 @@ std::optional<QDateTime> typedDate(const QString& typed, const QLocale& locale, 
         if (auto parsed = parseWithFormat(typed, format, locale, today))
             return parsed;
     }
+    if (auto recorded = parseRecordForm(typed))
+        return recorded;
+    if (auto iso = parseStoredDate(typed))
+        return iso->toDateTime();
+    return std::nullopt;
+}
 
-    // Exactly what Fmt_Date writes: no leading zeros. A year of three digits
-    // is what Fmt_Date writes for the years 100 to 999.
-    static const QRegularExpression recordForm(
-        QStringLiteral("^([1-9]|1[0-2])/([1-9]|[12][0-9]|3[01])/([1-9][0-9]{2,3})$"));
-    if (const auto match = recordForm.match(typed); match.hasMatch()) {
-        const QDate date(match.captured(3).toInt(), match.captured(1).toInt(),
-                         match.captured(2).toInt());
-        if (date.isValid())
-            return QDateTime(date, QTime(0, 0));
-    }
-
+// The date a text typed into a date box stands for, by the forms
+// parseBoxDate lists.
+std::optional<QDateTime> typedBoxDate(const QString& typed, const QLocale& locale,
+                                      const QDate& today)
+{
+    if (typed.isEmpty())
+        return std::nullopt;
+    if (auto parsed = parseWithFormat(typed, boxDateFormat(locale), locale, today))
+        return parsed;
+    if (auto recorded = parseRecordForm(typed))
+        return recorded;
     if (auto iso = parseStoredDate(typed))
         return iso->toDateTime();
     return std::nullopt;
@@ -188,6 +222,11 @@ QDateTime recordableDate(const QDateTime& date, const QString& text)
 QDateTime Parse_Date(const QString& text, const QLocale& locale, const QDate& today)
 {
     return recordableDate(typedDate(text.trimmed(), locale, today).value_or(QDateTime()), text);
+}
+
+QDateTime parseBoxDate(const QString& text, const QLocale& locale, const QDate& today)
+{
+    return recordableDate(typedBoxDate(text.trimmed(), locale, today).value_or(QDateTime()), text);
 }
 
 QString storedDate(const QDateTime& date)

@@ -40,6 +40,28 @@ QString generalDate(const QDateTime& date, const QLocale& locale = QLocale());
 QDateTime Parse_Date(const QString& text, const QLocale& locale = QLocale(),
                      const QDate& today = QDate::currentDate());
 
+// Reads exactly what Fmt_Date writes: M/d/yyyy without leading zeros (a
+// year of three digits for the years 100 to 999), at midnight. Nothing
+// else, no blanks around it either.
+std::optional<QDateTime> parseRecordForm(const QString& text);
+
+// The one format of the main window's date boxes: the locale's short date
+// with the year in full ("M/d/yyyy" in en_US, which is the record form,
+// "dd/MM/yyyy" in en_GB, "dd.MM.yyyy" in de_DE). The boxes show dates in it
+// and read typed dates in it first, so what a box shows reads back as the
+// date it showed in every locale.
+QString boxDateFormat(const QLocale& locale = QLocale());
+// A date as a date box shows it: boxDateFormat, no time of day.
+QString boxDateText(const QDate& date, const QLocale& locale = QLocale());
+// Turns a date typed into a date box into a date. Accepted, in this order:
+// boxDateFormat (also with one-digit days and months, and with a two-digit
+// year, read near `today` as Parse_Date reads one); then the record form
+// (M/d/yyyy); then ISO yyyy-MM-dd[ HH:mm:ss]. Dates outside the years 100
+// to 9999 and anything else, the empty text included, throw a DexilError
+// TypeMismatch (13).
+QDateTime parseBoxDate(const QString& text, const QLocale& locale = QLocale(),
+                       const QDate& today = QDate::currentDate());
+
 // `date` when it lies in the years 100 to 9999, which Fmt_Date writes in a
 // form that reads back; otherwise the conversion error (13) for `text`.
 QDateTime recordableDate(const QDateTime& date, const QString& text);

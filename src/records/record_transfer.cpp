@@ -35,14 +35,22 @@ void Show_Record(const RecordSet& noteSet, RecordView& view, MessageService& mes
     const auto date = [&](RecordBox box, Field field) {
         step([&] {
             try {
-                // The box shows the record form and stands for the stored
-                // date itself, its time of day included, until it is edited.
-                const QDateTime stored = dateValue(noteSet.value(field));
-                view.writeDate(box, Fmt_Date(stored), stored);
+                const QVariant value = noteSet.value(field);
+                // A record without this date: an empty box that, left so,
+                // stores no date again.
+                if (value.isNull()) {
+                    view.writeEmptyDate(box);
+                    return;
+                }
+                // The box shows the date in its one format and stands for the
+                // stored date itself, its time of day included, until it is
+                // edited.
+                const QDateTime stored = dateValue(value);
+                view.writeDate(box, boxDateText(stored.date()), stored);
             } catch (const DexilError&) {
-                // A date that is empty or cannot be read shows an empty box,
-                // never a date from another field.
-                view.setBoxText(box, QString());
+                // A date that cannot be read shows an empty box, never a
+                // date from another field, and is read as typed.
+                view.clearDate(box);
                 throw;
             }
         });
@@ -68,15 +76,24 @@ void Store_Record(RecordSet& noteSet, const RecordView& view, const QDate& today
     noteSet.setValue(Field::Subcategory, view.boxText(RecordBox::SubCat));
     noteSet.setValue(Field::PubFlag, view.checkValue(RecordCheck::PubFlag) != Unchecked);
     noteSet.setValue(Field::NewFlag, view.checkValue(RecordCheck::New) != Unchecked);
-    noteSet.setValue(Field::EntryDate, view.boxDate(RecordBox::EntryDate, today));
-    noteSet.setValue(Field::ExpireDate, view.boxDate(RecordBox::ExpDate, today));
+    // A stored empty date left as shown stays empty.
+    const auto date = [&](RecordBox box, Field field) {
+        const std::optional<QDateTime> held = view.boxDate(box, today);
+        noteSet.setValue(field, held ? QVariant(*held) : QVariant());
+    };
+    date(RecordBox::EntryDate, Field::EntryDate);
+    date(RecordBox::ExpDate, Field::ExpireDate);
 }
 
 void Clear_Fields(RecordView& view)
 {
-    for (RecordBox box : {RecordBox::SDesc, RecordBox::Log, RecordBox::Note, RecordBox::Cat,
-                          RecordBox::SubCat, RecordBox::EntryDate, RecordBox::ExpDate})
+    for (RecordBox box :
+         {RecordBox::SDesc, RecordBox::Log, RecordBox::Note, RecordBox::Cat, RecordBox::SubCat})
         view.setBoxText(box, QString());
+    // Empty date boxes for a record to be typed: read as typed, not as a
+    // stored empty date.
+    view.clearDate(RecordBox::EntryDate);
+    view.clearDate(RecordBox::ExpDate);
     view.setCheckValue(RecordCheck::PubFlag, Unchecked);
     view.setCheckValue(RecordCheck::New, Checked);
 }

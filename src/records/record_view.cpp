@@ -31,14 +31,29 @@ void RecordView::writeDate(RecordBox box, const QString& text, const QDateTime& 
         memory->remember(text, date);
 }
 
-QDateTime RecordView::boxDate(RecordBox box, const QDate& today) const
+void RecordView::writeEmptyDate(RecordBox box)
+{
+    setBoxText(box, QString());
+    if (WrittenDate* memory = written(box))
+        memory->rememberEmpty();
+}
+
+void RecordView::clearDate(RecordBox box)
+{
+    setBoxText(box, QString());
+    boxEdited(box);
+}
+
+std::optional<QDateTime> RecordView::boxDate(RecordBox box, const QDate& today) const
 {
     const QString text = boxText(box);
     if (const WrittenDate* memory = written(box)) {
+        if (memory->keepsEmpty(text))
+            return std::nullopt;
         if (const std::optional<QDateTime> date = memory->dateFor(text))
             return recordableDate(*date, text);
     }
-    return Parse_Date(text, QLocale(), today);
+    return parseBoxDate(text, QLocale(), today);
 }
 
 void RecordView::boxEdited(RecordBox box)

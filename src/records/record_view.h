@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <optional>
 
 namespace dexil {
 
@@ -30,11 +31,18 @@ public:
     // Puts `text`, the window's own writing of `date`, into a date box.
     // While the box holds that text unchanged, boxDate gives exactly `date`.
     void writeDate(RecordBox box, const QString& text, const QDateTime& date);
+    // Empties a date box for a record that has no date there: while the box
+    // stays empty, boxDate gives no date and no error.
+    void writeEmptyDate(RecordBox box);
+    // Empties a date box that stands for nothing the window wrote: read as
+    // typed, an empty box is the conversion error.
+    void clearDate(RecordBox box);
     // The date a date box holds: the one the window wrote there, while its
-    // text is unchanged; otherwise the text read as typed (Parse_Date in the
-    // user's locale, two-digit years near `today`). Throws the conversion
-    // error (13) when the box holds no date.
-    QDateTime boxDate(RecordBox box, const QDate& today) const;
+    // text is unchanged; nothing for a stored empty date left empty;
+    // otherwise the text read as typed (parseBoxDate in the user's locale,
+    // two-digit years near `today`). Throws the conversion error (13) when
+    // the box holds no date.
+    std::optional<QDateTime> boxDate(RecordBox box, const QDate& today) const;
     // The user changed the text of a box: a date the window wrote there is
     // forgotten, even if the text comes out the same.
     void boxEdited(RecordBox box);

@@ -353,7 +353,7 @@ TEST_F(KeyboardTest, LeavingTheEntryDateDerivesAnEmptyExpiryDate)
     type("txtExpDate", "");
     find<QLineEdit>("txtEntryDate")->setFocus();
     find<QLineEdit>("txtSDesc")->setFocus();
-    EXPECT_EQ(text("txtExpDate"), "5/30/97");
+    EXPECT_EQ(text("txtExpDate"), "5/30/1997");
 
     type("txtExpDate", "4/1/1997");
     find<QLineEdit>("txtEntryDate")->setFocus();

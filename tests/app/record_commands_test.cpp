@@ -71,8 +71,8 @@ TEST_F(NewAndSaveTest, NewThenSaveStoresTheRecordWithTodayAndTheExpiryDate)
     app.settings.DefExpDays = 90;
     click("cmdNew");
     EXPECT_EQ(text("txtSDesc"), "");
-    EXPECT_EQ(text("txtEntryDate"), "12/22/26");
-    EXPECT_EQ(text("txtExpDate"), "3/22/27");
+    EXPECT_EQ(text("txtEntryDate"), "12/22/2026");
+    EXPECT_EQ(text("txtExpDate"), "3/22/2027");
     EXPECT_TRUE(find<QCheckBox>("chkNew")->isChecked());
     EXPECT_FALSE(find<QCheckBox>("chkPubFlag")->isChecked());
     EXPECT_TRUE(find<QLineEdit>("txtSDesc")->hasFocus());
@@ -107,15 +107,15 @@ TEST_F(NewAndSaveTest, AClearedEntryDateIsReportedAndBecomesToday)
     EXPECT_EQ(text("txtEntryDate"), "12/22/2026");
     EXPECT_EQ(db("SELECT EntryDate FROM TPNote WHERE ShortDesc = 'fresh'"), "2026-12-22 00:00:00");
 
-    // Save writes today in the record form, which a day-first locale would
-    // read back as another date: it is stored as the date Save meant.
+    // Save writes today in the user's short date, day first here, and
+    // stores it as the date it wrote.
     QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
     clock.setNow(QDateTime(QDate(2026, 12, 11), QTime(9, 0)));
     click("cmdNew");
     type("txtSDesc", "british");
     type("txtEntryDate", "");
     click("cmdUpdate");
-    EXPECT_EQ(text("txtEntryDate"), "12/11/2026");
+    EXPECT_EQ(text("txtEntryDate"), "11/12/2026");
     EXPECT_EQ(db("SELECT EntryDate FROM TPNote WHERE ShortDesc = 'british'"),
               "2026-12-11 00:00:00");
 }
@@ -142,16 +142,29 @@ TEST_F(NewAndSaveTest, RightAfterStartUpSaveActsOnTheFirstRecord)
     EXPECT_EQ(db("SELECT count(*) FROM TPNote WHERE Note830 IS NOT NULL"), "1");
 }
 
-TEST_F(NewAndSaveTest, EmptyStoredDatesShowEmptyBoxesAndSaveFillsThem)
+TEST_F(NewAndSaveTest, EmptyStoredDatesShowEmptyBoxesThatSaveKeepsEmptyUntilTyped)
 {
     startWith({"abacus"});
     EXPECT_EQ(text("txtEntryDate"), "");
     EXPECT_EQ(text("txtExpDate"), "");
     app.settings.DefExpDays = 10;
+    type("txtNote", "beads");
     click("cmdUpdate");
-    EXPECT_EQ(messages.messages().size(), 2u) << "both empty dates are reported";
-    EXPECT_EQ(db("SELECT EntryDate || '|' || ExpireDate FROM TPNote"),
-              "2026-12-22 00:00:00|2027-01-01 00:00:00");
+    EXPECT_TRUE(messageTexts().empty()) << "no date was typed, so none is wrong";
+    EXPECT_EQ(db("SELECT Note830 || '|' || quote(EntryDate) || '|' || quote(ExpireDate) FROM "
+                 "TPNote"),
+              "beads|NULL|NULL");
+    EXPECT_EQ(text("txtEntryDate") + "|" + text("txtExpDate"), "|");
+
+    // Typed into and emptied again, a box holds no date: it is reported.
+    typeKeys("txtExpDate", "1");
+    typeKeys("txtExpDate", "");
+    click("cmdUpdate");
+    ASSERT_EQ(messageTexts().size(), 1u);
+    EXPECT_TRUE(messageTexts()[0].startsWith("Error: 13 "));
+    EXPECT_EQ(db("SELECT quote(EntryDate) || '|' || quote(ExpireDate) FROM TPNote"),
+              "NULL|'2027-01-01 00:00:00'");
+    EXPECT_EQ(text("txtEntryDate") + "|" + text("txtExpDate"), "|1/1/2027");
 }
 
 TEST_F(NewAndSaveTest, ARefusedSaveSaysSoAndKeepsWhatWasTyped)
@@ -198,10 +211,11 @@ TEST_F(NewAndSaveTest, MovingAwayFromAnUnsavedNewRecordLeavesTheShownRecordToEdi
     click("cmdUpdate");
     EXPECT_EQ(db("SELECT count(*) FROM TPNote"), "2");
     EXPECT_EQ(db("SELECT Note830 FROM TPNote WHERE ShortDesc = 'b'"), "edited b");
-    EXPECT_EQ(messageTexts().front(), "Save the changes to this record?");
-    for (std::size_t i = 1; i < messageTexts().size(); ++i)
-        EXPECT_TRUE(messageTexts()[i].startsWith("Error: 13 "))
-            << "only b's empty dates are reported";
+    EXPECT_EQ(messageTexts(), std::vector<QString>{"Save the changes to this record?"})
+        << "b's empty dates stay empty without a report";
+    EXPECT_EQ(db("SELECT quote(EntryDate) || '|' || quote(ExpireDate) FROM TPNote WHERE "
+                 "ShortDesc = 'b'"),
+              "NULL|NULL");
 }
 
 TEST_F(NewAndSaveTest, ANewRecordIsSavedEvenWhenAnotherWindowMovedTheSet)
@@ -286,12 +300,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         NewDatesCase{"DayFirstWithDayAndMonthBothUpTo12", "en_GB", QDate(2026, 12, 11), 90,
                      "11/12/2026", "11/03/2027", "2026-12-11 00:00:00|2027-03-11 00:00:00",
-                     "12/11/2026|3/11/2027"},
-        NewDatesCase{"TwoDigitYearMoreThan20YearsAhead", "en_US", QDate(2026, 12, 22), 9999,
-                     "12/22/26", "5/8/54", "2026-12-22 00:00:00|2054-05-08 00:00:00",
+                     "11/12/2026|11/03/2027"},
+        NewDatesCase{"DayFirstWithDots", "de_DE", QDate(2027, 4, 5), 30, "05.04.2027", "05.05.2027",
+                     "2027-04-05 00:00:00|2027-05-05 00:00:00", "05.04.2027|05.05.2027"},
+        NewDatesCase{"FullYearMoreThan20YearsAhead", "en_US", QDate(2026, 12, 22), 9999,
+                     "12/22/2026", "5/8/2054", "2026-12-22 00:00:00|2054-05-08 00:00:00",
                      "12/22/2026|5/8/2054"},
-        NewDatesCase{"TwoDigitYearFarBack", "en_US", QDate(2026, 12, 22), -32768, "12/22/26",
-                     "4/5/37", "2026-12-22 00:00:00|1937-04-05 00:00:00", "12/22/2026|4/5/1937"}),
+        NewDatesCase{"FullYearFarBack", "en_US", QDate(2026, 12, 22), -32768, "12/22/2026",
+                     "4/5/1937", "2026-12-22 00:00:00|1937-04-05 00:00:00", "12/22/2026|4/5/1937"},
+        NewDatesCase{"FullYearFarBackDayFirst", "de_DE", QDate(2026, 12, 22), -32768, "22.12.2026",
+                     "05.04.1937", "2026-12-22 00:00:00|1937-04-05 00:00:00",
+                     "22.12.2026|05.04.1937"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(DateBoxTest, TypedDatesAreReadInTheUsersLocaleFirstThenAsRecordFormThenIso)
@@ -304,12 +323,12 @@ TEST_F(DateBoxTest, TypedDatesAreReadInTheUsersLocaleFirstThenAsRecordFormThenIs
         {"en_GB", "5/3/1997", "1997-03-05 00:00:00"},
         {"en_GB", "05/03/1997", "1997-03-05 00:00:00"},
         {"en_GB", "5/3/97", "1997-03-05 00:00:00"},
-        {"en_GB", "05/03/1997 14:15", "1997-03-05 14:15:00"},
         // Not a day-first date, so the record form reads it.
         {"en_GB", "12/31/1999", "1999-12-31 00:00:00"},
         {"en_GB", "1997-03-05 14:30:00", "1997-03-05 14:30:00"},
+        {"de_DE", "5.3.1997", "1997-03-05 00:00:00"},
+        {"de_DE", "3/5/1997", "1997-03-05 00:00:00"},
         {"en_US", "5/3/1997", "1997-05-03 00:00:00"},
-        {"en_US", "5/3/97 2:15 PM", "1997-05-03 14:15:00"},
         // A typed two-digit year is the nearest to today (December 2026).
         {"en_US", "5/8/54", "2054-05-08 00:00:00"},
         {"en_US", "12/31/75", "2075-12-31 00:00:00"},
@@ -339,21 +358,26 @@ TEST_F(DateBoxTest, TypedDatesAreReadInTheUsersLocaleFirstThenAsRecordFormThenIs
 TEST_F(DateBoxTest, ABoxTheUserEditedIsReadAsTypedEvenWithTheTextTheWindowWrote)
 {
     QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
-    startWithRows({{"abacus", {}, {}, {}, {}, 0, 0, "1997-03-05 00:00:00", "2054-11-12 00:00:00"}});
-    EXPECT_EQ(text("txtEntryDate"), "3/5/1997");
-    EXPECT_EQ(text("txtExpDate"), "11/12/2054");
-    // Typed again, the record form is read as a British date: 3 May.
-    typeKeys("txtEntryDate", "3/5/1997");
+    startWithRows({{"abacus", {}, {}, {}, {}, 0, 0, "1997-03-05 14:30:45", "2054-11-12 00:00:00"}});
+    EXPECT_EQ(text("txtEntryDate"), "05/03/1997");
+    EXPECT_EQ(text("txtExpDate"), "12/11/2054");
+    // Typed again as shown, the box holds the date it shows, at midnight:
+    // the time of day it did not show is gone with the edit.
+    typeKeys("txtEntryDate", "05/03/1997");
     click("cmdUpdate");
     EXPECT_EQ(db("SELECT EntryDate || '|' || ExpireDate FROM TPNote"),
-              "1997-05-03 00:00:00|2054-11-12 00:00:00")
+              "1997-03-05 00:00:00|2054-11-12 00:00:00")
         << "the box left alone keeps its date";
-    EXPECT_EQ(text("txtEntryDate"), "5/3/1997");
+    // The record form is read as a British date: 3 May.
+    typeKeys("txtEntryDate", "3/5/1997");
+    click("cmdUpdate");
+    EXPECT_EQ(db("SELECT EntryDate FROM TPNote"), "1997-05-03 00:00:00");
+    EXPECT_EQ(text("txtEntryDate"), "03/05/1997");
 
     QLocale::setDefault(QLocale(QStringLiteral("en_US")));
     app.settings.DefExpDays = 9999;
     click("cmdNew");
-    EXPECT_EQ(text("txtExpDate"), "5/8/54");
+    EXPECT_EQ(text("txtExpDate"), "5/8/2054");
     typeKeys("txtSDesc", "fresh");
     typeKeys("txtExpDate", "5/8/55");
     click("cmdUpdate");
@@ -369,15 +393,25 @@ TEST_F(DateBoxTest, ShowingAndSavingARecordKeepsItsDatesExactlyInEveryLocale)
                                          "FROM (SELECT * FROM TPNote ORDER BY rowid)");
     startWithRows({{"abacus", {}, {}, {}, {}, 0, 0, "1997-03-05 14:30:45", "2054-11-12 00:00:00"},
                    {"bezel", {}, {}, {}, {}, 0, 0, "2026-01-02 08:00:00", "2080-02-01 23:59:59"}});
-    for (const char* locale : {"C", "en_US", "en_GB"}) {
-        QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
+    const struct {
+        const char* locale;
+        const char* first;
+        const char* second;
+    } cases[] = {
+        {"C", "5 Mar 1997|12 Nov 2054", "2 Jan 2026|1 Feb 2080"},
+        {"en_US", "3/5/1997|11/12/2054", "1/2/2026|2/1/2080"},
+        {"en_GB", "05/03/1997|12/11/2054", "02/01/2026|01/02/2080"},
+        {"de_DE", "05.03.1997|12.11.2054", "02.01.2026|01.02.2080"},
+    };
+    for (const auto& c : cases) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
         click("cmdFirst");
         click("cmdUpdate");
-        EXPECT_EQ(text("txtEntryDate") + "|" + text("txtExpDate"), "3/5/1997|11/12/2054");
+        EXPECT_EQ(text("txtEntryDate") + "|" + text("txtExpDate"), c.first);
         click("cmdNext");
         click("cmdUpdate");
-        EXPECT_EQ(text("txtEntryDate") + "|" + text("txtExpDate"), "1/2/2026|2/1/2080");
-        EXPECT_EQ(db(query), stored) << locale;
+        EXPECT_EQ(text("txtEntryDate") + "|" + text("txtExpDate"), c.second);
+        EXPECT_EQ(db(query), stored) << c.locale;
     }
     EXPECT_TRUE(messages.messages().empty());
 }
@@ -390,28 +424,270 @@ TEST_F(DateBoxTest, TheDerivedExpiryDateIsStoredAsDerived)
         find<QLineEdit>("txtSDesc")->setFocus();
     };
 
-    // Derived from the stored entry date, its time of day included.
+    // Derived from the stored entry date, in the boxes' format: the date
+    // alone, as the box shows it, without the entry date's time of day.
     app.settings.DefExpDays = 90;
     leaveEntryDate();
-    EXPECT_EQ(text("txtExpDate"), "6/3/97 2:30 PM");
+    EXPECT_EQ(text("txtExpDate"), "6/3/1997");
     click("cmdUpdate");
     EXPECT_EQ(db("SELECT EntryDate || '|' || ExpireDate FROM TPNote WHERE ShortDesc = 'abacus'"),
-              "1997-03-05 14:30:45|1997-06-03 14:30:45");
+              "1997-03-05 14:30:45|1997-06-03 00:00:00");
 
-    // Derived from a typed entry date, in the general date's two-digit year.
+    // Derived from a typed entry date, with the year in full.
     app.settings.DefExpDays = 9999;
     click("cmdNew");
     typeKeys("txtSDesc", "fresh");
     typeKeys("txtEntryDate", "3/1/2040");
     typeKeys("txtExpDate", "");
     leaveEntryDate();
-    EXPECT_EQ(text("txtExpDate"), "7/17/67");
+    EXPECT_EQ(text("txtExpDate"), "7/17/2067");
     click("cmdUpdate");
     EXPECT_EQ(db("SELECT EntryDate || '|' || ExpireDate FROM TPNote WHERE ShortDesc = 'fresh'"),
               "2040-03-01 00:00:00|2067-07-17 00:00:00");
     EXPECT_EQ(text("txtExpDate"), "7/17/2067");
+
+    // Day first: derived from the date the entry box shows, written as the
+    // boxes write dates, and stored as written.
+    const struct {
+        const char* locale;
+        const char* entry;
+        const char* derived;
+    } dayFirst[] = {{"en_GB", "05/03/2027", "04/04/2027"}, {"de_DE", "05.03.2027", "04.04.2027"}};
+    app.settings.DefExpDays = 30;
+    for (const auto& c : dayFirst) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        const QString term = QStringLiteral("in %1").arg(QString::fromLatin1(c.locale));
+        click("cmdNew");
+        typeKeys("txtSDesc", term);
+        typeKeys("txtEntryDate", QString::fromLatin1(c.entry));
+        typeKeys("txtExpDate", "");
+        leaveEntryDate();
+        EXPECT_EQ(text("txtExpDate"), c.derived) << c.locale;
+        click("cmdUpdate");
+        EXPECT_EQ(db(QStringLiteral("SELECT EntryDate || '|' || ExpireDate FROM TPNote WHERE "
+                                    "ShortDesc = '%1'")
+                         .arg(term)),
+                  "2027-03-05 00:00:00|2027-04-04 00:00:00")
+            << c.locale;
+        EXPECT_EQ(text("txtEntryDate") + "|" + text("txtExpDate"),
+                  QString::fromLatin1(c.entry) + "|" + c.derived);
+    }
     EXPECT_TRUE(messages.messages().empty());
 }
+
+TEST_F(DateBoxTest, RetypingWhatTheBoxesShowStoresTheDatesTheyShowedInEveryLocale)
+{
+    // Day and month both up to 12, so either could be read first.
+    startWithRows({{"abacus", {}, {}, {}, {}, 0, 0, "2027-04-05 00:00:00", "2027-11-03 00:00:00"}});
+    for (const char* locale : {"en_US", "en_GB", "de_DE", "C"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
+        click("cmdFirst");
+        for (const char* box : {"txtEntryDate", "txtExpDate"})
+            typeKeys(box, text(box));
+        click("cmdUpdate");
+        EXPECT_EQ(db("SELECT EntryDate || '|' || ExpireDate FROM TPNote"),
+                  "2027-04-05 00:00:00|2027-11-03 00:00:00")
+            << locale;
+    }
+    EXPECT_TRUE(messageTexts().empty());
+}
+
+// One record whose two dates are both `stored`, shown in the window in a
+// locale; the keys typed go into both boxes (each text of `typed` over the
+// whole box in turn, none: left as shown); Save with no expiry days.
+struct DateBoxCase {
+    const char* name;
+    const char* locale;
+    QVariant stored;
+    const char* shown;
+    std::vector<const char*> typed;
+    const char* saved;     // both stored dates after Save, "NULL" for none
+    const char* afterSave; // what both boxes show then
+    bool reported;         // each box reports the conversion error
+};
+
+void PrintTo(const DateBoxCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DateBoxCasesTest : public MainWindowTest,
+                         public ::testing::WithParamInterface<DateBoxCase> {};
+
+TEST_P(DateBoxCasesTest, WhatTheBoxShowsAndWhatSaveStores)
+{
+    const DateBoxCase& c = GetParam();
+    QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+    startWithRows({{"abacus", "a frame", {}, {}, {}, 0, 0, c.stored, c.stored}});
+    app.settings.DefExpDays = 0;
+    EXPECT_EQ(text("txtEntryDate"), c.shown);
+    EXPECT_EQ(text("txtExpDate"), c.shown);
+    for (const char* keys : c.typed) {
+        typeKeys("txtEntryDate", QString::fromLatin1(keys));
+        typeKeys("txtExpDate", QString::fromLatin1(keys));
+    }
+    click("cmdUpdate");
+
+    const std::vector<QString> reports = messageTexts();
+    EXPECT_EQ(reports.size(), c.reported ? 2u : 0u);
+    for (const QString& report : reports)
+        EXPECT_TRUE(report.startsWith("Error: 13 ")) << report.toStdString();
+    const QString saved = QString::fromLatin1(c.saved);
+    EXPECT_EQ(db("SELECT ifnull(EntryDate, 'NULL') || '|' || ifnull(ExpireDate, 'NULL') FROM "
+                 "TPNote"),
+              saved + "|" + saved);
+    EXPECT_EQ(text("txtEntryDate"), c.afterSave);
+    EXPECT_EQ(text("txtExpDate"), c.afterSave);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, DateBoxCasesTest,
+    ::testing::Values(
+        // Shown in the user's short date with the year in full, and saved
+        // unchanged: in a day-first locale April 5 stays April 5.
+        DateBoxCase{"UsShownAndSavedUnchanged",
+                    "en_US",
+                    "2027-04-05 00:00:00",
+                    "4/5/2027",
+                    {},
+                    "2027-04-05 00:00:00",
+                    "4/5/2027",
+                    false},
+        DateBoxCase{"GbShownAndSavedUnchanged",
+                    "en_GB",
+                    "2027-04-05 00:00:00",
+                    "05/04/2027",
+                    {},
+                    "2027-04-05 00:00:00",
+                    "05/04/2027",
+                    false},
+        DateBoxCase{"DeShownAndSavedUnchanged",
+                    "de_DE",
+                    "2027-04-05 00:00:00",
+                    "05.04.2027",
+                    {},
+                    "2027-04-05 00:00:00",
+                    "05.04.2027",
+                    false},
+        DateBoxCase{"GbTimeOfDayKeptWhileLeftAsShown",
+                    "en_GB",
+                    "2027-04-05 14:30:45",
+                    "05/04/2027",
+                    {},
+                    "2027-04-05 14:30:45",
+                    "05/04/2027",
+                    false},
+        // Typed again exactly as shown: the date shown.
+        DateBoxCase{"UsRetypedAsShown",
+                    "en_US",
+                    "2027-04-05 00:00:00",
+                    "4/5/2027",
+                    {"4/5/2027"},
+                    "2027-04-05 00:00:00",
+                    "4/5/2027",
+                    false},
+        DateBoxCase{"GbRetypedAsShown",
+                    "en_GB",
+                    "2027-04-05 00:00:00",
+                    "05/04/2027",
+                    {"05/04/2027"},
+                    "2027-04-05 00:00:00",
+                    "05/04/2027",
+                    false},
+        DateBoxCase{"DeRetypedAsShown",
+                    "de_DE",
+                    "2027-04-05 00:00:00",
+                    "05.04.2027",
+                    {"05.04.2027"},
+                    "2027-04-05 00:00:00",
+                    "05.04.2027",
+                    false},
+        DateBoxCase{"GbRetypedWithoutLeadingZeros",
+                    "en_GB",
+                    "2027-04-05 00:00:00",
+                    "05/04/2027",
+                    {"5/4/2027"},
+                    "2027-04-05 00:00:00",
+                    "05/04/2027",
+                    false},
+        DateBoxCase{"DeRetypedWithATwoDigitYear",
+                    "de_DE",
+                    "2027-04-05 00:00:00",
+                    "05.04.2027",
+                    {"5.4.27"},
+                    "2027-04-05 00:00:00",
+                    "05.04.2027",
+                    false},
+        // The record form where the user's format does not read it, and ISO.
+        DateBoxCase{"GbTypedRecordForm",
+                    "en_GB",
+                    "2027-04-05 00:00:00",
+                    "05/04/2027",
+                    {"12/31/2027"},
+                    "2027-12-31 00:00:00",
+                    "31/12/2027",
+                    false},
+        DateBoxCase{"DeTypedRecordForm",
+                    "de_DE",
+                    "2027-04-05 00:00:00",
+                    "05.04.2027",
+                    {"4/6/2027"},
+                    "2027-04-06 00:00:00",
+                    "06.04.2027",
+                    false},
+        DateBoxCase{"UsTypedIso",
+                    "en_US",
+                    "2027-04-05 00:00:00",
+                    "4/5/2027",
+                    {"2027-06-07"},
+                    "2027-06-07 00:00:00",
+                    "6/7/2027",
+                    false},
+        DateBoxCase{"GbTypedIsoWithTime",
+                    "en_GB",
+                    "2027-04-05 00:00:00",
+                    "05/04/2027",
+                    {"2027-06-07 08:09:10"},
+                    "2027-06-07 08:09:10",
+                    "07/06/2027",
+                    false},
+        // An empty stored date stays empty, silently, while left empty.
+        DateBoxCase{"UsEmptyLeftEmpty", "en_US", QVariant(), "", {}, "NULL", "", false},
+        DateBoxCase{"GbEmptyLeftEmpty", "en_GB", QVariant(), "", {}, "NULL", "", false},
+        DateBoxCase{"DeEmptyTypedInto",
+                    "de_DE",
+                    QVariant(),
+                    "",
+                    {"6.4.2027"},
+                    "2027-04-06 00:00:00",
+                    "06.04.2027",
+                    false},
+        // A box the user cleared holds no date: reported, and today is stored.
+        DateBoxCase{"GbClearedBox",
+                    "en_GB",
+                    "2027-04-05 00:00:00",
+                    "05/04/2027",
+                    {""},
+                    "2026-12-22 00:00:00",
+                    "22/12/2026",
+                    true},
+        DateBoxCase{"DeEmptyTypedIntoThenCleared",
+                    "de_DE",
+                    QVariant(),
+                    "",
+                    {"6", ""},
+                    "2026-12-22 00:00:00",
+                    "22.12.2026",
+                    true},
+        DateBoxCase{"UsNotADate",
+                    "en_US",
+                    "2027-04-05 00:00:00",
+                    "4/5/2027",
+                    {"4/5"},
+                    "2026-12-22 00:00:00",
+                    "12/22/2026",
+                    true}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(DateBoxTest, ADerivedDatePastTheYear9999IsRefusedNotReadInAnotherCentury)
 {
@@ -423,7 +699,7 @@ TEST_F(DateBoxTest, ADerivedDatePastTheYear9999IsRefusedNotReadInAnotherCentury)
     typeKeys("txtExpDate", "");
     find<QLineEdit>("txtEntryDate")->setFocus();
     find<QLineEdit>("txtSDesc")->setFocus();
-    EXPECT_TRUE(text("txtExpDate").endsWith("/18")) << text("txtExpDate").toStdString();
+    EXPECT_TRUE(text("txtExpDate").endsWith("/10018")) << text("txtExpDate").toStdString();
     click("cmdUpdate");
     ASSERT_EQ(messages.messages().size(), 1u);
     EXPECT_TRUE(messages.messages()[0].text.startsWith("Error: 13 "));

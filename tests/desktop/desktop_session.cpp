@@ -211,7 +211,7 @@ bool DesktopSession::startWindowManager()
     return running;
 }
 
-bool DesktopSession::startDexil(const QString& folder)
+bool DesktopSession::startDexil(const QString& folder, const QProcessEnvironment& extra)
 {
     if (!ready_)
         return false;
@@ -219,6 +219,7 @@ bool DesktopSession::startDexil(const QString& folder)
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment env = environment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(extra);
     // In a sanitizer build: libxkbcommon-x11, which the xcb platform loads,
     // hands strndup a name that is not NUL-terminated, as strndup allows;
     // strict string checks would take that for an overflow. The last

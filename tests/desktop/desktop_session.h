@@ -108,8 +108,10 @@ public:
     const QString& display() const { return display_; }
 
     // Starts the dexil program of `folder` there, with that folder as its
-    // current directory, on the X display. One program at a time.
-    bool startDexil(const QString& folder);
+    // current directory, on the X display, with the variables of `extra`
+    // (such as LANG and LC_ALL) added to its environment. One program at a
+    // time.
+    bool startDexil(const QString& folder, const QProcessEnvironment& extra = {});
     bool dexilRunning() const;
     // Waits for the program to end by itself: its exit code, or nothing
     // when it crashed or was still running after the timeout (it is then

@@ -55,11 +55,12 @@ protected:
                                        "FROM (SELECT * FROM TPNote ORDER BY rowid)"));
     }
 
-    // Starts the program and waits for its main window to have the focus;
-    // empty when it did not come.
-    WindowId start()
+    // Starts the program (with the variables of `extra` in its
+    // environment) and waits for its main window to have the focus; empty
+    // when it did not come.
+    WindowId start(const QProcessEnvironment& extra = {})
     {
-        if (!desktop.startDexil(program.path()))
+        if (!desktop.startDexil(program.path(), extra))
             return {};
         const WindowId main = desktop.waitForWindow(startsWith(MainWindowName));
         return desktop.waitUntilActive(main) ? main : WindowId();

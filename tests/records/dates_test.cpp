@@ -161,6 +161,143 @@ TEST(ParseDate, ReadsBackTheRecordFormOfEveryDateItAccepts)
     }
 }
 
+struct BoxFormatCase {
+    const char* locale;
+    const char* format;
+    QDate date;
+    const char* text;
+};
+
+TEST(BoxDate, IsTheLocalesShortDateWithTheYearInFull)
+{
+    const BoxFormatCase cases[] = {
+        // Month first: the record form itself.
+        {"en_US", "M/d/yyyy", QDate(2027, 4, 5), "4/5/2027"},
+        {"en_US", "M/d/yyyy", QDate(1999, 12, 31), "12/31/1999"},
+        // Day first, with the locale's own leading zeros and separators.
+        {"en_GB", "dd/MM/yyyy", QDate(2027, 4, 5), "05/04/2027"},
+        {"de_DE", "dd.MM.yyyy", QDate(2027, 4, 5), "05.04.2027"},
+        // Year first; a two-digit year in the middle of other text.
+        {"ja_JP", "yyyy/MM/dd", QDate(2027, 4, 5), "2027/04/05"},
+        {"ko_KR", "yyyy. M. d.", QDate(2027, 4, 5), "2027. 4. 5."},
+        {"C", "d MMM yyyy", QDate(2027, 4, 5), "5 Apr 2027"},
+        // Years Fmt_Date writes with three digits.
+        {"en_US", "M/d/yyyy", QDate(226, 12, 22), "12/22/0226"},
+        {"de_DE", "dd.MM.yyyy", QDate(100, 1, 1), "01.01.0100"},
+    };
+    for (const BoxFormatCase& c : cases) {
+        const QLocale locale{QString::fromLatin1(c.locale)};
+        EXPECT_EQ(boxDateFormat(locale), c.format) << c.locale;
+        EXPECT_EQ(boxDateText(c.date, locale), c.text) << c.locale;
+    }
+}
+
+struct BoxParseCase {
+    const char* name;
+    const char* locale;
+    const char* text;
+    QDateTime expected; // invalid: refused with the conversion error
+};
+
+void PrintTo(const BoxParseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ParseBoxDateTest : public ::testing::TestWithParam<BoxParseCase> {};
+
+TEST_P(ParseBoxDateTest, ReadsTheBoxFormatFirstThenTheRecordFormThenIso)
+{
+    const BoxParseCase& c = GetParam();
+    const QLocale locale{QString::fromLatin1(c.locale)};
+    if (c.expected.isValid()) {
+        EXPECT_EQ(parseBoxDate(QString::fromUtf8(c.text), locale, Today), c.expected);
+        return;
+    }
+    try {
+        const QDateTime read = parseBoxDate(QString::fromUtf8(c.text), locale, Today);
+        ADD_FAILURE() << "read as " << read.toString(Qt::ISODate).toStdString();
+    } catch (const DexilError& error) {
+        EXPECT_EQ(error.number(), ErrorNumber::TypeMismatch);
+        EXPECT_TRUE(error.text().contains(QLatin1String("not a date")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParseBoxDateTest,
+    ::testing::Values(
+        // What the box shows reads back as the date it showed.
+        BoxParseCase{"UsShown", "en_US", "4/5/2027", at(2027, 4, 5)},
+        BoxParseCase{"GbShown", "en_GB", "05/04/2027", at(2027, 4, 5)},
+        BoxParseCase{"DeShown", "de_DE", "05.04.2027", at(2027, 4, 5)},
+        BoxParseCase{"CShown", "C", "5 Apr 2027", at(2027, 4, 5)},
+        BoxParseCase{"GbThreeDigitYearShown", "en_GB", "22/12/0226", at(226, 12, 22)},
+        // Typed without leading zeros, or with blanks around it.
+        BoxParseCase{"GbOneDigitDayAndMonth", "en_GB", "5/4/2027", at(2027, 4, 5)},
+        BoxParseCase{"DeOneDigitDayAndMonth", "de_DE", " 5.4.2027 ", at(2027, 4, 5)},
+        // A two-digit year is the nearest to today (December 2026).
+        BoxParseCase{"UsTwoDigitYearAhead", "en_US", "5/8/54", at(2054, 5, 8)},
+        BoxParseCase{"GbTwoDigitYearBack", "en_GB", "01/01/76", at(1976, 1, 1)},
+        BoxParseCase{"DeTwoDigitYear", "de_DE", "05.04.27", at(2027, 4, 5)},
+        // The record form where the box format does not read the text.
+        BoxParseCase{"GbRecordForm", "en_GB", "12/31/1999", at(1999, 12, 31)},
+        BoxParseCase{"DeRecordForm", "de_DE", "4/5/2027", at(2027, 4, 5)},
+        BoxParseCase{"CRecordForm", "C", "4/5/2027", at(2027, 4, 5)},
+        BoxParseCase{"DeRecordFormThreeDigitYear", "de_DE", "12/22/226", at(226, 12, 22)},
+        // The box format wins where both read the text: day first in en_GB.
+        BoxParseCase{"GbDayFirstBeforeRecordForm", "en_GB", "4/5/2027", at(2027, 5, 4)},
+        // ISO, with and without a time of day.
+        BoxParseCase{"GbIso", "en_GB", "2027-04-05", at(2027, 4, 5)},
+        BoxParseCase{"DeIsoWithTime", "de_DE", "2027-04-05 14:30:45", at(2027, 4, 5, 14, 30, 45)},
+        BoxParseCase{"UsIsoWithT", "en_US", "2027-04-05T08:00:00", at(2027, 4, 5, 8)},
+        // Refused: no date, not a day, outside the years 100 to 9999, and
+        // the locale's other forms, which the boxes neither show nor read.
+        BoxParseCase{"Empty", "en_GB", "", {}}, BoxParseCase{"Blanks", "de_DE", "   ", {}},
+        BoxParseCase{"Word", "en_US", "abacus", {}},
+        BoxParseCase{"GbNoSuchDay", "en_GB", "31/02/2027", {}},
+        BoxParseCase{"GbNeitherDayNorMonthFirst", "en_GB", "13/13/2027", {}},
+        BoxParseCase{"DeNoSuchMonth", "de_DE", "05.13.2027", {}},
+        BoxParseCase{"IsoBeforeTheYear100", "en_US", "0099-12-31", {}},
+        BoxParseCase{"PastTheYear9999", "en_US", "1/1/10000", {}},
+        BoxParseCase{"GbWithAShortTime", "en_GB", "05/04/2027 14:15", {}},
+        BoxParseCase{"UsWithAShortTime", "en_US", "4/5/27 2:15 PM", {}},
+        BoxParseCase{"GbLongDate", "en_GB", "Monday, 5 April 2027", {}},
+        BoxParseCase{"CIsoWithoutSeconds", "C", "2027-04-05 14:30", {}}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(BoxDate, EveryDateTheBoxesShowReadsBackInEveryLocale)
+{
+    const QDate dates[] = {QDate(100, 1, 1),   QDate(226, 12, 22), QDate(1999, 12, 31),
+                           QDate(2027, 4, 5),  QDate(2040, 2, 29), QDate(2054, 11, 12),
+                           QDate(9999, 12, 31)};
+    for (const char* name : {"C", "en_US", "en_GB", "de_DE", "fr_FR", "ja_JP", "ko_KR", "nl_NL"}) {
+        const QLocale locale{QString::fromLatin1(name)};
+        for (const QDate& date : dates) {
+            const QString shown = boxDateText(date, locale);
+            EXPECT_EQ(parseBoxDate(shown, locale, Today), QDateTime(date, QTime(0, 0)))
+                << name << " " << shown.toStdString();
+        }
+    }
+}
+
+TEST(RecordForm, ReadsExactlyWhatFmtDateWrites)
+{
+    const struct {
+        const char* text;
+        std::optional<QDateTime> expected;
+    } cases[] = {
+        {"4/5/2027", at(2027, 4, 5)},   {"12/31/1999", at(1999, 12, 31)},
+        {"12/22/226", at(226, 12, 22)}, {"12/30/1899", zeroDate()},
+        {"2/29/2040", at(2040, 2, 29)}, {"04/05/2027", std::nullopt},
+        {"4/5/27", std::nullopt},       {"2/29/2041", std::nullopt},
+        {"13/1/2027", std::nullopt},    {"1/32/2027", std::nullopt},
+        {"1/1/099", std::nullopt},      {" 4/5/2027", std::nullopt},
+        {"4-5-2027", std::nullopt},     {"", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parseRecordForm(QString::fromLatin1(c.text)), c.expected) << c.text;
+}
+
 TEST(GeneralDate, LeavesOutTheTimeAtMidnight)
 {
     const QLocale us(QStringLiteral("en_US"));

@@ -56,8 +56,9 @@ protected:
     test::FakeMessageService messages;
 };
 
-TEST_F(RecordTransferTest, ShowRecordFillsEveryFieldInRecordForm)
+TEST_F(RecordTransferTest, ShowRecordFillsEveryFieldWithDatesInTheBoxFormat)
 {
+    useLocale("en_US");
     open({{"abacus", "a frame", "notes", "tools", "old", 1, 0, "1997-03-05 10:00:00",
            "2001-01-05"}});
     Show_Record(set, view, messages);
@@ -88,6 +89,7 @@ TEST_F(RecordTransferTest, EmptyFieldsShowEmptyBoxesSilently)
 
 TEST_F(RecordTransferTest, AnUnreadableFieldIsReportedAndTheOthersStillShow)
 {
+    useLocale("de_DE");
     open({{"odd", "text", {}, {}, {}, "maybe", 1, "next tuesday", "2001-01-05"}});
     Show_Record(set, view, messages);
     ASSERT_EQ(messages.messages().size(), 2u);
@@ -95,8 +97,17 @@ TEST_F(RecordTransferTest, AnUnreadableFieldIsReportedAndTheOthersStillShow)
     EXPECT_TRUE(messages.messages()[0].text.contains("\nKey: odd\n"));
     EXPECT_TRUE(messages.messages()[1].text.contains("next tuesday"));
     EXPECT_EQ(view.boxes[RecordBox::EntryDate], "");
-    EXPECT_EQ(view.boxes[RecordBox::ExpDate], "1/5/2001");
+    EXPECT_EQ(view.boxes[RecordBox::ExpDate], "05.01.2001");
     EXPECT_EQ(view.checks[RecordCheck::New], Checked);
+
+    // The box of the unreadable date is read as typed: empty, no date.
+    set.startEdit();
+    try {
+        Store_Record(set, view, QDate(2026, 12, 22));
+        ADD_FAILURE() << "an empty box left for an unreadable date was stored";
+    } catch (const DexilError& error) {
+        EXPECT_EQ(error.number(), ErrorNumber::TypeMismatch);
+    }
     EXPECT_EQ(view.boxes[RecordBox::Note], "text");
 }
 
@@ -154,8 +165,17 @@ TEST_F(RecordTransferTest, ShowThenStoreKeepsTheStoredDatesExactlyInEveryLocale)
           {"bezel", {}, {}, {}, {}, 0, 0, "2026-01-02", "2080-02-01 23:59:59"}});
     const QString stored =
         "1997-03-05 14:30:45|2054-11-12 00:00:00;2026-01-02 00:00:00|2080-02-01 23:59:59";
-    for (const char* locale : {"C", "en_US", "en_GB"}) {
-        useLocale(locale);
+    const struct {
+        const char* locale;
+        const char* shown; // the second record's entry and expiry boxes
+    } cases[] = {
+        {"C", "2 Jan 2026|1 Feb 2080"},
+        {"en_US", "1/2/2026|2/1/2080"},
+        {"en_GB", "02/01/2026|01/02/2080"},
+        {"de_DE", "02.01.2026|01.02.2080"},
+    };
+    for (const auto& c : cases) {
+        useLocale(c.locale);
         for (bool first : {true, false}) {
             first ? set.moveFirst() : set.moveNext();
             Show_Record(set, view, messages);
@@ -163,9 +183,10 @@ TEST_F(RecordTransferTest, ShowThenStoreKeepsTheStoredDatesExactlyInEveryLocale)
             Store_Record(set, view, QDate(2026, 12, 22));
             set.commit();
         }
-        EXPECT_EQ(storedDates(), stored) << locale;
+        EXPECT_EQ(storedDates(), stored) << c.locale;
+        EXPECT_EQ(view.boxes[RecordBox::EntryDate] + "|" + view.boxes[RecordBox::ExpDate], c.shown)
+            << c.locale;
     }
-    EXPECT_EQ(view.boxes[RecordBox::EntryDate], "1/2/2026");
     EXPECT_TRUE(messages.messages().empty());
 }
 
@@ -179,6 +200,8 @@ TEST_F(RecordTransferTest, StoreRecordReadsATypedDateInTheUsersLocaleFirst)
     } cases[] = {
         {"en_GB", "5/3/1997", "11/12/2026", "1997-03-05 00:00:00|2026-12-11 00:00:00"},
         {"en_GB", "1/2/03", "2026-12-11 08:15:00", "2003-02-01 00:00:00|2026-12-11 08:15:00"},
+        {"en_GB", "12/31/1999", "05/04/2027", "1999-12-31 00:00:00|2027-04-05 00:00:00"},
+        {"de_DE", "4/5/2027", "05.04.27", "2027-04-05 00:00:00|2027-04-05 00:00:00"},
         {"en_US", "5/3/1997", "11/12/2026", "1997-05-03 00:00:00|2026-11-12 00:00:00"},
         {"en_US", "5/8/54", "5/8/1954", "2054-05-08 00:00:00|1954-05-08 00:00:00"},
         {"C", "5/3/1997", "5 Mar 1997", "1997-05-03 00:00:00|1997-03-05 00:00:00"},
@@ -233,6 +256,58 @@ TEST_F(RecordTransferTest, ADateBoxStandsForTheDateTheWindowWroteUntilItIsEdited
 
     view.writeDate(RecordBox::Note, "5/8/54", meant);
     EXPECT_EQ(view.boxes[RecordBox::Note], "5/8/54");
+
+    // A stored empty date holds no date while its box stays empty; typed
+    // into, or emptied for a record to be typed, the box is read as typed.
+    view.writeDate(RecordBox::EntryDate, "5/8/54", meant);
+    view.writeEmptyDate(RecordBox::EntryDate);
+    EXPECT_EQ(view.boxes[RecordBox::EntryDate], "");
+    EXPECT_EQ(view.boxDate(RecordBox::EntryDate, today), std::nullopt);
+    view.setBoxText(RecordBox::EntryDate, "5/9/54");
+    EXPECT_EQ(view.boxDate(RecordBox::EntryDate, today), QDateTime(QDate(2054, 5, 9), QTime(0, 0)));
+    view.setBoxText(RecordBox::EntryDate, "");
+    EXPECT_EQ(view.boxDate(RecordBox::EntryDate, today), std::nullopt)
+        << "set back to the text the window wrote";
+    view.boxEdited(RecordBox::EntryDate);
+    EXPECT_EQ(errorOf(RecordBox::EntryDate), ErrorNumber::TypeMismatch);
+    view.writeEmptyDate(RecordBox::EntryDate);
+    view.clearDate(RecordBox::EntryDate);
+    EXPECT_EQ(errorOf(RecordBox::EntryDate), ErrorNumber::TypeMismatch);
+    view.writeEmptyDate(RecordBox::ExpDate);
+    view.writeDate(RecordBox::ExpDate, "", meant);
+    EXPECT_EQ(view.boxDate(RecordBox::ExpDate, today), meant) << "the last writing counts";
+}
+
+TEST_F(RecordTransferTest, AnEmptyStoredDateLeftEmptyIsStoredEmptyWithoutAnError)
+{
+    useLocale("en_GB");
+    open({{"none", {}, {}, {}, {}, 0, 0, {}, {}},
+          {"half", {}, {}, {}, {}, 0, 0, "2027-04-05 00:00:00", {}}});
+    const QString query = QStringLiteral(
+        "SELECT group_concat(ifnull(EntryDate, '<null>') || '|' || ifnull(ExpireDate, '<null>'), "
+        "';') FROM (SELECT * FROM TPNote ORDER BY rowid)");
+    for (bool first : {true, false}) {
+        first ? set.moveFirst() : set.moveNext();
+        view.boxes[RecordBox::EntryDate] = "stale";
+        Show_Record(set, view, messages);
+        set.startEdit();
+        Store_Record(set, view, QDate(2026, 12, 22));
+        set.commit();
+    }
+    EXPECT_EQ(view.boxes[RecordBox::EntryDate] + "|" + view.boxes[RecordBox::ExpDate],
+              "05/04/2027|");
+    EXPECT_EQ(test::querySql(path, query), "<null>|<null>;2027-04-05 00:00:00|<null>");
+    EXPECT_TRUE(messages.messages().empty());
+
+    // Emptied for a new record, the same empty box is no date.
+    Clear_Fields(view);
+    set.startEdit();
+    try {
+        Store_Record(set, view, QDate(2026, 12, 22));
+        ADD_FAILURE() << "an empty box of a new record was stored";
+    } catch (const DexilError& error) {
+        EXPECT_EQ(error.number(), ErrorNumber::TypeMismatch);
+    }
 }
 
 TEST_F(RecordTransferTest, ClearFieldsLeavesANewRecordsState)
