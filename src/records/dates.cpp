@@ -137,6 +137,21 @@ QString generalDate(const QDateTime& date, const QLocale& locale)
     return locale.toString(date, locale.dateTimeFormat(QLocale::ShortFormat));
 }
 
+std::optional<QDateTime> parseRecordForm(const QString& text)
+{
+    // Exactly what Fmt_Date writes: no leading zeros. A year of three digits
+    // is what Fmt_Date writes for the years 100 to 999.
+    static const QRegularExpression recordForm(
+        QStringLiteral("^([1-9]|1[0-2])/([1-9]|[12][0-9]|3[01])/([1-9][0-9]{2,3})$"));
+    if (const auto match = recordForm.match(text); match.hasMatch()) {
+        const QDate date(match.captured(3).toInt(), match.captured(1).toInt(),
+                         match.captured(2).toInt());
+        if (date.isValid())
+            return QDateTime(date, QTime(0, 0));
+    }
+    return std::nullopt;
+}
+
 namespace {
 
 // The date a typed text stands for, by the forms Parse_Date lists.
@@ -157,16 +172,8 @@ std::optional<QDateTime> typedDate(const QString& typed, const QLocale& locale, 
             return parsed;
     }
 
-    // Exactly what Fmt_Date writes: no leading zeros. A year of three digits
-    // is what Fmt_Date writes for the years 100 to 999.
-    static const QRegularExpression recordForm(
-        QStringLiteral("^([1-9]|1[0-2])/([1-9]|[12][0-9]|3[01])/([1-9][0-9]{2,3})$"));
-    if (const auto match = recordForm.match(typed); match.hasMatch()) {
-        const QDate date(match.captured(3).toInt(), match.captured(1).toInt(),
-                         match.captured(2).toInt());
-        if (date.isValid())
-            return QDateTime(date, QTime(0, 0));
-    }
+    if (auto recorded = parseRecordForm(typed))
+        return recorded;
 
     if (auto iso = parseStoredDate(typed))
         return iso->toDateTime();

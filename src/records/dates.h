@@ -40,6 +40,11 @@ QString generalDate(const QDateTime& date, const QLocale& locale = QLocale());
 QDateTime Parse_Date(const QString& text, const QLocale& locale = QLocale(),
                      const QDate& today = QDate::currentDate());
 
+// The record form exactly as Fmt_Date writes it (M/d/yyyy, no leading
+// zeros, a year of three or four digits) as its midnight; nothing for any
+// other text or a day that does not exist.
+std::optional<QDateTime> parseRecordForm(const QString& text);
+
 // `date` when it lies in the years 100 to 9999, which Fmt_Date writes in a
 // form that reads back; otherwise the conversion error (13) for `text`.
 QDateTime recordableDate(const QDateTime& date, const QString& text);

@@ -29,9 +29,9 @@ TEST_F(CsvMenuTest, ExportCsvWritesThePickedFileAndSaysHowManyRecords)
     ASSERT_EQ(files.calls().size(), 1u);
     EXPECT_EQ(files.calls()[0],
               (test::FakeFileDialog::Call{"Export CSV", "CSV (*.csv)|*.csv|All|*.*", "", true}));
-    EXPECT_EQ(test::TempFolder::read(out),
-              "ShortDesc,Note830,Log,category,subcategory,PubFlag,NewFlag,EntryDate,ExpireDate\r\n"
-              "alpha,,,,,,,,\r\nbeta,,,,,,,,\r\n");
+    EXPECT_EQ(test::TempFolder::read(out), "\xEF\xBB\xBFShortDesc,Note830,Log,category,subcategory,"
+                                           "PubFlag,NewFlag,EntryDate,ExpireDate\r\n"
+                                           "alpha,,,,,,,,\r\nbeta,,,,,,,,\r\n");
     EXPECT_EQ(messageTexts(), (std::vector<QString>{"Exported 2 records."}));
 
     // Cancelled: nothing written, nothing said.
@@ -60,7 +60,8 @@ TEST_F(CsvMenuTest, ImportCsvStoresTheGoodRowsAndReportsTheBadOnesByLine)
               (test::FakeFileDialog::Call{"Import CSV", "CSV (*.csv)|*.csv|All|*.*", "", false}));
     ASSERT_NE(messageWindow(), nullptr);
     EXPECT_EQ(messageWindow()->message(),
-              "Imported 2 records.\nLine 3: 3 fields, but the header names 2.");
+              "Imported 2 records.\nThey are marked to be published.\nLine 3: 3 fields, but the "
+              "header names 2.");
     EXPECT_EQ(text("lblreccount"), "3 records");
     EXPECT_EQ(shownTerm(), "alpha");
     EXPECT_EQ(
