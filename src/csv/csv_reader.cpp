@@ -338,6 +338,34 @@ qsizetype wholeSequencesEnd(QByteArrayView bytes)
     return bytes.size();
 }
 
+// Whether `bytes` are valid UTF-8, as isValidUtf8 says, with runs of ASCII,
+// most of a CSV file, passed over 32 bytes at a time. Each stretch checked
+// ends before a byte that starts a character, so none is split.
+bool validUtf8(QByteArrayView bytes)
+{
+    constexpr qsizetype Stride = 32;
+    const char* const data = bytes.data();
+    const qsizetype size = bytes.size();
+    qsizetype at = 0;
+    while (at < size) {
+        if (size - at >= Stride) {
+            std::uint64_t words[Stride / 8];
+            std::memcpy(words, data + at, sizeof words);
+            if (((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080u) == 0) {
+                at += Stride;
+                continue;
+            }
+        }
+        qsizetype end = std::min(size, at + Stride);
+        while (end < size && (static_cast<unsigned char>(data[end]) & 0xC0) == 0x80)
+            ++end;
+        if (!isValidUtf8(bytes.sliced(at, end - at)))
+            return false;
+        at = end;
+    }
+    return true;
+}
+
 } // namespace
 
 bool CsvFileSource::survey(qsizetype blockSize)
@@ -363,7 +391,7 @@ bool CsvFileSource::survey(qsizetype blockSize)
                     text = text.sliced(Utf8Mark.size());
             }
             const qsizetype whole = wholeSequencesEnd(text);
-            utf8 = isValidUtf8(text.first(whole));
+            utf8 = validUtf8(text.first(whole));
             held = text.sliced(whole).toByteArray();
         }
         // A sequence cut short by the end of the file is no UTF-8.
