@@ -26,6 +26,7 @@
 #include "publish/publish_dialog.h"
 #include "records/dates.h"
 #include "records/new_glossary.h"
+#include "records/publish_marks.h"
 #include "records/record_model.h"
 #include "records/record_transfer.h"
 #include "records/shown_record.h"
@@ -304,6 +305,13 @@ void frmTPNote::createMenus()
     mnuFind->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     mnuFile->insertAction(mnuReports, mnuFind);
     connect(mnuFind, &QAction::triggered, this, &frmTPNote::mnuFind_Click);
+
+    // Beside the imports: imported records left without a don't-publish
+    // flag, marked to be published at once.
+    mnuMarkPublish = new QAction(QStringLiteral("&Mark unreviewed to publish..."), this);
+    mnuMarkPublish->setObjectName(QStringLiteral("mnuMarkPublish"));
+    mnuFile->insertAction(mnuPrefs, mnuMarkPublish);
+    connect(mnuMarkPublish, &QAction::triggered, this, &frmTPNote::mnuMarkPublish_Click);
 }
 
 void frmTPNote::connectHandlers()
@@ -748,8 +756,17 @@ void frmTPNote::mnuExportCSV_Click()
         QStringLiteral("Export CSV"), QString::fromLatin1(CsvFilter), QString());
     if (picked.isEmpty())
         return;
+    // A name typed without an extension gets the one the filter names; the
+    // dialog asked about the name as typed, so a file of the longer name is
+    // replaced only when the user says so.
+    const bool extended = QFileInfo(picked).suffix().isEmpty();
+    const QString file = extended ? picked + QStringLiteral(".csv") : picked;
+    if (extended && QFileInfo::exists(file) &&
+        app_.messages().question(QStringLiteral("The file \"%1\" already exists. Replace it?")
+                                     .arg(QFileInfo(file).fileName())) != Answer::Yes)
+        return;
     CsvExportReport exported;
-    if (const std::optional<DexilError> error = exportCsvFile(picked, app_.CurrentDB, &exported)) {
+    if (const std::optional<DexilError> error = exportCsvFile(file, app_.CurrentDB, &exported)) {
         report(*error);
         return;
     }
@@ -770,6 +787,31 @@ void frmTPNote::mnuImportCSV_Click()
         const CsvImportResult result = importCsvFile(picked, app_.CurrentDB, app_.NoteSet);
         return ImportOutcome{result.message(), result.fileError.has_value()};
     });
+}
+
+void frmTPNote::mnuMarkPublish_Click()
+{
+    if (app_.messages().question(
+            QStringLiteral("Mark every record that was never reviewed (imported without a "
+                           "don't-publish flag) to be published?")) != Answer::Yes)
+        return;
+    qint64 marked = 0;
+    try {
+        marked = app_.CurrentDB.markUnreviewedToPublish();
+    } catch (const DexilError& error) {
+        report(error);
+        return;
+    }
+    showStoredCurrentRecord();
+    app_.messages().information(markedToPublishSummary(marked));
+}
+
+void frmTPNote::showStoredCurrentRecord()
+{
+    // What is typed stays: the marks show the same unchecked box, and Save
+    // reads the stored record afresh before it writes.
+    if (!commands_.hasChanges())
+        commands_.showCurrent();
 }
 
 frmMsg& frmTPNote::messageWindow()

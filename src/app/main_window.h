@@ -106,6 +106,13 @@ public:
     // Open dialog as new records, reported in the message window.
     void mnuExportCSV_Click();
     void mnuImportCSV_Click();
+    // File > Mark unreviewed to publish...: asks first, then marks every
+    // record without a don't-publish flag to be published, says how many,
+    // and shows the current record as it is stored now.
+    void mnuMarkPublish_Click();
+    // Shows the current record again from the store, after a change made
+    // to it there.
+    void showStoredCurrentRecord();
 
     // What one of the imports above gives the window: its report, and
     // whether its file could not be read (then nothing was stored).
@@ -255,6 +262,7 @@ private:
     QAction* mnuSearch = nullptr;
     QAction* mnuAbout = nullptr;
     QAction* mnuFind = nullptr;
+    QAction* mnuMarkPublish = nullptr;
 };
 
 } // namespace dexil

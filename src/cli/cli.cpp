@@ -108,6 +108,12 @@ std::map<QString, CommandSpec> commands()
           "reason, without writing one.",
           {db, QCommandLineOption(QStringLiteral("list"),
                                   QStringLiteral("list the terms left out under each reason"))}}},
+        {QStringLiteral("mark-publish"),
+         {markPublishCommand,
+          "mark-publish --db FILE",
+          "Marks every record that was never reviewed (no don't-publish flag, as imported "
+          "records have) to be published, and prints how many.",
+          {db}}},
     };
 }
 

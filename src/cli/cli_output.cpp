@@ -36,6 +36,8 @@ const char* const Usage =
     "  check   --db FILE [--list]\n"
     "          print how many records a page would publish and leave out, by reason;\n"
     "          --list names the terms left out\n"
+    "  mark-publish --db FILE\n"
+    "          mark every record never reviewed (no don't-publish flag) to be published\n"
     "\n"
     "A FILE of \"-\" is the standard output for --out and the standard input for --in.\n"
     "Every command also takes --settings FILE (default: dexil.ini in the current folder\n"

@@ -66,6 +66,11 @@ int newCommand(Command& c);
 // count --db FILE: "N records".
 int countCommand(Command& c);
 
+// mark-publish --db FILE: marks every record that was never reviewed (no
+// don't-publish flag) to be published, as File > Mark unreviewed to
+// publish... does; "Marked N records to be published."
+int markPublishCommand(Command& c);
+
 // check --db FILE [--list]: the summary publish gives of what a page would
 // hold and leave out, by reason, without writing one; --list adds the terms
 // left out under each reason.

@@ -249,7 +249,9 @@ std::optional<DexilError> exportCsvFile(const QString& path, const Database& dat
         return failure(ErrorNumber::DiskError,
                        QStringLiteral("could not be written: %1").arg(writer.errorString()));
     };
-    if (!writer.writeRecord(header)) {
+    // The byte-order mark first: spreadsheet programs read a CSV without one
+    // in a code page of their own, and show its accents wrongly.
+    if (!writer.writeRecords("\xEF\xBB\xBF") || !writer.writeRecord(header)) {
         writer.cancel();
         return notWritten();
     }

@@ -14,7 +14,8 @@ class Database;
 // the nine field names, then one row a record, in the order of the sorted
 // term list (by ShortDesc, then as stored), so a glossary always gives the
 // same bytes. The records are read once, in the table's own order, however
-// large the glossary. UTF-8 without a byte-order mark, CR LF line ends. The file is
+// large the glossary. UTF-8 after a byte-order mark (which spreadsheet
+// programs need to read it as UTF-8), CR LF line ends. The file is
 // written beside its place and put there whole; a failure leaves the old
 // one as it was. Refused: the glossary itself, and what an output must
 // never replace (a folder, a FIFO, a device, a socket, a link that leads

@@ -1,9 +1,11 @@
 #include "csv_fields.h"
 
+#include "platform/dexil_error.h"
 #include "platform/text_cut.h"
 #include "records/dates.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 
 namespace dexil {
 
@@ -58,6 +60,46 @@ QString wallClockText(const WallClock& date)
     return QString::fromLatin1(text, sizeof text);
 }
 
+// The record form as a spreadsheet writes it: "11/03/2026", "11/3/26" or
+// "11/03/2026 14:30", read as the month, the day and the year.
+std::optional<WallClock> spreadsheetRecordForm(const QString& text, const QDate& today)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^0?([1-9]|1[0-2])/0?([1-9]|[12][0-9]|3[01])/([0-9]{2}|[1-9][0-9]{2,3})"
+                       "(?: ([01]?[0-9]|2[0-3]):([0-5][0-9])(?::([0-5][0-9]))?)?$"));
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    int year = match.captured(3).toInt();
+    if (match.capturedLength(3) == 2) {
+        const int earliest = today.year() - 50;
+        year = earliest + ((year - earliest) % 100 + 100) % 100;
+    }
+    const std::optional<QDateTime> day = parseRecordForm(
+        QStringLiteral("%1/%2/%3").arg(match.captured(1)).arg(match.captured(2)).arg(year));
+    if (!day)
+        return std::nullopt;
+    const QTime time =
+        match.hasCaptured(4)
+            ? QTime(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt())
+            : QTime(0, 0);
+    return WallClock{day->date(), time};
+}
+
+std::optional<WallClock> csvDateValue(const QString& text, const QDate& today,
+                                      const QLocale& locale)
+{
+    if (std::optional<WallClock> iso = parseStoredDate(text))
+        return iso;
+    if (std::optional<WallClock> recorded = spreadsheetRecordForm(text, today))
+        return recorded;
+    try {
+        return WallClock::of(Parse_Date(text, locale, today));
+    } catch (const DexilError&) {
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 QString csvDate(const std::optional<WallClock>& date)
@@ -65,7 +107,7 @@ QString csvDate(const std::optional<WallClock>& date)
     return date ? wallClockText(*date) : QString();
 }
 
-CsvValue csvValue(Field field, const QString& text)
+CsvValue csvValue(Field field, const QString& text, const QDate& today, const QLocale& locale)
 {
     switch (fieldKind(field)) {
     case FieldKind::Text:
@@ -88,12 +130,11 @@ CsvValue csvValue(Field field, const QString& text)
     case FieldKind::Date: {
         if (text.isEmpty())
             return {};
-        const std::optional<WallClock> date =
-            (text.size() == 19 && text[10] == u' ') || text.size() == 10 ? parseStoredDate(text)
-                                                                         : std::nullopt;
+        const std::optional<WallClock> date = csvDateValue(text, today, locale);
         if (!date || date->date.year() < 100 || date->date.year() > 9999)
             return {{},
-                    QStringLiteral("%1 is \"%2\", not a date of the form YYYY-MM-DD HH:MM:SS.")
+                    QStringLiteral("%1 is \"%2\", not a date (YYYY-MM-DD HH:MM:SS, M/D/YYYY or "
+                                   "the short date of the system).")
                         .arg(fieldName(field), cutToCharacters(text, 30))};
         // The stored form itself, which the store keeps as it is; made from
         // the wall-clock time, so a time a clock change skips stays as written.

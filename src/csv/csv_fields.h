@@ -3,6 +3,8 @@
 #include "records/dates.h"
 #include "records/fields.h"
 
+#include <QDate>
+#include <QLocale>
 #include <QString>
 #include <QVariant>
 #include <optional>
@@ -25,12 +27,18 @@ void writeCsvDate(char (&text)[19], const WallClock& date);
 
 // The value to store for a CSV field's text, or why it cannot be stored (the
 // end of a sentence, after "Line N: "). An empty text is an empty text field
-// and no value for a flag or a date. A date may also be a day alone,
-// "YYYY-MM-DD", which is stored as its midnight.
+// and no value for a flag or a date. A date is read, in this order, as ISO
+// ("YYYY-MM-DD HH:MM:SS", with a T or not, or the day alone "YYYY-MM-DD",
+// which is its midnight); as the record form month/day/year, as spreadsheets
+// write it (leading zeros or none, four year digits or two, a time of day
+// after it or none); then as the short date of `locale`. Two year digits
+// stand for the year with those digits nearest to `today`, from 50 years
+// before it to 49 after, as a typed date's do.
 struct CsvValue {
     QVariant value;
     std::optional<QString> problem;
 };
-CsvValue csvValue(Field field, const QString& text);
+CsvValue csvValue(Field field, const QString& text, const QDate& today = QDate::currentDate(),
+                  const QLocale& locale = QLocale());
 
 } // namespace dexil

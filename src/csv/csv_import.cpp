@@ -6,9 +6,12 @@
 #include "platform/text_encoding.h"
 #include "platform/write_behind.h"
 #include "records/import_failure.h"
+#include "records/publish_marks.h"
 #include "records/record_store.h"
 
+#include <QDate>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QStringDecoder>
 #include <algorithm>
 #include <array>
@@ -204,13 +207,26 @@ bool setStored(NewRecord& record, Field field, QByteArrayView bytes)
     return false;
 }
 
+// What a row is read with besides its fields: the header's columns, the
+// day and locale its dates are read by, and whether the records are marked
+// to be published, as a file without a PubFlag column has them.
+struct RowRules {
+    std::vector<Field> columns;
+    QDate today = QDate::currentDate();
+    QLocale locale;
+    bool markToPublish = false;
+};
+
 // Every value of a record is checked before any is written, so a row is
 // stored whole or not at all.
-void prepare(const CsvRow& source, const std::vector<Field>& columns, PreparedRow& row)
+void prepare(const CsvRow& source, const RowRules& rules, PreparedRow& row)
 {
+    const std::vector<Field>& columns = rules.columns;
     row.line = source.line;
     row.record.clear();
     row.problem.reset();
+    if (rules.markToPublish)
+        row.record.set(Field::PubFlag, false);
     if (source.problem) {
         row.problem = source.problem;
         return;
@@ -229,7 +245,7 @@ void prepare(const CsvRow& source, const std::vector<Field>& columns, PreparedRo
             if (bytes.isEmpty() || setStored(row.record, columns[i], bytes))
                 continue;
             const QString text = decodedField(bytes);
-            CsvValue value = csvValue(columns[i], text);
+            CsvValue value = csvValue(columns[i], text, rules.today, rules.locale);
             if (value.problem) {
                 row.problem = std::move(value.problem);
                 return;
@@ -294,8 +310,8 @@ public:
     static constexpr std::size_t QueuedBlocks = 8;
     static constexpr std::size_t KeptBlocks = QueuedBlocks + 4;
 
-    RowReader(CsvReader& reader, const std::vector<Field>& columns)
-        : thread_([this, &reader, &columns] { run(reader, columns); })
+    RowReader(CsvReader& reader, const RowRules& rules)
+        : thread_([this, &reader, &rules] { run(reader, rules); })
     {
     }
     ~RowReader()
@@ -321,7 +337,7 @@ public:
     }
 
 private:
-    void run(CsvReader& reader, const std::vector<Field>& columns)
+    void run(CsvReader& reader, const RowRules& rules)
     {
         try {
             CsvRow source;
@@ -358,7 +374,7 @@ private:
                 RowBlock& block = batch.front();
                 if (block.used == block.rows.size())
                     block.rows.emplace_back();
-                prepare(source, columns, block.rows[block.used++]);
+                prepare(source, rules, block.rows[block.used++]);
                 if (block.used >= RowBlock::Rows) {
                     open = send();
                     nextBlock();
@@ -381,7 +397,10 @@ private:
 
 QString CsvImportResult::summary() const
 {
-    return QStringLiteral("Imported %1 records.").arg(stored);
+    const QString imported = QStringLiteral("Imported %1 records.").arg(stored);
+    if (markedToPublish && stored > 0)
+        return imported + u'\n' + markedToPublishNote();
+    return imported;
 }
 
 QStringList CsvImportResult::problemLines() const
@@ -420,7 +439,8 @@ CsvImportResult importCsv(ByteSource& source, Database& database, RecordSet& not
     CsvImportResult result;
     CsvReader reader(source);
     CsvRecord record;
-    std::vector<Field> columns;
+    RowRules rules;
+    std::vector<Field>& columns = rules.columns;
     try {
         if (!reader.next(record)) {
             result.fileError = DexilError(ErrorNumber::InvalidFormat,
@@ -432,6 +452,11 @@ CsvImportResult importCsv(ByteSource& source, Database& database, RecordSet& not
         result.fileError = error;
         return result;
     }
+    // A file with no word on publishing comes from another program: its
+    // records are to be published, not left as never reviewed.
+    rules.markToPublish =
+        std::find(columns.begin(), columns.end(), Field::PubFlag) == columns.end();
+    result.markedToPublish = rules.markToPublish;
 
     // New records fill pages one after the other: a small cache holds what
     // they need, as for the import of a definition list. Each commit syncs
@@ -439,7 +464,7 @@ CsvImportResult importCsv(ByteSource& source, Database& database, RecordSet& not
     const SmallPageCache smallCache(database);
     const WriteBehind writeBehind(database.path());
     Batches batches(database, result, batchMs);
-    RowReader rows(reader, columns);
+    RowReader rows(reader, rules);
     // One row alone: a row a rule of the table refuses loses only itself,
     // unless the rule rolls back its batch with it.
     const auto storeOne = [&](PreparedRow& row) {

@@ -27,8 +27,12 @@ struct CsvImportResult {
     std::vector<CsvProblem> problems;
     std::optional<DexilError> fileError;    // the file or its header: nothing was stored
     std::optional<DexilError> storeFailure; // the store failed for good part way through
+    // The header has no PubFlag column: the records are stored with PubFlag
+    // 0, to be published.
+    bool markedToPublish = false;
 
-    // "Imported N records."
+    // "Imported N records.", and markedToPublishNote() after it when
+    // records were stored so marked.
     QString summary() const;
     // "Line N: ..." for each problem, then the failure that stopped the import.
     QStringList problemLines() const;
@@ -42,7 +46,9 @@ struct CsvImportResult {
 // first record is the header: each of its columns names a field of the
 // glossary, in any order; a column the header lacks, and an empty field,
 // leave the record's field empty (unwritten, as the definition-list import
-// leaves the fields it does not fill). A header with an unknown or repeated name stores nothing. A
+// leaves the fields it does not fill), except that a header without PubFlag
+// stores every record with PubFlag 0, to be published. Dates are read as
+// csvValue reads them. A header with an unknown or repeated name stores nothing. A
 // row that cannot be stored whole (more fields than the header, a term too long, a flag or date
 // that is not one, a quote not closed) stores none of itself and is named by its line; the rows
 // around it are stored. A blank line is no row. The records go into one transaction committed at

@@ -1,6 +1,7 @@
 #include "csv_reader.h"
 
 #include "platform/shown_path.h"
+#include "platform/text_encoding.h"
 
 #include <QStringDecoder>
 #include <algorithm>
@@ -306,24 +307,150 @@ bool CsvReader::next(CsvRow& row)
     }
 }
 
-CsvFileSource::CsvFileSource(const QString& path) : path_(path)
+CsvFileSource::CsvFileSource(const QString& path, qsizetype blockSize) : path_(path)
 {
-    if (!file_.open(path))
+    if (!file_.open(path)) {
         failure_ = DexilError(ErrorNumber::DiskError,
                               QStringLiteral("The file \"%1\" cannot be opened: %2.")
                                   .arg(shownPath(path), file_.errorString()),
                               Source);
+        return;
+    }
+    survey(blockSize);
+}
+
+namespace {
+
+constexpr QByteArrayView Utf8Mark("\xEF\xBB\xBF");
+
+// Where the last UTF-8 sequence that `bytes` may hold only the start of
+// begins: the bytes before it are whole sequences, the rest may be
+// finished by the bytes that follow.
+qsizetype wholeSequencesEnd(QByteArrayView bytes)
+{
+    for (qsizetype back = 1; back <= 3 && back <= bytes.size(); ++back) {
+        const auto byte = static_cast<unsigned char>(bytes[bytes.size() - back]);
+        if ((byte & 0xC0) == 0x80)
+            continue;
+        const qsizetype length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        return length > back ? bytes.size() - back : bytes.size();
+    }
+    return bytes.size();
+}
+
+// Whether `bytes` are valid UTF-8, as isValidUtf8 says, with runs of ASCII,
+// most of a CSV file, passed over 32 bytes at a time. Each stretch checked
+// ends before a byte that starts a character, so none is split.
+bool validUtf8(QByteArrayView bytes)
+{
+    constexpr qsizetype Stride = 32;
+    const char* const data = bytes.data();
+    const qsizetype size = bytes.size();
+    qsizetype at = 0;
+    while (at < size) {
+        if (size - at >= Stride) {
+            std::uint64_t words[Stride / 8];
+            std::memcpy(words, data + at, sizeof words);
+            if (((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080u) == 0) {
+                at += Stride;
+                continue;
+            }
+        }
+        qsizetype end = std::min(size, at + Stride);
+        while (end < size && (static_cast<unsigned char>(data[end]) & 0xC0) == 0x80)
+            ++end;
+        if (!isValidUtf8(bytes.sliced(at, end - at)))
+            return false;
+        at = end;
+    }
+    return true;
+}
+
+} // namespace
+
+bool CsvFileSource::survey(qsizetype blockSize)
+{
+    QByteArray block(std::max<qsizetype>(blockSize, 1), Qt::Uninitialized);
+    QByteArray held; // the start of a sequence the last block ended in, then a block
+    bool utf8 = true;
+    bool marked = false;
+    bool first = true;
+    try {
+        while (utf8) {
+            const qint64 got = readFile(block.data(), block.size());
+            if (got == 0)
+                break;
+            held.append(block.constData(), qsizetype(got));
+            QByteArrayView text(held);
+            if (first && text.size() < Utf8Mark.size() && Utf8Mark.startsWith(text))
+                continue; // the mark may still come whole
+            if (first) {
+                first = false;
+                marked = text.startsWith(Utf8Mark);
+                if (marked)
+                    text = text.sliced(Utf8Mark.size());
+            }
+            const qsizetype whole = wholeSequencesEnd(text);
+            utf8 = validUtf8(text.first(whole));
+            held = text.sliced(whole).toByteArray();
+        }
+        // A sequence cut short by the end of the file is no UTF-8.
+        if (!held.isEmpty())
+            utf8 = utf8 && isValidUtf8(held);
+    } catch (const DexilError& error) {
+        failure_ = error;
+        return false;
+    }
+    if (!utf8)
+        encoding_ = Encoding::Windows1252;
+    if (!file_.seek(encoding_ == Encoding::Windows1252 && marked ? Utf8Mark.size() : 0)) {
+        failure_ = DexilError(ErrorNumber::DiskError,
+                              QStringLiteral("The file \"%1\" cannot be read: %2.")
+                                  .arg(shownPath(path_), file_.errorString()),
+                              Source);
+        return false;
+    }
+    return true;
+}
+
+void CsvFileSource::failReading() const
+{
+    throw DexilError(ErrorNumber::DiskError,
+                     QStringLiteral("The file \"%1\" cannot be read: %2.")
+                         .arg(shownPath(path_), file_.errorString()),
+                     Source);
+}
+
+qint64 CsvFileSource::readFile(char* into, qint64 length)
+{
+    const qint64 got = file_.read(into, length);
+    if (got < 0)
+        failReading();
+    return got;
 }
 
 qint64 CsvFileSource::read(char* into, qint64 length)
 {
-    const qint64 got = file_.read(into, length);
-    if (got < 0)
-        throw DexilError(ErrorNumber::DiskError,
-                         QStringLiteral("The file \"%1\" cannot be read: %2.")
-                             .arg(shownPath(path_), file_.errorString()),
-                         Source);
-    return got;
+    if (encoding_ == Encoding::Utf8)
+        return readFile(into, length);
+    // A byte of Windows-1252 is one character, at most three bytes of
+    // UTF-8; the marks a CSV is read by are the same bytes in both.
+    qint64 given = 0;
+    while (given < length) {
+        if (convertedAt_ == converted_.size()) {
+            raw_.resize(qsizetype(std::max<qint64>(1, (length - given) / 3)));
+            const qint64 got = readFile(raw_.data(), raw_.size());
+            if (got == 0)
+                break;
+            converted_ = decodeWindows1252(QByteArrayView(raw_.constData(), got)).toUtf8();
+            convertedAt_ = 0;
+        }
+        const qint64 n = std::min<qint64>(length - given, converted_.size() - convertedAt_);
+        std::memcpy(into + given, converted_.constData() + convertedAt_, std::size_t(n));
+        given += n;
+        convertedAt_ += qsizetype(n);
+    }
+    return given;
 }
 
 } // namespace dexil

@@ -104,18 +104,38 @@ private:
     CsvRow row_;      // for next(CsvRecord&)
 };
 
-// A CsvReader's bytes from a regular file.
+// A CsvReader's bytes from a regular file, in UTF-8. The file's encoding
+// is told for the whole file by a first reading of it, as a spreadsheet
+// program writes one encoding for all of it: UTF-8 (a byte-order mark at
+// its start kept for the reader to skip) when all of it is well-formed
+// UTF-8, otherwise Windows-1252, the encoding spreadsheet programs write
+// by default, whose bytes are given converted to UTF-8 (a UTF-8 byte-order
+// mark at the start dropped).
 class CsvFileSource final : public ByteSource {
 public:
-    // Opens the file; failure() says why it cannot be read.
-    explicit CsvFileSource(const QString& path);
+    enum class Encoding { Utf8, Windows1252 };
+
+    // Opens the file and tells its encoding; failure() says why it cannot be read.
+    explicit CsvFileSource(const QString& path, qsizetype blockSize = CsvReader::DefaultBlockSize);
     const std::optional<DexilError>& failure() const { return failure_; }
+    Encoding encoding() const { return encoding_; }
     qint64 read(char* into, qint64 length) override;
 
 private:
+    // Reads the whole file once to tell its encoding, then goes back to
+    // where the text starts; false, with failure_ set, when it cannot.
+    bool survey(qsizetype blockSize);
+    qint64 readFile(char* into, qint64 length);
+    [[noreturn]] void failReading() const;
+
     QString path_;
     InputFile file_;
     std::optional<DexilError> failure_;
+    Encoding encoding_ = Encoding::Utf8;
+    // Windows-1252: bytes read from the file, and their UTF-8 not yet given.
+    QByteArray raw_;
+    QByteArray converted_;
+    qsizetype convertedAt_ = 0;
 };
 
 } // namespace dexil

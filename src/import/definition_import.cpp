@@ -134,6 +134,8 @@ std::optional<QString> GlossarySink::store(ImportEntry& entry)
             throw *entry.refusal;
         entry.record.take(Field::EntryDate, dates_);
         entry.record.take(Field::ExpireDate, dates_);
+        if (markToPublish_)
+            entry.record.take(Field::PubFlag, dates_);
         noteSet_.addNew(entry.record);
     } catch (const DexilError& error) {
         noteSet_.cancel();
@@ -166,6 +168,12 @@ std::optional<QString> GlossarySink::store(ImportEntry& entry)
     if (batchTimer_.elapsed() >= batchMs_)
         finish();
     return std::nullopt;
+}
+
+void GlossarySink::markToPublish()
+{
+    markToPublish_ = true;
+    dates_.set(Field::PubFlag, false);
 }
 
 void GlossarySink::beginBatch()

@@ -127,6 +127,10 @@ public:
     // Called after each commit with the records committed so far.
     using CommitObserver = std::function<void(qint64 committed)>;
     void setCommitObserver(CommitObserver observer) { onCommit_ = std::move(observer); }
+    // Stores the records from now on with PubFlag 0, to be published, for an
+    // import of entries written elsewhere (a web page); the definition list
+    // written for Dexil leaves it empty.
+    void markToPublish();
 
 private:
     Database& database_;
@@ -141,9 +145,10 @@ private:
     QString batchLast_;
     std::vector<UndoneBatch> undone_;
     QElapsedTimer batchTimer_;
-    // The fields every record of the open batch shares: NewFlag, and the
-    // entry and expiry dates.
+    // The fields every record of the open batch shares: NewFlag, the entry
+    // and expiry dates, and PubFlag when it is set.
     NewRecord dates_;
+    bool markToPublish_ = false;
     CommitObserver onCommit_;
 
     // Opens a batch when none is open.

@@ -980,6 +980,39 @@ qint64 Database::recordCount() const
     return count;
 }
 
+qint64 Database::markUnreviewedToPublish()
+{
+    SqliteConnection& db = openConnection(connection_);
+    const bool own = !db.inTransaction();
+    if (own)
+        db.exec("BEGIN IMMEDIATE");
+    try {
+        sqlite3_stmt* stmt = db.writeStatement(
+            "UPDATE TPNote SET PubFlag = ?1 WHERE PubFlag IS NULL OR PubFlag = ?2");
+        StatementGuard guard(stmt);
+        sqlite3_bind_int(stmt, 1, 0);
+        sqlite3_bind_text(stmt, 2, "", 0, SQLITE_STATIC);
+        const int rc = sqlite3_step(stmt);
+        db.noteWrite();
+        if (rc != SQLITE_DONE)
+            db.failWrite(rc, DbSource);
+        const qint64 marked = sqlite3_changes64(db.handle());
+        if (own)
+            db.exec("COMMIT");
+        return marked;
+    } catch (const DexilError&) {
+        if (own && db.inTransaction()) {
+            try {
+                db.exec("ROLLBACK");
+            } catch (const DexilError&) {
+                // The connection's next use reports what is wrong with it.
+            }
+        }
+        db.noteWrite();
+        throw;
+    }
+}
+
 void Database::walkTable(const std::vector<Field>& fields,
                          const std::function<void(const StoredRecord&)>& visit) const
 {

@@ -58,6 +58,14 @@ public:
 
     // The number of records in "TPNote", counted by SQLite without reading them.
     qint64 recordCount() const;
+    // Marks every record that was never reviewed (no PubFlag: NULL, or an
+    // empty text, which is the same empty value) to be published: PubFlag 0.
+    // One UPDATE, in a transaction of its own unless one is open; the
+    // records marked. Other flags, and values that are no flag, stay.
+    // Throws DexilError: Locked (after the busy timeout), a rule of the
+    // table that refuses the change, a full or failing disk; nothing is
+    // changed then.
+    qint64 markUnreviewedToPublish();
     // Reads every record of "TPNote" once, in the table's own order and in
     // one read transaction, and gives each to `visit` with the given
     // fields: a pass that needs no record set, nor its keys.

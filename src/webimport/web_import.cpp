@@ -4,6 +4,7 @@
 #include "platform/file_kind.h"
 #include "platform/text_cut.h"
 #include "records/fields.h"
+#include "records/publish_marks.h"
 #include "records/record_store.h"
 
 #include <QFileInfo>
@@ -123,8 +124,11 @@ void noteIfPresent(QSet<QString>& terms, const QString& term, WebImportResult& r
 
 QString WebImportResult::summary() const
 {
-    return dryRun ? QStringLiteral("Would import %1 records.").arg(import.stored)
-                  : import.summary();
+    if (dryRun)
+        return QStringLiteral("Would import %1 records.").arg(import.stored);
+    if (import.stored > 0)
+        return import.summary() + u'\n' + markedToPublishNote();
+    return import.summary();
 }
 
 QStringList WebImportResult::problems() const
@@ -178,6 +182,9 @@ WebImportResult importWebPage(const QString& path, Database& database, RecordSet
         QSet<QString> terms = termsIn(noteSet);
         GlossarySink sink(database, noteSet, clock, defExpDays);
         sink.setCommitObserver(onCommit);
+        // A page written elsewhere has no word on publishing: its terms are
+        // to be published, not left as never reviewed.
+        sink.markToPublish();
         try {
             for (PageEntry& entry : definitions.entries) {
                 if (std::optional<QString> refused = refusedBeforeStoring(entry, false)) {

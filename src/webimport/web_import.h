@@ -29,7 +29,8 @@ struct WebImportResult {
     std::vector<PageEntry> wouldStore;
     std::optional<QString> encodingNote;
 
-    // "Imported N records." or, in a dry run, "Would import N records."
+    // "Imported N records." and, when records were stored, that they are
+    // marked to be published; in a dry run, "Would import N records."
     QString summary() const;
     // The skipped entries, the terms already present, the encoding note and a failure.
     QStringList problems() const;
@@ -42,7 +43,8 @@ struct WebImportResult {
 // Reads every definition list of the page at `path` (see
 // readDefinitionLists) into new records of the glossary through `noteSet`,
 // as the definition-list import stores them (GlossarySink): marked new,
-// dated now, expiring after `defExpDays` days. An entry with an empty term
+// dated now, expiring after `defExpDays` days; and marked to be published
+// (PubFlag 0), as a page says nothing of publishing. An entry with an empty term
 // is not stored. The page must be a regular file.
 WebImportResult importWebPage(const QString& path, Database& database, RecordSet& noteSet,
                               const Clock& clock, int defExpDays,

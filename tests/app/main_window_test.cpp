@@ -266,11 +266,12 @@ TEST_F(LayoutTest, TheWindowHasEveryControlAndMenuAsDesigned)
     QStringList fileMenu;
     for (QAction* action : window->findChild<QMenu*>("mnuFile")->actions())
         fileMenu << (action->isSeparator() ? QStringLiteral("-") : action->text());
-    // The designed entries, and Find, the CSV entries and the web-page import beside them.
-    EXPECT_EQ(fileMenu,
-              (QStringList{"&New", "&Open", "-", "Fin&d...", "&Reports", "P&ublish HTML...",
-                           "&Import Def list", "&Export CSV...", "Import CS&V...",
-                           "Import &web page...", "Pre&fs...", "-", "E&xit"}));
+    // The designed entries, and Find, the CSV entries, the web-page import and
+    // the marking of imported records beside them.
+    EXPECT_EQ(fileMenu, (QStringList{"&New", "&Open", "-", "Fin&d...", "&Reports",
+                                     "P&ublish HTML...", "&Import Def list", "&Export CSV...",
+                                     "Import CS&V...", "Import &web page...",
+                                     "&Mark unreviewed to publish...", "Pre&fs...", "-", "E&xit"}));
 }
 
 TEST_F(LayoutTest, TabMovesThroughTheBoxesInDesignedOrder)

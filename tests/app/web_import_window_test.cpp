@@ -48,12 +48,13 @@ TEST_F(WebImportWindowTest, ImportsThePageAndShowsTheResultAndTheFirstRecord)
     EXPECT_TRUE(messageWindow()->isVisible());
     EXPECT_EQ(messageWindow()->message(),
               "Imported 2 records.\n"
+              "They are marked to be published.\n"
               "Already in the glossary, 1 more records were stored with these terms:\n\"alpha\"");
     EXPECT_EQ(text("lblreccount"), "3 records");
     EXPECT_EQ(shownTerm(), "alpha");
-    EXPECT_EQ(db("SELECT ShortDesc || '=' || Note830 || ' ' || NewFlag || ' ' || EntryDate "
-                 "FROM TPNote WHERE rowid = 2"),
-              "Apple=Red.<br>Round. 1 2026-12-22 10:30:00");
+    EXPECT_EQ(db("SELECT ShortDesc || '=' || Note830 || ' ' || NewFlag || ' ' || EntryDate || ' ' "
+                 "|| PubFlag FROM TPNote WHERE rowid = 2"),
+              "Apple=Red.<br>Round. 1 2026-12-22 10:30:00 0");
 }
 
 TEST_F(WebImportWindowTest, APageWithNoListSaysSoAndStoresNothing)

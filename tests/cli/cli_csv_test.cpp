@@ -18,6 +18,7 @@ using dexil::test::TempFolder;
 namespace {
 
 const QByteArray Csv =
+    "\xEF\xBB\xBF"
     "ShortDesc,Note830,Log,category,subcategory,PubFlag,NewFlag,EntryDate,ExpireDate\r\n"
     "apple,\"A round, red fruit.\",,Fruit,,0,1,2026-01-05 00:00:00,2099-01-05 00:00:00\r\n"
     "bezel,\"A \"\"sloped\"\"\r\nedge.\",,Tools,,,0,2026-02-01 09:30:00,\r\n";
@@ -85,7 +86,7 @@ TEST_F(CliCsvTest, DashIsTheStandardOutputAndInput)
     folder.write("in.csv", "ShortDesc\nnew one\n\"too\",many\n");
     const int inFd = openFile(folder.file("in.csv"), O_RDONLY);
     EXPECT_EQ(run({"import-csv", "--db", empty, "--in", "-"}, {inFd, STDOUT_FILENO}), ExitFailure);
-    EXPECT_EQ(out, "Imported 1 records.\n");
+    EXPECT_EQ(out, "Imported 1 records.\nThey are marked to be published.\n");
     EXPECT_EQ(err, "dexil-cli: Line 3: 2 fields, but the header names 1.\n");
     EXPECT_EQ(querySql(empty, "SELECT group_concat(ShortDesc) FROM TPNote"), "new one");
 }

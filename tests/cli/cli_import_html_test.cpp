@@ -38,7 +38,7 @@ TEST_F(CliImportHtmlTest, StoresEveryTermAndNamesTheOnesAlreadyPresent)
 {
     folder.write("page.html", Page);
     EXPECT_EQ(run({"import-html", "--db", "g.mdb", "--in", "page.html"}), ExitSuccess);
-    EXPECT_EQ(out, "Imported 3 records.\n");
+    EXPECT_EQ(out, "Imported 3 records.\nThey are marked to be published.\n");
     EXPECT_EQ(err, "dexil-cli: Already in the glossary, 1 more records were stored with these "
                    "terms:\ndexil-cli: \"kept\"\n");
     EXPECT_EQ(records(), QString::fromUtf8("Apple=A fruit.<br>Red & <b>round</b>. 1 2027-01-01 "
@@ -74,7 +74,7 @@ TEST_F(CliImportHtmlTest, ReadsThePageFromTheStandardInput)
     EXPECT_EQ(run({"import-html", "--db", "g.mdb", "--in", "-"}, {fd, STDOUT_FILENO}), ExitSuccess)
         << err.toStdString();
     ::close(fd);
-    EXPECT_EQ(out, "Imported 3 records.\n");
+    EXPECT_EQ(out, "Imported 3 records.\nThey are marked to be published.\n");
     EXPECT_EQ(sql("SELECT count(*) FROM TPNote"), "4");
 }
 
@@ -82,7 +82,7 @@ TEST_F(CliImportHtmlTest, SkippedTermsFailTheRunAndUsageErrorsAreOneLine)
 {
     folder.write("page.html", "<dl><dt>" + QByteArray(51, 'x') + "<dd>long<dt><dd>none<dt>ok</dl>");
     EXPECT_EQ(run({"import-html", "--db", "g.mdb", "--in", "page.html"}), ExitFailure);
-    EXPECT_EQ(out, "Imported 1 records.\n");
+    EXPECT_EQ(out, "Imported 1 records.\nThey are marked to be published.\n");
     EXPECT_TRUE(err.startsWith("dexil-cli: Not imported, 2 records:\n")) << err.toStdString();
     EXPECT_EQ(run({"import-html", "--db", "g.mdb"}), ExitUsage);
     EXPECT_EQ(err, "dexil-cli: import-html needs --db FILE and --in FILE\nTry 'dexil-cli "

@@ -5,6 +5,7 @@
 #include "temp_folder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <map>
@@ -18,6 +19,8 @@ namespace {
 
 const QByteArray Header =
     "ShortDesc,Note830,Log,category,subcategory,PubFlag,NewFlag,EntryDate,ExpireDate\r\n";
+// What an export starts with: the byte-order mark, then the header.
+const QByteArray ExportStart = "\xEF\xBB\xBF" + Header;
 
 class CsvImportTest : public ::testing::Test {
 protected:
@@ -65,10 +68,10 @@ TEST_F(CsvImportTest, ExportsByTermWithAHeaderQuotingAndCrLf)
                            {QString::fromUtf8("\xC3\xA9t\xC3\xA9"), "x", "", "", "", 0, 1, {}, {}},
                        });
     EXPECT_EQ(exported("src.mdb"),
-              Header + "Alpha,,,,,,,,\r\n"
-                       "beta,\"two\r\nlines\",\"say \"\"hi\"\"\",\"c,1\",\"s;2\",1,0,"
-                       "1997-03-05 08:09:10,2030-12-31 00:00:00\r\n"
-                       "\xC3\xA9t\xC3\xA9,x,,,,0,1,,\r\n");
+              ExportStart + "Alpha,,,,,,,,\r\n"
+                            "beta,\"two\r\nlines\",\"say \"\"hi\"\"\",\"c,1\",\"s;2\",1,0,"
+                            "1997-03-05 08:09:10,2030-12-31 00:00:00\r\n"
+                            "\xC3\xA9t\xC3\xA9,x,,,,0,1,,\r\n");
 }
 
 TEST_F(CsvImportTest, ARoundTripGivesTheSameBytes)
@@ -86,6 +89,7 @@ TEST_F(CsvImportTest, ARoundTripGivesTheSameBytes)
                         {}});
     test::makeGlossary(path("src.mdb"), rows);
     const QByteArray first = exported("src.mdb");
+    ASSERT_TRUE(first.startsWith(ExportStart)) << "the export starts with a byte-order mark";
     test::makeGlossary(path("copy.mdb"), std::vector<RawRecord>{});
     const CsvImportResult result = import(first, "copy.mdb");
     EXPECT_TRUE(result.complete()) << result.message().toStdString();
@@ -98,11 +102,13 @@ TEST_F(CsvImportTest, ColumnsInAnyOrderAndMissingOnesEmpty)
     const CsvImportResult result =
         import("newflag,EntryDate,SHORTDESC\n1,2026-12-22,one\n0,,two\n");
     EXPECT_TRUE(result.complete()) << result.message().toStdString();
-    EXPECT_EQ(result.message(), "Imported 2 records.");
+    EXPECT_EQ(result.message(), "Imported 2 records.\nThey are marked to be published.");
+    // Without a PubFlag column the records are to be published, not left
+    // never reviewed.
     EXPECT_EQ(sql("SELECT group_concat(ShortDesc || '|' || ifnull(NewFlag, 'null') || '|' || "
                   "ifnull(EntryDate, 'null') || '|' || ifnull(PubFlag, 'null') || '|' || "
                   "ifnull(Note830, 'null'), ';') FROM TPNote"),
-              "one|1|2026-12-22 00:00:00|null|null;two|0|null|null|null");
+              "one|1|2026-12-22 00:00:00|0|null;two|0|null|0|null");
 }
 
 TEST_F(CsvImportTest, ASpreadsheetFileWithBomSemicolonsAndCrLfImports)
@@ -139,8 +145,8 @@ TEST_F(CsvImportTest, BadRowsAreNamedByLineAndStoreNothingOfThemselves)
               "Line 3: 5 fields, but the header names 4.\n"
               "Line 6: the short term \"xxxxxxxxxxxxxxxxxxxx...\" is longer than 50 characters.\n"
               "Line 7: PubFlag is \"yes\", not 1, 0 or empty.\n"
-              "Line 8: EntryDate is \"2026-02-30 10:00:00\", not a date of the form "
-              "YYYY-MM-DD HH:MM:SS.\n"
+              "Line 8: EntryDate is \"2026-02-30 10:00:00\", not a date (YYYY-MM-DD "
+              "HH:MM:SS, M/D/YYYY or the short date of the system).\n"
               "Line 11: a quoted field is not closed.");
     EXPECT_EQ(sql("SELECT group_concat(ShortDesc, '|') FROM (SELECT ShortDesc FROM TPNote ORDER BY "
                   "rowid)"),
@@ -150,7 +156,7 @@ TEST_F(CsvImportTest, BadRowsAreNamedByLineAndStoreNothingOfThemselves)
 // Fields stored as they are read and fields converted first end the same:
 // a byte-order mark in front of a field is dropped (one alone is an empty
 // field, and a line of one a blank line), a day alone is its midnight, a
-// text ends at a NUL; the term's limit counts characters.
+// text ends at a NUL; the term's limit counts characters; an ISO date may have a T.
 TEST_F(CsvImportTest, EachFieldIsStoredAsItsTextSays)
 {
     QByteArray fifty;
@@ -169,20 +175,19 @@ TEST_F(CsvImportTest, EachFieldIsStoredAsItsTextSays)
                                           "iso,x,,2026-01-05T10:00:00\n");
     EXPECT_EQ(
         result.message(),
-        QString::fromUtf8("Imported 3 records.\n"
-                          "Line 6: EntryDate is \"0099-12-31 00:00:00\", not a date of the form "
-                          "YYYY-MM-DD HH:MM:SS.\n"
+        QString::fromUtf8("Imported 4 records.\n"
+                          "Line 6: EntryDate is \"0099-12-31 00:00:00\", not a date (YYYY-MM-DD "
+                          "HH:MM:SS, M/D/YYYY or the short date of the system).\n"
                           "Line 7: the short term \"" +
                           fifty.left(40) +
                           "...\" is longer than 50 characters.\n"
-                          "Line 8: PubFlag is \"2\", not 1, 0 or empty.\n"
-                          "Line 9: EntryDate is \"2026-01-05T10:00:00\", not a date of the form "
-                          "YYYY-MM-DD HH:MM:SS."));
+                          "Line 8: PubFlag is \"2\", not 1, 0 or empty."));
     EXPECT_EQ(sql("SELECT group_concat(ShortDesc || '|' || ifnull(Note830, 'null') || '|' || "
                   "ifnull(PubFlag, 'null') || '|' || ifnull(EntryDate, 'null'), ';') FROM "
                   "(SELECT * FROM TPNote ORDER BY rowid)"),
               QString::fromUtf8("marked|null|1|2026-01-05 00:00:00;" + fifty +
-                                "|a|0|2026-01-05 10:00:00;ok|x|null|0100-01-01 00:00:00"));
+                                "|a|0|2026-01-05 10:00:00;ok|x|null|0100-01-01 00:00:00;"
+                                "iso|x|null|2026-01-05 10:00:00"));
 }
 
 // Rows go in by runs of many at once; a bad row or one with other fields
@@ -277,7 +282,7 @@ TEST_F(CsvImportTest, EveryDateIsWrittenAsItsRecordHoldsIt)
                              "2026-01-01", stored[5], "",
                              stored[1],    stored[1]};
     std::vector<RawRecord> rows;
-    QByteArray expected = Header;
+    QByteArray expected = ExportStart;
     int i = 0;
     for (const QString& date : turns) {
         const QString term = QStringLiteral("t%1").arg(i++, 2, 10, QLatin1Char('0'));
@@ -316,7 +321,7 @@ TEST_F(CsvImportTest, UnreadableValuesAreWrittenEmptyAndNamed)
         const std::optional<DexilError> error =
             exportCsvFile(path("odd.csv"), database, &report, ordering);
         ASSERT_FALSE(error) << error->text().toStdString();
-        EXPECT_EQ(TempFolder::read(path("odd.csv")), Header +
+        EXPECT_EQ(TempFolder::read(path("odd.csv")), ExportStart +
                                                          "also odd,,,,,0,0,,\r\nfine,,,,,0,0,,\r\n"
                                                          "odd,text,,,,,1,,2026-01-01 00:00:00\r\n");
         EXPECT_EQ(report.exported, 3);
@@ -370,8 +375,8 @@ TEST_F(CsvImportTest, RowsPastWhatTheExportHoldsInMemoryComeOutWholeAndInOrder)
     ASSERT_EQ(stored.size(), size_t(Rows));
 
     const QByteArray first = exported("big.mdb");
-    ASSERT_TRUE(first.startsWith(Header));
-    const QList<QByteArray> lines = first.mid(Header.size()).split('\n');
+    ASSERT_TRUE(first.startsWith(ExportStart));
+    const QList<QByteArray> lines = first.mid(ExportStart.size()).split('\n');
     ASSERT_EQ(lines.size(), Rows + 1); // the last line end is followed by nothing
     for (int i = 0; i < Rows; ++i) {
         const QList<QByteArray> fields = lines[i].chopped(1).split(',');
@@ -400,6 +405,72 @@ TEST_F(CsvImportTest, TheExportRefusesTheGlossaryItselfAndSpecialFiles)
     }
     EXPECT_EQ(TempFolder::read(path("src.mdb")), before);
     EXPECT_EQ(sql("SELECT count(*) FROM TPNote"), "0");
+}
+
+// LibreOffice's CSV export by default: Windows-1252, semicolons, no mark.
+// The file is read in that encoding, not refused row by row.
+TEST_F(CsvImportTest, ASpreadsheetFileInWindows1252ImportsWithItsAccents)
+{
+    const CsvImportResult result = import("ShortDesc;Note830;category\r\n"
+                                          "Caf\xE9;\x93Strong\x94 coffee, \x80 2;Boissons\r\n"
+                                          "Na\xEFve;Pa\xDF auf \x96 gut;\r\n");
+    EXPECT_TRUE(result.complete()) << result.message().toStdString();
+    EXPECT_EQ(result.stored, 2);
+    EXPECT_EQ(sql("SELECT group_concat(ShortDesc || '=' || Note830 || '=' || ifnull(category, "
+                  "'null'), '|') FROM (SELECT * FROM TPNote ORDER BY rowid)"),
+              QString::fromUtf8("Café=“Strong” coffee, € 2=Boissons|Naïve=Paß auf – gut=null"));
+}
+
+// Dates as spreadsheets write them: ISO, the record form month/day/year
+// with leading zeros or two year digits, and a time after the day.
+TEST_F(CsvImportTest, DatesAreReadAsIsoThenMonthDayYear)
+{
+    const CsvImportResult result = import("ShortDesc,EntryDate,ExpireDate\n"
+                                          "us,11/03/2026,11/03/26\n"
+                                          "iso,2026-11-03,2026-11-03 14:30:00\n"
+                                          "plain,3/5/1997,12/31/1999\n"
+                                          "timed,11/03/2026 14:30,1/2/2027 9:05:07\n"
+                                          "bad,13/01/2026,\n");
+    EXPECT_EQ(result.stored, 4) << result.message().toStdString();
+    EXPECT_EQ(result.problemLines(),
+              QStringList({"Line 6: EntryDate is \"13/01/2026\", not a date (YYYY-MM-DD HH:MM:SS, "
+                           "M/D/YYYY or the short date of the system)."}));
+    EXPECT_EQ(sql("SELECT group_concat(ShortDesc || '|' || EntryDate || '|' || ExpireDate, ';') "
+                  "FROM (SELECT * FROM TPNote ORDER BY rowid)"),
+              "us|2026-11-03 00:00:00|2026-11-03 00:00:00;"
+              "iso|2026-11-03 00:00:00|2026-11-03 14:30:00;"
+              "plain|1997-03-05 00:00:00|1999-12-31 00:00:00;"
+              "timed|2026-11-03 14:30:00|2027-01-02 09:05:07");
+}
+
+// A file that says nothing of publishing has its records marked to be
+// published, and the report says so; a PubFlag column's own values, an
+// empty one included, are kept.
+TEST_F(CsvImportTest, APubFlagColumnIsKeptAndNoneMarksTheRecordsToBePublished)
+{
+    const struct {
+        const char* name;
+        QByteArray csv;
+        const char* flags;
+        const char* message;
+    } cases[] = {
+        {"NoPubFlagColumn", "ShortDesc,Note830\na,x\nb,y\n", "a=0|b=0",
+         "Imported 2 records.\nThey are marked to be published."},
+        {"PubFlagColumn", "ShortDesc,PubFlag\na,1\nb,0\nc,\n", "a=1|b=0|c=null",
+         "Imported 3 records."},
+        {"NoRowStored", "ShortDesc\n", "", "Imported 0 records."},
+    };
+    for (const auto& c : cases) {
+        test::makeGlossary(path("flags.mdb"), std::vector<RawRecord>{});
+        const CsvImportResult result = import(c.csv, "flags.mdb");
+        EXPECT_EQ(result.message(), c.message) << c.name;
+        EXPECT_EQ(sql("SELECT ifnull(group_concat(ShortDesc || '=' || ifnull(PubFlag, 'null'), "
+                      "'|'), '') FROM (SELECT * FROM TPNote ORDER BY rowid)",
+                      "flags.mdb"),
+                  c.flags)
+            << c.name;
+        QFile::remove(path("flags.mdb"));
+    }
 }
 
 } // namespace

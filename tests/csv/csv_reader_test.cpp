@@ -1,4 +1,5 @@
 #include "csv/csv_reader.h"
+#include "temp_folder.h"
 
 #include <QStringDecoder>
 #include <algorithm>
@@ -197,6 +198,72 @@ TEST(CsvReader, ARecordLongerThanTheLimitStopsTheReading)
         EXPECT_EQ(error.number(), ErrorNumber::InvalidFormat);
         EXPECT_TRUE(error.text().startsWith("Line 2: ")) << error.text().toStdString();
     }
+}
+
+// A file is read in one encoding, told from all of it: UTF-8 when every
+// byte of it is, Windows-1252 (as spreadsheet programs write by default)
+// otherwise, however the blocks of the first reading fall.
+TEST(CsvFileSource, TellsTheEncodingOfTheWholeFile)
+{
+    using Encoding = CsvFileSource::Encoding;
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        Encoding encoding;
+        std::vector<Row> rows;
+    } cases[] = {
+        {"Windows1252Accents",
+         "ShortDesc,Note830\r\nCaf\xE9,\x93quoted\x94 \x80 5 na\xEFve\r\n",
+         Encoding::Windows1252,
+         {{1, {"ShortDesc", "Note830"}, ""},
+          {2, {QString::fromUtf8("Café"), QString::fromUtf8("“quoted” € 5 naïve")}, ""}}},
+        {"Windows1252OnlyOnTheLastLine",
+         "a\n" + QByteArray(40, 'x') + "\n\xE9t\xE9\n",
+         Encoding::Windows1252,
+         {{1, {"a"}, ""}, {2, {QString(40, u'x')}, ""}, {3, {QString::fromUtf8("été")}, ""}}},
+        {"Utf8AcrossTheBlocks",
+         "a\n\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\n",
+         Encoding::Utf8,
+         {{1, {"a"}, ""}, {2, {QString::fromUtf8("été € 😀")}, ""}}},
+        {"Utf8WithItsMark",
+         "\xEF\xBB\xBF\xC3\xA9\n",
+         Encoding::Utf8,
+         {{1, {QString::fromUtf8("é")}, ""}}},
+        {"AMarkBeforeWindows1252IsDropped",
+         "\xEF\xBB\xBF\xE9\n",
+         Encoding::Windows1252,
+         {{1, {QString::fromUtf8("é")}, ""}}},
+        {"ASequenceCutShortAtTheEnd",
+         "a\xC3",
+         Encoding::Windows1252,
+         {{1, {QString::fromUtf8("aÃ")}, ""}}},
+        {"HalfAMarkAlone", "\xEF\xBB", Encoding::Windows1252, {{1, {QString::fromUtf8("ï»")}, ""}}},
+    };
+    const test::TempFolder folder;
+    for (const auto& c : cases) {
+        const QString path = folder.write(QString::fromLatin1(c.name), c.bytes);
+        for (qsizetype block :
+             {qsizetype(1), qsizetype(2), qsizetype(5), CsvReader::DefaultBlockSize}) {
+            CsvFileSource source(path, block);
+            ASSERT_FALSE(source.failure()) << c.name;
+            EXPECT_EQ(source.encoding(), c.encoding) << c.name << " block " << block;
+            CsvReader reader(source, block);
+            std::vector<Row> rows;
+            CsvRecord record;
+            while (reader.next(record))
+                rows.push_back({record.line, record.fields, record.problem.value_or(QString())});
+            EXPECT_EQ(rows, c.rows) << c.name << " block " << block;
+        }
+    }
+}
+
+TEST(CsvFileSource, AFileThatCannotBeOpenedIsAFailure)
+{
+    const test::TempFolder folder;
+    CsvFileSource source(folder.file("missing.csv"));
+    ASSERT_TRUE(source.failure());
+    EXPECT_TRUE(source.failure()->text().contains("missing.csv"))
+        << source.failure()->text().toStdString();
 }
 
 } // namespace

@@ -145,6 +145,7 @@ void ctrlClickSelectsOneMore(KeysTest& test, QWidget& place);
 void enterShowsTheKeywordsTopic(KeysTest& test, QWidget& place);
 void arrowKeysMoveInTheKeywords(KeysTest& test, QWidget& place);
 void fileMenuLetterChoosesAnEntry(KeysTest& test, QWidget& place);
+void fileMenuMAsksToMarkRecordsToPublish(KeysTest& test, QWidget& place);
 void ctrlOAsksForAGlossary(KeysTest& test, QWidget& place);
 void ctrlPPrintsTheRecord(KeysTest& test, QWidget& place);
 void ctrlQAsksBeforeItExits(KeysTest& test, QWidget& place);
@@ -373,6 +374,13 @@ const Claim claims[] = {
      nullptr,
      {},
      fileMenuLetterChoosesAnEntry},
+    {"mark-publish",
+     "(Alt+F, then M)",
+     "Alt+F",
+     P::Main,
+     nullptr,
+     {},
+     fileMenuMAsksToMarkRecordsToPublish},
     {"keys",
      "The Help button and the Help menu, in turn",
      "Alt+H",
@@ -888,6 +896,22 @@ void fileMenuLetterChoosesAnEntry(KeysTest& test, QWidget& place)
         return reports && reports->isVisible();
     }));
     EXPECT_TRUE(test.pressed.empty());
+}
+
+// Alt+F, then M: the question before any record is marked.
+void fileMenuMAsksToMarkRecordsToPublish(KeysTest& test, QWidget& place)
+{
+    const KeyPress alt = keyPress(QStringLiteral("Alt+F"));
+    QTest::keyClick(&place, alt.key, alt.modifiers);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+    QWidget* menu = QApplication::activePopupWidget();
+    EXPECT_EQ(menu->objectName(), "mnuFile");
+    QTest::keyClick(menu, Qt::Key_M);
+    EXPECT_TRUE(QTest::qWaitFor([&test] { return !test.shownMessages().messages().empty(); }));
+    ASSERT_FALSE(test.shownMessages().messages().empty());
+    EXPECT_TRUE(test.shownMessages().messages().back().text.startsWith(
+        "Mark every record that was never reviewed"))
+        << test.shownMessages().messages().back().text.toStdString();
 }
 
 void ctrlOAsksForAGlossary(KeysTest& test, QWidget& place)

@@ -224,8 +224,10 @@ TEST_F(InstallTest, TheBashCompletionOffersTheCommandsAndTheirOptions)
                 .arg(current);
         return run("bash", {"-c", script}, work.path(), home.path()).out.trimmed();
     };
-    EXPECT_EQ(complete("dexil-cli ''", 1),
-              "publish print import import-html export import-csv new count check --help --version");
+    EXPECT_EQ(
+        complete("dexil-cli ''", 1),
+        "publish print import import-html export import-csv new count check mark-publish --help "
+        "--version");
     EXPECT_EQ(complete("dexil-cli e", 1), "export");
     EXPECT_EQ(complete("dexil-cli import-csv --", 2), "--db --in --settings --help");
     EXPECT_EQ(complete("dexil-cli p", 1), "publish print");
@@ -234,6 +236,8 @@ TEST_F(InstallTest, TheBashCompletionOffersTheCommandsAndTheirOptions)
     EXPECT_EQ(complete("dexil-cli new --", 2), "--name --settings --help");
     EXPECT_EQ(complete("dexil-cli count --s", 2), "--settings");
     EXPECT_EQ(complete("dexil-cli check --", 2), "--db --list --settings --help");
+    EXPECT_EQ(complete("dexil-cli m", 1), "mark-publish");
+    EXPECT_EQ(complete("dexil-cli mark-publish --", 2), "--db --settings --help");
     EXPECT_EQ(complete("dexil-cli import-html --", 2), "--db --in --dry-run --settings --help");
 }
 

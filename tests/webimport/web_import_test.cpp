@@ -48,15 +48,20 @@ TEST_F(WebImportTest, StoresEachTermAsTheDefinitionListImportStoresIt)
         import("<!DOCTYPE html><title>T</title><dl><dt id=\"term-Apple\">Apple</dt>"
                "<dd><p>A fruit.</p><p>Red &amp; round.</p></dd><dt>Pear<dt>Poire<dd>Green</dl>",
                30);
-    EXPECT_EQ(result.message(), "Imported 3 records.");
+    EXPECT_EQ(result.message(), "Imported 3 records.\nThey are marked to be published.");
     EXPECT_TRUE(result.complete());
     EXPECT_EQ(records(), "Apple=A fruit.<br>Red & round.|Pear=Green|Poire=Green");
     EXPECT_EQ(sql("SELECT group_concat(NewFlag || ' ' || EntryDate || ' ' || ExpireDate, '|') "
                   "FROM TPNote WHERE rowid = 2"),
               "1 2026-12-22 10:30:15 2027-01-21 10:30:15");
     EXPECT_EQ(sql("SELECT count(*) FROM TPNote WHERE Log IS NULL AND category IS NULL AND "
-                  "subcategory IS NULL AND PubFlag IS NULL"),
+                  "subcategory IS NULL"),
               "4");
+    // A page says nothing of publishing: its records are to be published,
+    // and the record that was there keeps its flag.
+    EXPECT_EQ(sql("SELECT group_concat(ShortDesc || '=' || ifnull(PubFlag, 'null') || ':' || "
+                  "typeof(PubFlag), '|') FROM (SELECT * FROM TPNote ORDER BY rowid)"),
+              "kept=null:null|Apple=0:integer|Pear=0:integer|Poire=0:integer");
 }
 
 TEST_F(WebImportTest, CountsAndNamesEmptyLongAndPresentTerms)
@@ -71,6 +76,7 @@ TEST_F(WebImportTest, CountsAndNamesEmptyLongAndPresentTerms)
     EXPECT_EQ(result.alreadyPresent, (std::vector<QString>{"kept", "new"}));
     EXPECT_EQ(result.message(),
               "Imported 3 records.\n"
+              "They are marked to be published.\n"
               "Not imported, 2 records:\n\"" +
                   QString::fromLatin1(longTerm) +
                   "\": The short term \"xxxxxxxxxxxxxxxxxxxx...\" is longer than 50 characters.\n"
@@ -88,7 +94,7 @@ TEST_F(WebImportTest, ImportsIntoAnEmptyGlossary)
     const QString page = folder.write("page.html", "<dl><dt>a<dd>b</dl>");
     EXPECT_EQ(previewWebPage(page, emptySet).message(), "Would import 1 records.");
     EXPECT_EQ(importWebPage(page, emptyDatabase, emptySet, clock, 30).message(),
-              "Imported 1 records.");
+              "Imported 1 records.\nThey are marked to be published.");
     EXPECT_EQ(querySql(empty, "SELECT ShortDesc || '=' || Note830 FROM TPNote"), "a=b");
 }
 
@@ -144,10 +150,34 @@ TEST_F(WebImportTest, AGlossaryPageWrittenByDocutils)
     ASSERT_TRUE(process.waitForFinished(30000));
     ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     const WebImportResult result = importWebPage(page, database, noteSet, clock, 30);
-    EXPECT_EQ(result.message(), "Imported 2 records.");
+    EXPECT_EQ(result.message(), "Imported 2 records.\nThey are marked to be published.");
     EXPECT_EQ(records(), QString::fromUtf8("Apple=A <em>red</em> fruit.<br>Eaten "
                                            "<strong>raw</strong>.|Café & bar=See <a "
                                            "href=\"https://example.org/\">the site</a>."));
+}
+
+// A glossary page as Sphinx writes it: every one of its terms is stored to
+// be published, none left as never reviewed.
+TEST_F(WebImportTest, ASphinxGlossaryIsStoredToBePublished)
+{
+    QByteArray page = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Glossary</title>"
+                      "</head><body><section id=\"glossary\"><h1>Glossary<a class=\"headerlink\" "
+                      "href=\"#glossary\">\xC2\xB6</a></h1><dl class=\"simple glossary\">";
+    QStringList expected;
+    for (int i = 1; i <= 11; ++i) {
+        const QByteArray term = "Term " + QByteArray::number(i);
+        page += "<dt id=\"term-" + QByteArray::number(i) + "\">" + term +
+                "<a class=\"headerlink\" href=\"#term-" + QByteArray::number(i) +
+                "\" title=\"Link to this term\">\xC2\xB6</a></dt><dd><p>Meaning " +
+                QByteArray::number(i) + ".</p></dd>";
+        expected << QString::fromUtf8(term) + "=0";
+    }
+    page += "</dl></section></body></html>";
+    const WebImportResult result = import(page);
+    EXPECT_EQ(result.message(), "Imported 11 records.\nThey are marked to be published.");
+    EXPECT_EQ(sql("SELECT group_concat(ShortDesc || '=' || ifnull(PubFlag, 'null'), '|') FROM "
+                  "(SELECT * FROM TPNote WHERE rowid > 1 ORDER BY rowid)"),
+              expected.join(u'|'));
 }
 
 } // namespace
