@@ -29,7 +29,7 @@ std::vector<FindRecord> records(int count)
         QString term = bench::generatedTerm(i);
         if (i % 8 == 0)
             term.replace(0, 8, QStringLiteral("Glössäry"));
-        made.push_back({i + 1, term.toStdString(), {}, {}});
+        made.push_back({i + 1, term.toStdString(), {}, {}, {}});
     }
     std::shuffle(made.begin(), made.end(), std::mt19937(7));
     return made;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <iterator>
 #include <sqlite3.h>
+#include <unordered_map>
 
 namespace dexil {
 
@@ -91,6 +92,12 @@ public:
         return bytes ? std::string_view(bytes, std::size_t(size)) : std::string_view();
     }
     qint64 integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+    void bind(int parameter, qint64 value)
+    {
+        sqlite3_reset(stmt_);
+        if (const int rc = sqlite3_bind_int64(stmt_, parameter, value); rc != SQLITE_OK)
+            connection_.fail(rc);
+    }
 
 private:
     const ReadConnection& connection_;
@@ -124,7 +131,43 @@ std::string rowNumberName(const ReadConnection& connection)
                      QStringLiteral("The glossary table has no row numbers."), Source);
 }
 
+// The longest start of a definition a row needs, in characters: room to
+// spare for the white space an excerpt drops.
+constexpr int DefinitionStart = 200;
+
+QString fromUtf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
 } // namespace
+
+QString definitionExcerpt(const QString& definition, int characters)
+{
+    QString line;
+    int taken = 0; // characters, not UTF-16 units
+    bool blank = false;
+    for (qsizetype i = 0; i < definition.size(); ++i) {
+        const QChar c = definition[i];
+        if (c.isSpace() || c.category() == QChar::Other_Control) {
+            blank = !line.isEmpty();
+            continue;
+        }
+        if (taken + (blank ? 1 : 0) >= characters)
+            return line + QChar(0x2026);
+        if (blank) {
+            line += u' ';
+            ++taken;
+            blank = false;
+        }
+        line += c;
+        // A character beyond the first plane is two units, never cut apart.
+        if (c.isHighSurrogate() && i + 1 < definition.size() && definition[i + 1].isLowSurrogate())
+            line += definition[++i];
+        ++taken;
+    }
+    return line;
+}
 
 void FindIndex::Block::add(std::string_view text)
 {
@@ -158,18 +201,26 @@ void FindIndex::Gathered::add(qint64 rowid, std::string_view term, std::string_v
 }
 
 FindIndex::FindIndex(std::vector<FindRecord> records, bool withTexts)
-    : FindIndex(
-          [&] {
-              Gathered gathered;
-              for (FindRecord& record : records) {
-                  gathered.add(record.rowid, record.term, record.definition, record.notes,
-                               withTexts);
-                  record = FindRecord();
-              }
-              return gathered;
-          }(),
-          withTexts)
 {
+    // The category and definition of each record, for the details of the
+    // terms that turn out to be shared.
+    std::unordered_map<qint64, std::pair<std::string, std::string>> described;
+    Gathered gathered;
+    for (FindRecord& record : records) {
+        gathered.add(record.rowid, record.term, record.definition, record.notes, withTexts);
+        if (!record.category.empty() || !record.definition.empty())
+            described.emplace(record.rowid,
+                              std::pair(std::move(record.category), std::move(record.definition)));
+        record = FindRecord();
+    }
+    *this = FindIndex(std::move(gathered), withTexts);
+    describeShared([&](const std::vector<qint64>& rowids, const Found& found) {
+        for (const qint64 rowid : rowids) {
+            if (const auto it = described.find(rowid); it != described.end())
+                found(rowid, it->second.first, it->second.second);
+        }
+        return true;
+    });
 }
 
 FindIndex::FindIndex(Gathered gathered, bool withTexts) : hasTexts_(withTexts)
@@ -238,30 +289,155 @@ FindIndex::FindIndex(Gathered gathered, bool withTexts) : hasTexts_(withTexts)
         texts_.starts.push_back(0);
 }
 
+bool FindIndex::describeShared(const Lookup& lookup)
+{
+    details_ = Block();
+    details_.starts.push_back(0);
+    detailed_.clear();
+    // Entries of one folded term stand side by side: each run of more than
+    // one is a group whose rows need telling apart.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> groups; // [first, end)
+    std::size_t sharedCount = 0;
+    for (std::size_t first = 0; first < size();) {
+        std::size_t end = first + 1;
+        while (end < size() && folded_.of(end) == folded_.of(first))
+            ++end;
+        if (end - first > 1) {
+            groups.emplace_back(std::uint32_t(first), std::uint32_t(end));
+            sharedCount += end - first;
+        }
+        first = end;
+    }
+    if (groups.empty())
+        return true;
+
+    // The shared entries by row number, to take the lookup's rows in.
+    std::vector<std::pair<qint64, std::uint32_t>> byRow;
+    byRow.reserve(sharedCount);
+    for (const auto& [first, end] : groups) {
+        for (std::uint32_t entry = first; entry < end; ++entry)
+            byRow.emplace_back(rowids_[entry], entry);
+    }
+    std::sort(byRow.begin(), byRow.end());
+    std::vector<qint64> rowids;
+    rowids.reserve(byRow.size());
+    for (const auto& row : byRow)
+        rowids.push_back(row.first);
+
+    struct Described {
+        QString category;
+        QString excerpt;
+    };
+    std::unordered_map<std::uint32_t, Described> described;
+    described.reserve(sharedCount);
+    const bool done =
+        lookup(rowids, [&](qint64 rowid, std::string_view category, std::string_view definition) {
+            const auto row =
+                std::lower_bound(byRow.begin(), byRow.end(), std::pair(rowid, std::uint32_t(0)));
+            if (row == byRow.end() || row->first != rowid)
+                return;
+            described[row->second] = {definitionExcerpt(fromUtf8(category)),
+                                      definitionExcerpt(fromUtf8(definition))};
+        });
+    if (!done)
+        return false;
+
+    for (const auto& [first, end] : groups) {
+        // A category tells a record apart when no other of its group has it.
+        std::unordered_map<QString, int> categories;
+        for (std::uint32_t entry = first; entry < end; ++entry)
+            ++categories[described[entry].category];
+        for (std::uint32_t entry = first; entry < end; ++entry) {
+            const Described& own = described[entry];
+            const bool ownCategory = !own.category.isEmpty() && categories[own.category] == 1;
+            QString detail;
+            if (ownCategory || own.excerpt.isEmpty())
+                detail = own.category;
+            else
+                detail = QChar(0x201c) + own.excerpt + QChar(0x201d);
+            if (detail.isEmpty())
+                continue;
+            detailed_.push_back(entry);
+            details_.add(detail.toStdString());
+        }
+    }
+    return true;
+}
+
 FindIndex FindIndex::load(const QString& path, bool withTexts, const std::function<bool()>& stopped)
 {
     ReadConnection connection(path);
-    std::string sql =
-        "SELECT " + rowNumberName(connection) + ", " + quoted(fieldName(Field::ShortDesc));
+    const std::string rowNumber = rowNumberName(connection);
+    std::string sql = "SELECT " + rowNumber + ", " + quoted(fieldName(Field::ShortDesc));
     if (withTexts)
         sql += ", " + quoted(fieldName(Field::Note830)) + ", " + quoted(fieldName(Field::Log));
     sql += " FROM \"TPNote\"";
 
+    // One read of the file: the terms and the details of the shared ones
+    // come from the same state of it, whatever another program writes.
+    if (const int rc = sqlite3_exec(connection.db(), "BEGIN", nullptr, nullptr, nullptr);
+        rc != SQLITE_OK)
+        connection.fail(rc);
     Gathered gathered;
-    Statement select(connection, sql);
-    while (select.step()) {
-        gathered.add(select.integer(0), select.text(1), withTexts ? select.text(2) : "",
-                     withTexts ? select.text(3) : "", withTexts);
-        if (gathered.rowids.size() % 4096 == 0 && stopped && stopped())
-            return FindIndex();
+    {
+        Statement select(connection, sql);
+        while (select.step()) {
+            gathered.add(select.integer(0), select.text(1), withTexts ? select.text(2) : "",
+                         withTexts ? select.text(3) : "", withTexts);
+            if (gathered.rowids.size() % 4096 == 0 && stopped && stopped())
+                return FindIndex();
+        }
     }
-    return FindIndex(std::move(gathered), withTexts);
+    const std::size_t count = gathered.rowids.size();
+    FindIndex index(std::move(gathered), withTexts);
+
+    // The rows of shared terms, only: a few are looked up one by one, many
+    // are taken from one pass over the table.
+    const std::string columns = quoted(fieldName(Field::Category)) + ", substr(" +
+                                quoted(fieldName(Field::Note830)) + ", 1, " +
+                                std::to_string(DefinitionStart) + ")";
+    const auto lookup = [&](const std::vector<qint64>& rowids, const Found& found) {
+        std::size_t read = 0;
+        const auto goOn = [&] { return ++read % 4096 != 0 || !stopped || !stopped(); };
+        if (rowids.size() < count / 8) {
+            Statement one(connection,
+                          "SELECT " + columns + " FROM \"TPNote\" WHERE " + rowNumber + " = ?");
+            for (const qint64 rowid : rowids) {
+                one.bind(1, rowid);
+                if (one.step())
+                    found(rowid, one.text(0), one.text(1));
+                if (!goOn())
+                    return false;
+            }
+            return true;
+        }
+        Statement all(connection, "SELECT " + rowNumber + ", " + columns + " FROM \"TPNote\"");
+        while (all.step()) {
+            const qint64 rowid = all.integer(0);
+            if (std::binary_search(rowids.begin(), rowids.end(), rowid))
+                found(rowid, all.text(1), all.text(2));
+            if (!goOn())
+                return false;
+        }
+        return true;
+    };
+    if (!index.describeShared(lookup))
+        return FindIndex();
+    return index;
 }
 
 QString FindIndex::term(std::size_t entry) const
 {
     const std::string_view text = terms_.of(entry);
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+QString FindIndex::detail(std::size_t entry) const
+{
+    const auto at = std::lower_bound(detailed_.begin(), detailed_.end(), std::uint32_t(entry));
+    if (at == detailed_.end() || *at != entry)
+        return {};
+    return fromUtf8(details_.of(std::size_t(at - detailed_.begin())));
 }
 
 void FindIndex::searchBlock(const Block& block, std::string_view folded, std::size_t from,
