@@ -142,29 +142,69 @@ QString fromUtf8(std::string_view text)
 
 } // namespace
 
-QString definitionExcerpt(const QString& definition, int characters)
+namespace {
+
+// The length in bytes of the blank (white space or a control character)
+// that starts at `at`, or 0: line and paragraph separators and the wide
+// and no-break spaces are blanks too.
+std::size_t blankAt(std::string_view text, std::size_t at)
 {
-    QString line;
-    int taken = 0; // characters, not UTF-16 units
+    const auto byte = [&](std::size_t i) {
+        return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u;
+    };
+    const unsigned char c = byte(at);
+    if (c <= 0x20 || c == 0x7f)
+        return 1;
+    if (c == 0xc2 && (byte(at + 1) == 0xa0 || byte(at + 1) == 0x85))
+        return 2;
+    if (c == 0xe2 && byte(at + 1) == 0x80 &&
+        (byte(at + 2) <= 0x8a || byte(at + 2) == 0xa8 || byte(at + 2) == 0xa9 ||
+         byte(at + 2) == 0xaf))
+        return byte(at + 2) >= 0x80 ? 3 : 0;
+    if ((c == 0xe2 && byte(at + 1) == 0x81 && byte(at + 2) == 0x9f) ||
+        (c == 0xe3 && byte(at + 1) == 0x80 && byte(at + 2) == 0x80))
+        return 3;
+    return 0;
+}
+
+} // namespace
+
+std::string definitionExcerpt(std::string_view text, int characters)
+{
+    std::string line;
+    line.reserve(std::min(text.size(), std::size_t(characters) + 8));
+    int taken = 0; // characters, not bytes
     bool blank = false;
-    for (qsizetype i = 0; i < definition.size(); ++i) {
-        const QChar c = definition[i];
-        if (c.isSpace() || c.category() == QChar::Other_Control) {
-            blank = !line.isEmpty();
+    for (std::size_t at = 0; at < text.size();) {
+        // Most of a definition is plain ASCII: one byte, one character.
+        if (const char c = text[at]; c > ' ' && c < 0x7f && !blank) {
+            if (taken >= characters)
+                return line + "\u2026";
+            line += c;
+            ++taken;
+            ++at;
             continue;
         }
+        if (const std::size_t length = blankAt(text, at); length > 0) {
+            blank = !line.empty();
+            at += length;
+            continue;
+        }
+        // A character: its first byte and the continuation bytes after it,
+        // never cut apart.
+        std::size_t end = at + 1;
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80)
+            ++end;
         if (taken + (blank ? 1 : 0) >= characters)
-            return line + QChar(0x2026);
+            return line + "\u2026";
         if (blank) {
-            line += u' ';
+            line += ' ';
             ++taken;
             blank = false;
         }
-        line += c;
-        // A character beyond the first plane is two units, never cut apart.
-        if (c.isHighSurrogate() && i + 1 < definition.size() && definition[i + 1].isLowSurrogate())
-            line += definition[++i];
+        line.append(text.substr(at, end - at));
         ++taken;
+        at = end;
     }
     return line;
 }
@@ -295,28 +335,32 @@ bool FindIndex::describeShared(const Lookup& lookup)
     details_.starts.push_back(0);
     detailed_.clear();
     // Entries of one folded term stand side by side: each run of more than
-    // one is a group whose rows need telling apart.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> groups; // [first, end)
-    std::size_t sharedCount = 0;
+    // one is a group whose rows need telling apart. The shared entries are
+    // numbered group by group.
+    struct Group {
+        std::uint32_t first, end, numbered;
+    };
+    std::vector<Group> groups;
+    std::uint32_t sharedCount = 0;
     for (std::size_t first = 0; first < size();) {
         std::size_t end = first + 1;
         while (end < size() && folded_.of(end) == folded_.of(first))
             ++end;
         if (end - first > 1) {
-            groups.emplace_back(std::uint32_t(first), std::uint32_t(end));
-            sharedCount += end - first;
+            groups.push_back({std::uint32_t(first), std::uint32_t(end), sharedCount});
+            sharedCount += std::uint32_t(end - first);
         }
         first = end;
     }
     if (groups.empty())
         return true;
 
-    // The shared entries by row number, to take the lookup's rows in.
+    // The shared entries by row number, as the lookup brings them.
     std::vector<std::pair<qint64, std::uint32_t>> byRow;
     byRow.reserve(sharedCount);
-    for (const auto& [first, end] : groups) {
-        for (std::uint32_t entry = first; entry < end; ++entry)
-            byRow.emplace_back(rowids_[entry], entry);
+    for (const Group& group : groups) {
+        for (std::uint32_t entry = group.first; entry < group.end; ++entry)
+            byRow.emplace_back(rowids_[entry], group.numbered + (entry - group.first));
     }
     std::sort(byRow.begin(), byRow.end());
     std::vector<qint64> rowids;
@@ -324,41 +368,64 @@ bool FindIndex::describeShared(const Lookup& lookup)
     for (const auto& row : byRow)
         rowids.push_back(row.first);
 
-    struct Described {
-        QString category;
-        QString excerpt;
-    };
-    std::unordered_map<std::uint32_t, Described> described;
-    described.reserve(sharedCount);
+    // Each shared entry's category and definition as they would show, in
+    // the order they come; `arrived` finds them by the entry's number.
+    constexpr std::uint32_t Missing = UINT32_MAX;
+    std::vector<std::uint32_t> arrived(sharedCount, Missing);
+    Block categories;
+    Block definitions;
+    categories.starts.push_back(0);
+    definitions.starts.push_back(0);
+    std::size_t cursor = 0;
     const bool done =
         lookup(rowids, [&](qint64 rowid, std::string_view category, std::string_view definition) {
-            const auto row =
-                std::lower_bound(byRow.begin(), byRow.end(), std::pair(rowid, std::uint32_t(0)));
-            if (row == byRow.end() || row->first != rowid)
+            while (cursor < byRow.size() && byRow[cursor].first < rowid)
+                ++cursor;
+            if (cursor == byRow.size() || byRow[cursor].first != rowid)
                 return;
-            described[row->second] = {definitionExcerpt(fromUtf8(category)),
-                                      definitionExcerpt(fromUtf8(definition))};
+            arrived[byRow[cursor].second] = std::uint32_t(categories.starts.size() - 1);
+            categories.add(definitionExcerpt(category));
+            definitions.add(definitionExcerpt(definition));
         });
     if (!done)
         return false;
+    const auto shown = [&](const Block& block, std::uint32_t numbered) {
+        const std::uint32_t at = arrived[numbered];
+        return at == Missing ? std::string_view() : block.of(at);
+    };
 
-    for (const auto& [first, end] : groups) {
-        // A category tells a record apart when no other of its group has it.
-        std::unordered_map<QString, int> categories;
-        for (std::uint32_t entry = first; entry < end; ++entry)
-            ++categories[described[entry].category];
-        for (std::uint32_t entry = first; entry < end; ++entry) {
-            const Described& own = described[entry];
-            const bool ownCategory = !own.category.isEmpty() && categories[own.category] == 1;
-            QString detail;
-            if (ownCategory || own.excerpt.isEmpty())
-                detail = own.category;
+    std::unordered_map<std::string_view, int> counts;
+    for (const Group& group : groups) {
+        const std::uint32_t members = group.end - group.first;
+        // How many of the group have the category of member `m`.
+        const auto sharing = [&](std::uint32_t m) {
+            const std::string_view category = shown(categories, group.numbered + m);
+            if (members <= 16) {
+                int count = 0;
+                for (std::uint32_t other = 0; other < members; ++other)
+                    count += shown(categories, group.numbered + other) == category;
+                return count;
+            }
+            return counts[category];
+        };
+        if (members > 16) {
+            counts.clear();
+            for (std::uint32_t m = 0; m < members; ++m)
+                ++counts[shown(categories, group.numbered + m)];
+        }
+        for (std::uint32_t m = 0; m < members; ++m) {
+            const std::string_view category = shown(categories, group.numbered + m);
+            const std::string_view definition = shown(definitions, group.numbered + m);
+            std::string detail;
+            // A category tells a record apart when no other of its group has it.
+            if ((!category.empty() && sharing(m) == 1) || definition.empty())
+                detail = category;
             else
-                detail = QChar(0x201c) + own.excerpt + QChar(0x201d);
-            if (detail.isEmpty())
+                detail = "\u201c" + std::string(definition) + "\u201d";
+            if (detail.empty())
                 continue;
-            detailed_.push_back(entry);
-            details_.add(detail.toStdString());
+            detailed_.push_back(group.first + m);
+            details_.add(detail);
         }
     }
     return true;
@@ -411,10 +478,14 @@ FindIndex FindIndex::load(const QString& path, bool withTexts, const std::functi
             }
             return true;
         }
-        Statement all(connection, "SELECT " + rowNumber + ", " + columns + " FROM \"TPNote\"");
+        Statement all(connection, "SELECT " + rowNumber + ", " + columns +
+                                      " FROM \"TPNote\" ORDER BY " + rowNumber);
+        auto next = rowids.begin();
         while (all.step()) {
             const qint64 rowid = all.integer(0);
-            if (std::binary_search(rowids.begin(), rowids.end(), rowid))
+            while (next != rowids.end() && *next < rowid)
+                ++next;
+            if (next != rowids.end() && *next == rowid)
                 found(rowid, all.text(1), all.text(2));
             if (!goOn())
                 return false;

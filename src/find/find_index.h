@@ -26,10 +26,10 @@ struct FindRecord {
     std::string category;   // UTF-8; tells records of one term apart
 };
 
-// A definition as one short line for a list's row: runs of white space
-// (line ends included) become one blank, and a text longer than
-// `characters` is cut there and ends with "…".
-QString definitionExcerpt(const QString& definition, int characters = 40);
+// A text (UTF-8) as one short line for a list's row: runs of white space
+// and control characters (line ends included) become one blank, and a text
+// longer than `characters` is cut there and ends with "…".
+std::string definitionExcerpt(std::string_view text, int characters = 40);
 
 // A glossary's terms in memory, in the order of their folded form, for
 // Find: the term as stored (what the list shows), its folded form and its
@@ -99,7 +99,8 @@ private:
     FindIndex(Gathered gathered, bool withTexts);
 
     // Hands the category and the definition (or its start) of each record
-    // of `rowids` (in ascending order) to `found`; false when stopped.
+    // of `rowids` (in ascending order) to `found`, in that order; false when
+    // stopped.
     using Found =
         std::function<void(qint64 rowid, std::string_view category, std::string_view definition)>;
     using Lookup = std::function<bool(const std::vector<qint64>& rowids, const Found& found)>;

@@ -254,9 +254,16 @@ TEST(DefinitionExcerptTest, IsOneShortLineCutAtACharacter)
          QString::fromUtf8("abcdefghi\xf0\x9f\x8d\xb0xyz"), 10,
          QString::fromUtf8("abcdefghi\xf0\x9f\x8d\xb0…")},
         {"control characters are blanks", QString("a") + QChar(1) + QChar(0) + "b", 40, "a b"},
+        {"other spaces and separators are blanks",
+         QString("a") + QChar(0xa0) + QChar(0x2028) + "b" + QChar(0x3000) + "c", 40, "a b c"},
+        {"a letter after a space-like character is kept", QString("a") + QChar(0x2030) + "b", 40,
+         QString("a") + QChar(0x2030) + "b"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(definitionExcerpt(c.definition, c.characters), c.excerpt) << c.name;
+        EXPECT_EQ(
+            QString::fromStdString(definitionExcerpt(c.definition.toStdString(), c.characters)),
+            c.excerpt)
+            << c.name;
 }
 
 // The rows of records whose terms fold alike, each with what tells it
