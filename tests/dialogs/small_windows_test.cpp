@@ -243,7 +243,7 @@ TEST_F(MessageWindowTest, EnterAndEscCloseItAsOkDoesAndNotWhileOkIsDisabled)
         shown->setOKEnabled(false);
         shown->setMessage("Please wait...");
         shown->show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(shown));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == shown; }));
         // The key goes where the keyboard is, the window itself when
         // nothing in it has the focus.
         const auto typed = [&] {
@@ -267,13 +267,13 @@ TEST_F(MessageWindowTest, AfterAnImportItHasTheKeyboardAndEnterClosesIt)
 {
     startWith({"abacus"});
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == window.get(); }));
     files.queueResult(folder.write("list.htm", "<DL><DT>Term<DD>Its text\r\n</DL>\r\n"));
     window->ImportDL();
     QPointer<frmMsg> shown = window->findChild<frmMsg*>("frmMsg");
     ASSERT_TRUE(shown);
     ASSERT_EQ(shown->message(), "Imported 1 records.");
-    ASSERT_TRUE(QTest::qWaitForWindowActive(shown));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == shown; }));
     EXPECT_EQ(QApplication::focusWidget(), in<QPushButton>(shown, "cmdOK"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_TRUE(unloaded(shown));
