@@ -62,7 +62,6 @@ frmMsg::frmMsg(QWidget* parent)
     scrMsg = designed(new QScrollArea(this), "scrMsg", TextLeft, TextTop, TextWidth, TextHeight);
     scrMsg->setFrameShape(QFrame::NoFrame);
     scrMsg->setWidgetResizable(true);
-    scrMsg->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     lblMsg = named(new QLabel, "lblMsg");
     lblMsg->setWordWrap(true);
     lblMsg->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -32,9 +32,6 @@ public:
 
     void cmdOK_Click();
 
-    // The outer frame, in twips.
-    const TwipsFrame& frame() const { return frame_; }
-
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
