@@ -1,7 +1,7 @@
 // Speed of Find on generated glossaries of 100,000 and 1,000,000 terms:
 // building the folded copy, one search over every term, a keystroke until
 // its first and its last results reach the list, and reading a glossary
-// file into the copy.
+// file into the copy, with every term distinct and with shared terms.
 #include "bench_glossary.h"
 #include "find/find_index.h"
 #include "find/find_results.h"
@@ -9,11 +9,16 @@
 #include "find/text_fold.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <map>
 #include <memory>
 #include <random>
+#include <sqlite3.h>
+#include <stdexcept>
 
 using namespace dexil;
 
@@ -29,7 +34,7 @@ std::vector<FindRecord> records(int count)
         QString term = bench::generatedTerm(i);
         if (i % 8 == 0)
             term.replace(0, 8, QStringLiteral("Glössäry"));
-        made.push_back({i + 1, term.toStdString(), {}, {}});
+        made.push_back({i + 1, term.toStdString(), {}, {}, {}});
     }
     std::shuffle(made.begin(), made.end(), std::mt19937(7));
     return made;
@@ -122,10 +127,44 @@ BENCHMARK_CAPTURE(Keystroke, all_rows_rare, "term 0012345", true)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// Reading a glossary file into the folded copy, as the window does when it opens.
+// The generated glossary of `count` records with some terms given to two
+// records each: one pair in `pairEvery` records (2: every record shares
+// its term), built once beside it.
+QString sharedGlossary(int count, int pairEvery)
+{
+    const QString generated = bench::generatedGlossary(count);
+    const QString path = QFileInfo(generated).dir().filePath(
+        QStringLiteral("glossary-%1-shared-%2.mdb").arg(count).arg(pairEvery));
+    if (QFile::exists(path))
+        return path;
+    const QString building = path + QStringLiteral(".part");
+    QFile::remove(building);
+    if (!QFile::copy(generated, building))
+        throw std::runtime_error("cannot copy the glossary");
+    sqlite3* db = nullptr;
+    sqlite3_open(QFile::encodeName(building).constData(), &db);
+    sqlite3_stmt* update = nullptr;
+    sqlite3_prepare_v2(db,
+                       "UPDATE TPNote SET ShortDesc = printf('shared term %07d', rowid / 2) "
+                       "WHERE rowid % ? < 2",
+                       -1, &update, nullptr);
+    sqlite3_bind_int(update, 1, pairEvery);
+    const int rc = sqlite3_step(update);
+    sqlite3_finalize(update);
+    sqlite3_close(db);
+    if (rc != SQLITE_DONE || !QFile::rename(building, path))
+        throw std::runtime_error("cannot share the terms");
+    return path;
+}
+
+// Reading a glossary file into the folded copy, as the window does when it
+// opens: every term distinct, or one pair in range(2) records sharing a
+// term, whose rows read their categories too.
 void LoadGlossary(benchmark::State& state)
 {
-    const QString path = bench::generatedGlossary(int(state.range(0)));
+    const int pairEvery = int(state.range(2));
+    const QString path = pairEvery == 0 ? bench::generatedGlossary(int(state.range(0)))
+                                        : sharedGlossary(int(state.range(0)), pairEvery);
     const bool withTexts = state.range(1) != 0;
     for (auto _ : state) {
         FindIndex loaded = FindIndex::load(path, withTexts);
@@ -133,9 +172,12 @@ void LoadGlossary(benchmark::State& state)
     }
 }
 BENCHMARK(LoadGlossary)
-    ->Args({100'000, 0})
-    ->Args({100'000, 1})
-    ->Args({1'000'000, 0})
+    ->ArgNames({"records", "texts", "pair_every"})
+    ->Args({100'000, 0, 0})
+    ->Args({100'000, 1, 0})
+    ->Args({1'000'000, 0, 0})
+    ->Args({1'000'000, 0, 100})
+    ->Args({1'000'000, 0, 2})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

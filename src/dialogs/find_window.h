@@ -19,7 +19,8 @@ class Session;
 
 // The find window: a text box and the list of the records whose term holds
 // what is typed there, letter case and accents ignored, narrowed at each
-// key; a check box extends the match to the definition and the notes.
+// key; a check box extends the match to the definition and the notes. A
+// row of a term that other records share says which record it is.
 // Enter or a double-click shows the chosen record in the main window. The
 // glossary is read into memory once, through a read-only connection of the
 // window's own, and searched on a worker thread, so typing never waits. It

@@ -6,12 +6,16 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 
 namespace dexil {
 
 // The message window: shows a text without blocking the main window, for
 // work that runs for a while and then reports. Its OK button can be
-// disabled while the work runs, and closes (unloads) the window.
+// disabled while the work runs, and closes (unloads) the window; Enter and
+// Esc do what it does. A text longer than the window scrolls, and the
+// window can be resized: the text takes the room and the OK button stays
+// inside it.
 class frmMsg final : public QWidget {
     Q_OBJECT
 
@@ -28,8 +32,17 @@ public:
 
     void cmdOK_Click();
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // Puts the text and the button in the window's client area as it is now.
+    void Form_Resize();
+
     TwipsFrame frame_;
+    QScrollArea* scrMsg = nullptr;
     QLabel* lblMsg = nullptr;
     QPushButton* cmdOK = nullptr;
 };

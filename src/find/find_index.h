@@ -23,7 +23,13 @@ struct FindRecord {
     std::string term;       // UTF-8, as stored
     std::string definition; // UTF-8; read only for TermAndTexts
     std::string notes;      // UTF-8; read only for TermAndTexts
+    std::string category;   // UTF-8; tells records of one term apart
 };
+
+// A text (UTF-8) as one short line for a list's row: runs of white space
+// and control characters (line ends included) become one blank, and a text
+// longer than `characters` is cut there and ends with "…".
+std::string definitionExcerpt(std::string_view text, int characters = 40);
 
 // A glossary's terms in memory, in the order of their folded form, for
 // Find: the term as stored (what the list shows), its folded form and its
@@ -39,10 +45,11 @@ public:
 
     // Reads every record of the glossary file at `path` through a read-only
     // connection of its own, in one pass: the row number and the term, and
-    // with `withTexts` the definition and the notes. Nothing is written to
-    // the file. Throws DexilError: FileNotFound, NotAGlossary, Locked, Other.
-    // `stopped`, asked now and then, ends a load nobody waits for any more
-    // early, with an empty index.
+    // with `withTexts` the definition and the notes. The category and the
+    // start of the definition are read afterwards only for the records
+    // whose terms are shared. Nothing is written to the file. Throws DexilError: FileNotFound,
+    // NotAGlossary, Locked, Other. `stopped`, asked now and then, ends a load nobody waits for any
+    // more early, with an empty index.
     static FindIndex load(const QString& path, bool withTexts,
                           const std::function<bool()>& stopped = {});
 
@@ -51,6 +58,11 @@ public:
 
     qint64 rowid(std::size_t entry) const { return rowids_[entry]; }
     QString term(std::size_t entry) const;
+    // What tells the entry's record apart from the others whose term Find
+    // cannot tell from its own (equal once folded): its category when no
+    // other of them has it, otherwise the start of its definition, quoted.
+    // Empty for a term of one record, and where neither is there.
+    QString detail(std::size_t entry) const;
 
     // Appends to `hits`, in index order, the entries of [from, to) whose
     // text in `scope` holds `folded` (a text already folded with foldUtf8).
@@ -86,10 +98,23 @@ private:
     };
     FindIndex(Gathered gathered, bool withTexts);
 
+    // Hands the category and the definition (or its start) of each record
+    // of `rowids` (in ascending order) to `found`, in that order; false when
+    // stopped.
+    using Found =
+        std::function<void(qint64 rowid, std::string_view category, std::string_view definition)>;
+    using Lookup = std::function<bool(const std::vector<qint64>& rowids, const Found& found)>;
+    // Finds the entries whose folded term is shared and gives them their
+    // details, read through `lookup`. False when the lookup was stopped.
+    bool describeShared(const Lookup& lookup);
+
     std::vector<qint64> rowids_;
     Block terms_;  // the terms as stored
     Block folded_; // the folded terms
     Block texts_;  // the folded definition, '\0', the folded notes
+    // The entries with a detail, in ascending order, and their details.
+    std::vector<std::uint32_t> detailed_;
+    Block details_;
     bool hasTexts_ = false;
 };
 

@@ -29,7 +29,12 @@ QVariant FindResults::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount())
         return {};
-    return term(index.row());
+    // A term shared with other records shows what tells its record apart.
+    const std::uint32_t entry = entries_[std::size_t(index.row())];
+    const QString detail = index_->detail(entry);
+    if (detail.isEmpty())
+        return index_->term(entry);
+    return index_->term(entry) + QStringLiteral(" \u2014 ") + detail;
 }
 
 } // namespace dexil

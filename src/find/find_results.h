@@ -9,7 +9,9 @@
 namespace dexil {
 
 // The list of a search's matches, for a list view: the terms of the
-// entries found so far, growing as a search brings more.
+// entries found so far, growing as a search brings more. A term that other
+// records share is followed by what tells its record apart:
+// "Éclair — Pastry", "Éclair — “Choux pastry filled with cream.”".
 class FindResults final : public QAbstractListModel {
     Q_OBJECT
 

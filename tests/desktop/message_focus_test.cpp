@@ -1,5 +1,6 @@
 #include "dexil_desktop.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace dexil::test {
@@ -110,6 +111,39 @@ TEST_F(MessageFocusTest, ColourWarningThenSaveIsThePreferencesSave)
     expectNoRecordChanged();
     EXPECT_TRUE(exitProgram(main_)) << failure();
     expectNoRecordChanged();
+}
+
+// An import's result window has the keyboard: Enter, and at the next import
+// Esc, close it as its OK does, and nothing typed reaches the main window.
+TEST_F(MessageFocusTest, ImportCsvThenEnterOrEscClosesTheMessagesWindow)
+{
+    for (const QString& key : {QStringLiteral("Return"), QStringLiteral("Escape")}) {
+        SCOPED_TRACE(key.toStdString());
+        const QString list = program.file(key + QStringLiteral(".csv"));
+        QFile file(list);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("ShortDesc,Note830\r\n" + key.toUtf8() + ",Imported with the file.\r\n");
+        file.close();
+
+        const WindowId dialog =
+            open({QStringLiteral("alt+f"), QStringLiteral("v")}, QStringLiteral("Import CSV"));
+        ASSERT_FALSE(dialog.isEmpty()) << failure();
+        ASSERT_TRUE(desktop.type(list));
+        ASSERT_TRUE(desktop.keys({QStringLiteral("Return")}));
+        const WindowId messages = desktop.waitForWindow(titled(QStringLiteral("Messages")));
+        ASSERT_FALSE(messages.isEmpty()) << failure();
+        ASSERT_TRUE(desktop.waitUntilActive(messages)) << failure();
+        ASSERT_TRUE(desktop.keys({key}));
+        EXPECT_TRUE(desktop.waitForNoWindow(titled(QStringLiteral("Messages")))) << failure();
+        EXPECT_TRUE(desktop.waitUntilActive(main_)) << failure();
+    }
+    EXPECT_TRUE(records().startsWith(stored_ + u'\n')) << records().toStdString();
+    EXPECT_EQ(records().count(u'\n'), 3) << records().toStdString();
+    for (const char* imported :
+         {"'Return','Imported with the file.'", "'Escape','Imported with the file.'"})
+        EXPECT_TRUE(records().contains(QLatin1StringView(imported))) << imported;
+    EXPECT_TRUE(exitProgram(main_)) << failure();
+    EXPECT_TRUE(records().startsWith(stored_ + u'\n')) << records().toStdString();
 }
 
 class ReportsFocusTest : public MessageFocusTest {

@@ -246,4 +246,77 @@ TEST_F(FindWindowTest, ARecordDeletedMeanwhileIsToldAndTheSetStaysInPlace)
     EXPECT_EQ(shownTerm(), "tarte");
 }
 
+// Records whose terms Find cannot tell apart: two Éclairs of different
+// categories, two Tartes of one category with different definitions.
+const std::vector<RawRecord> Namesakes = {
+    {"Éclair", "Choux pastry filled with cream.", {}, "Pastry"},
+    {"Tarte", "An open pie with fruit.", {}, "Pastry"},
+    {"Éclair", "A flash of lightning, in French.", {}, "Weather"},
+    {"Strudel", "Layers of thin dough.", {}, "Pastry"},
+    {"Tarte", "A slap, in French slang: it can be cut short here.", {}, "Pastry"},
+};
+
+class FindNamesakesTest : public FindWindowTest {
+protected:
+    void SetUp() override
+    {
+        makeGlossary(folder.file("terms.mdb"), Namesakes);
+        lastFilename("terms.mdb");
+        ASSERT_TRUE(start());
+        ASSERT_EQ(shownTerm(), "Éclair");
+    }
+};
+
+TEST_F(FindNamesakesTest, SharedTermsShowTheCategoryOrTheStartOfTheDefinition)
+{
+    ASSERT_TRUE(open());
+    EXPECT_TRUE(listBecomes({"Éclair — Pastry", "Éclair — Weather", "Strudel",
+                             "Tarte — “An open pie with fruit.”",
+                             "Tarte — “A slap, in French slang: it can be cut s…”"}))
+        << listed().join(u'|').toStdString();
+    typeFind("tar");
+    EXPECT_TRUE(listBecomes({"Tarte — “An open pie with fruit.”",
+                             "Tarte — “A slap, in French slang: it can be cut s…”"}))
+        << listed().join(u'|').toStdString();
+}
+
+TEST_F(FindNamesakesTest, EachRowOfASharedTermShowsItsOwnRecord)
+{
+    const struct {
+        const char* name;
+        const char* typed;
+        int downs;
+        const char* row;
+        qint64 rowid;
+        const char* definition;
+    } picks[] = {
+        {"Éclair of another category", "eclair", 1, "Éclair — Weather", 3,
+         "A flash of lightning, in French."},
+        {"Éclair of its category", "eclair", 0, "Éclair — Pastry", 1,
+         "Choux pastry filled with cream."},
+        {"Tarte with a later definition", "tarte", 1,
+         "Tarte — “A slap, in French slang: it can be cut s…”", 5,
+         "A slap, in French slang: it can be cut short here."},
+        {"Tarte with an earlier definition", "tarte", 0, "Tarte — “An open pie with fruit.”", 2,
+         "An open pie with fruit."},
+    };
+    ASSERT_TRUE(open());
+    for (const auto& pick : picks) {
+        SCOPED_TRACE(pick.name);
+        box()->clear();
+        typeFind(pick.typed);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return finder->searchDone() && listed().size() == 2; }))
+            << listed().join(u'|').toStdString();
+        for (int i = 0; i < pick.downs; ++i)
+            QTest::keyClick(box(), Qt::Key_Down);
+        // The row the user picks tells which record it is.
+        const QString row = list()->currentIndex().data().toString();
+        EXPECT_EQ(row, QString::fromUtf8(pick.row));
+        QTest::keyClick(box(), Qt::Key_Return);
+        EXPECT_EQ(app.NoteSet.bookmark(), pick.rowid) << row.toStdString();
+        EXPECT_EQ(text("txtNote"), pick.definition) << row.toStdString();
+        EXPECT_TRUE(messages.messages().empty());
+    }
+}
+
 } // namespace

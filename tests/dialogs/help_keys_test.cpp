@@ -4,6 +4,7 @@
 #include "dialog_fixture.h"
 #include "dialogs/create_dialog.h"
 #include "dialogs/find_window.h"
+#include "dialogs/message_window.h"
 #include "dialogs/prefs_dialog.h"
 #include "platform/help_file.h"
 #include "platform/widgets/qt_help_service.h"
@@ -119,7 +120,7 @@ KeyPress keyPress(const QString& written)
     return press;
 }
 
-enum class Place { Main, Prefs, Publish, Create, Reports, Help, Find };
+enum class Place { Main, Prefs, Publish, Create, Reports, Help, Find, Messages };
 
 class KeysTest;
 using Check = std::function<void(KeysTest&, QWidget& place)>;
@@ -263,6 +264,25 @@ const Claim claims[] = {
      {},
      arrowKeysMoveInTheFoundList},
     {"find", "Esc closes the find window", "Esc", P::Find, "txtFind", {"closed"}},
+    {"find",
+     "shows the very record of the row",
+     "Enter",
+     P::Find,
+     "txtFind",
+     {},
+     enterShowsTheFoundRecord},
+    {"messages",
+     "OK, Enter or Esc closes the window",
+     "Enter",
+     P::Messages,
+     "cmdOK",
+     {"click:cmdOK"}},
+    {"messages",
+     "OK, Enter or Esc closes the window",
+     "Esc",
+     P::Messages,
+     "cmdOK",
+     {"click:cmdOK"}},
 
     // The other windows.
     {"new-glossary", "Press OK (Enter)", "Enter", P::Create, "txtNewName", {"click:cmdOK"}},
@@ -505,6 +525,21 @@ public:
             }
             return finder;
         }
+        case Place::Messages: {
+            // As an import leaves it, started from the main window: its
+            // result shown, OK enabled.
+            EXPECT_TRUE(
+                QTest::qWaitFor([this] { return QApplication::activeWindow() == window.get(); }));
+            frmMsg& shown = window->messageWindow();
+            shown.setOKEnabled(false);
+            shown.setMessage(QStringLiteral("Please wait..."));
+            shown.show();
+            shown.setMessage(QStringLiteral("Imported 3 records."));
+            shown.setOKEnabled(true);
+            EXPECT_TRUE(
+                QTest::qWaitFor([&shown] { return QApplication::activeWindow() == &shown; }));
+            return &shown;
+        }
         case Place::Help: {
             helpWindow = std::make_unique<QtHelpService>(
                 window.get(), [] { return helpFile(); }, QStringLiteral("Dexil Help"));
@@ -718,7 +753,8 @@ TEST_P(AccessKeysTest, EveryUnderlinedLetterDoesWhatTheSummarySays)
 
 std::string placeName(const ::testing::TestParamInfo<Place>& param)
 {
-    const char* const names[] = {"Main", "Prefs", "Publish", "Create", "Reports", "Help", "Find"};
+    const char* const names[] = {"Main",    "Prefs", "Publish", "Create",
+                                 "Reports", "Help",  "Find",    "Messages"};
     return names[int(param.param)];
 }
 

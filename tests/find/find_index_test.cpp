@@ -4,6 +4,7 @@
 #include "platform/dexil_error.h"
 #include "temp_folder.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -105,7 +106,7 @@ TEST_F(FindIndexTest, ASearchInBlocksFindsWhatOneSearchFinds)
 {
     std::vector<FindRecord> records;
     for (int i = 0; i < 1000; ++i)
-        records.push_back({i + 1, "term " + std::to_string(i), {}, {}});
+        records.push_back({i + 1, "term " + std::to_string(i), {}, {}, {}});
     const FindIndex index(std::move(records), false);
     std::vector<std::uint32_t> whole;
     index.search("7", FindScope::Term, 0, index.size(), whole);
@@ -133,7 +134,7 @@ TEST_F(FindIndexTest, EntriesAreInFoldedOrderHoweverTheRecordsCome)
                            "zebra"};
     for (int i = 0; i < 300; ++i) {
         const std::string stem = stems[i % 7];
-        base.push_back({i + 1, stem + " " + std::to_string(i % 40), {}, {}});
+        base.push_back({i + 1, stem + " " + std::to_string(i % 40), {}, {}, {}});
     }
     std::vector<FindRecord> expected = base;
     std::sort(expected.begin(), expected.end(), [](const FindRecord& a, const FindRecord& b) {
@@ -231,6 +232,133 @@ TEST_F(FindIndexTest, AGlossarysOwnSqlRunsOnlyWhatIsSafe)
             << error.text().toStdString();
     }
     EXPECT_EQ(calls, 0);
+}
+
+TEST(DefinitionExcerptTest, IsOneShortLineCutAtACharacter)
+{
+    const struct {
+        const char* name;
+        QString definition;
+        int characters;
+        QString excerpt;
+    } cases[] = {
+        {"short", "A pie.", 40, "A pie."},
+        {"empty", "", 40, ""},
+        {"only white space", " \r\n\t ", 40, ""},
+        {"line ends and runs of blanks", "  Two\r\nlines,\t\ttabbed  ", 40, "Two lines, tabbed"},
+        {"exactly the length", "abcdefghij", 10, "abcdefghij"},
+        {"one longer", "abcdefghijk", 10, "abcdefghij…"},
+        {"cut at a blank", "abcdefghij klm", 10, "abcdefghij…"},
+        {"accents count once", "ééééééééééé", 10, "éééééééééé…"},
+        {"a character beyond the first plane is whole",
+         QString::fromUtf8("abcdefghi\xf0\x9f\x8d\xb0xyz"), 10,
+         QString::fromUtf8("abcdefghi\xf0\x9f\x8d\xb0…")},
+        {"control characters are blanks", QString("a") + QChar(1) + QChar(0) + "b", 40, "a b"},
+        {"other spaces and separators are blanks",
+         QString("a") + QChar(0xa0) + QChar(0x2028) + "b" + QChar(0x3000) + "c", 40, "a b c"},
+        {"a letter after a space-like character is kept", QString("a") + QChar(0x2030) + "b", 40,
+         QString("a") + QChar(0x2030) + "b"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(
+            QString::fromStdString(definitionExcerpt(c.definition.toStdString(), c.characters)),
+            c.excerpt)
+            << c.name;
+}
+
+// The rows of records whose terms fold alike, each with what tells it
+// apart, whichever way the glossary is read.
+struct DetailCase {
+    const char* name;
+    std::vector<RawRecord> records;
+    // The term and detail of each entry, in the index's order.
+    QStringList rows;
+};
+
+QStringList rowsOf(const FindIndex& index)
+{
+    QStringList rows;
+    for (std::size_t entry = 0; entry < index.size(); ++entry)
+        rows << index.term(entry) + u'|' + index.detail(entry);
+    return rows;
+}
+
+std::vector<FindRecord> findRecords(const std::vector<RawRecord>& records)
+{
+    std::vector<FindRecord> made;
+    for (std::size_t i = 0; i < records.size(); ++i)
+        made.push_back({qint64(i + 1),
+                        records[i].shortDesc.toString().toStdString(),
+                        records[i].note830.toString().toStdString(),
+                        {},
+                        records[i].category.toString().toStdString()});
+    return made;
+}
+
+TEST_F(FindIndexTest, SharedTermsGetTheirCategoryOrTheStartOfTheirDefinition)
+{
+    std::vector<RawRecord> many;
+    // Every term shared: the details come from one pass over the table.
+    for (int i = 0; i < 20; ++i)
+        many.push_back({QStringLiteral("term %1").arg(i / 2),
+                        QStringLiteral("Definition %1.").arg(i),
+                        {},
+                        QStringLiteral("cat %1").arg(i % 2)});
+    QStringList manyRows;
+    for (int i = 0; i < 20; ++i)
+        manyRows << QStringLiteral("term %1|cat %2").arg(i / 2).arg(i % 2);
+    manyRows.sort();
+    // Two terms shared among many: the details are looked up one by one.
+    std::vector<RawRecord> few{{"Éclair", "Choux pastry.", {}, "Pastry"}};
+    QStringList fewRows{"Éclair|Pastry", "Éclair|Weather"};
+    for (int i = 10; i < 40; ++i) {
+        few.push_back({QStringLiteral("word %1").arg(i), "A definition.", {}, "Pastry"});
+        fewRows << QStringLiteral("word %1|").arg(i);
+    }
+    few.push_back({"Éclair", "Lightning.", {}, "Weather"});
+    const DetailCase cases[] = {
+        {"no term shared",
+         {{"Éclair", "Choux pastry.", {}, "Pastry"}, {"tarte", "A pie.", {}, "Pastry"}},
+         {"Éclair|", "tarte|"}},
+        {"categories differ",
+         {{"Éclair", "Choux pastry.", {}, "Pastry"},
+          {"tarte", "A pie.", {}, "Pastry"},
+          {"Éclair", "Lightning.", {}, "Weather"}},
+         {"Éclair|Pastry", "Éclair|Weather", "tarte|"}},
+        {"terms equal once folded",
+         {{"Éclair", "Choux pastry.", {}, "Pastry"}, {"ECLAIR", "Lightning.", {}, "Weather"}},
+         {"ECLAIR|Weather", "Éclair|Pastry"}},
+        {"one category, other definitions",
+         {{"Tarte", "An open pie.", {}, "Pastry"},
+          {"Tarte", "A slap,\nin slang, and longer than forty characters.", {}, "Pastry"}},
+         {"Tarte|“An open pie.”", "Tarte|“A slap, in slang, and longer than forty…”"}},
+        {"no category, other definitions",
+         {{"Tarte", "An open pie.", {}, {}}, {"Tarte", "A slap.", {}, "  "}},
+         {"Tarte|“An open pie.”", "Tarte|“A slap.”"}},
+        {"two of three share a category",
+         {{"Tarte", "An open pie.", {}, "Pastry"},
+          {"Tarte", "Bread.", {}, "Bakery"},
+          {"Tarte", "A slap.", {}, "Pastry"}},
+         {"Tarte|“An open pie.”", "Tarte|Bakery", "Tarte|“A slap.”"}},
+        {"nothing tells them apart but the category",
+         {{"Tarte", {}, {}, "Pastry"}, {"Tarte", {}, {}, "Pastry"}},
+         {"Tarte|Pastry", "Tarte|Pastry"}},
+        {"nothing at all", {{"Tarte", {}, {}, {}}, {"Tarte", {}, {}, {}}}, {"Tarte|", "Tarte|"}},
+        {"every term shared", many, manyRows},
+        {"two terms shared among many", few, fewRows},
+    };
+    for (const DetailCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeGlossary(path, c.records);
+        for (const bool withTexts : {false, true})
+            EXPECT_EQ(rowsOf(FindIndex::load(path, withTexts)).join(u'\n').toStdString(),
+                      c.rows.join(u'\n').toStdString())
+                << "read from the file";
+        QFile::remove(path);
+        EXPECT_EQ(rowsOf(FindIndex(findRecords(c.records), false)).join(u'\n').toStdString(),
+                  c.rows.join(u'\n').toStdString())
+            << "made in memory";
+    }
 }
 
 } // namespace

@@ -25,7 +25,7 @@ std::shared_ptr<const FindIndex> numbered(int count)
     std::vector<FindRecord> records;
     records.reserve(std::size_t(count));
     for (int i = 0; i < count; ++i)
-        records.push_back({i + 1, "term " + std::to_string(i), {}, {}});
+        records.push_back({i + 1, "term " + std::to_string(i), {}, {}, {}});
     return std::make_shared<const FindIndex>(std::move(records), false);
 }
 
