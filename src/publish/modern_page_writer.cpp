@@ -5,7 +5,9 @@
 #include "records/dates.h"
 #include "records/glossary_order.h"
 
+#include <QLocale>
 #include <algorithm>
+#include <charconv>
 #include <optional>
 
 namespace dexil {
@@ -181,6 +183,46 @@ const char16_t* const Script[] = {
     u"})();",
 };
 
+// The ids of the page's own markup that a term's anchor name could be:
+// the search box's, and those of the letter and category groups.
+const std::string_view SearchIds[] = {"search", "q", "shown"};
+constexpr std::string_view LetterId = "letter-";
+constexpr std::string_view CategoryId = "category-";
+
+bool mayBePageId(std::string_view name)
+{
+    return std::find(std::begin(SearchIds), std::end(SearchIds), name) != std::end(SearchIds) ||
+           name.starts_with(LetterId) || name.starts_with(CategoryId);
+}
+
+// The user's short date with the year in full, as the window's date boxes
+// show it: "12/22/26" in en_US becomes "12/22/2026".
+QString fullYearDate(const QDate& date)
+{
+    const QLocale locale;
+    QString format = locale.dateFormat(QLocale::ShortFormat);
+    if (!format.contains(QLatin1String("yyyy")))
+        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return locale.toString(date, format);
+}
+
+// Appends the definition with each of its line breaks (CR LF, LF or CR) as
+// a break the browser shows, and the text after it on a line of its own.
+void appendWithBreaks(std::string& out, std::string_view text)
+{
+    size_t from = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\n' && text[i] != '\r')
+            continue;
+        out.append(text.substr(from, i - from));
+        out.append("<br>\r\n");
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+        from = i + 1;
+    }
+    out.append(text.substr(from));
+}
+
 } // namespace
 
 void appendFragment(std::string& out, std::string_view anchor)
@@ -245,7 +287,7 @@ ModernPageWriter::ModernPageWriter(const Database& database, RecordSet& noteSet,
                                    QString language)
     : database_(database), noteSet_(noteSet), options_(std::move(options)),
       context_(std::move(context)), now_(WallClock::of(context_.now)), sink_(sink),
-      language_(std::move(language)), collator_(glossaryCollator())
+      language_(std::move(language)), collator_(glossaryCollator()), ids_(mayBePageId)
 {
 }
 
@@ -257,6 +299,7 @@ void ModernPageWriter::writePage()
     // One walk reads the records: it gathers the indexes, which come first,
     // and sets the entries aside.
     readRecords();
+    assignIds();
     writeIndexes();
     writeEntries();
     if (options_.byCategory) {
@@ -294,8 +337,10 @@ void ModernPageWriter::writeHead()
     line(context_.boldTerms == 1 ? u"<body class=\"bold-terms\">" : u"<body>");
     line(u"<header>");
     line(QStringLiteral("<h1>") + title + QStringLiteral("</h1>"));
+    const QString today =
+        context_.now.isValid() ? fullYearDate(context_.now.date()) : context_.todayDate;
     line(QStringLiteral("<p class=\"updated\">Last update: ") +
-         QString::fromStdString(escaped(context_.todayDate)) + QStringLiteral("</p>"));
+         QString::fromStdString(escaped(today)) + QStringLiteral("</p>"));
     line(u"</header>");
     line(u"<main>");
 }
@@ -322,31 +367,41 @@ void ModernPageWriter::readRecords()
     openedInitials_.clear();
     groupOpen_ = false;
     report_ = PublishReport();
-    const qint64 count = noteSet_.recordCount();
+    // By term the page reads a set sorted by term of its own; by category it
+    // reads the main window's set, which it then replaces.
+    const ReadTransaction snapshot(database_);
+    RecordSet termOrder = options_.byCategory ? RecordSet() : openTermOrder(database_);
+    RecordSet& records = options_.byCategory ? noteSet_ : termOrder;
+    const qint64 count = records.recordCount();
+    ids_ = EntryIds(mayBePageId);
     // By category the entries are made on the sorter's thread, and by
-    // term on the walk's: appendEntry uses state of its own alone.
-    entries_ =
-        std::make_unique<PageEntries>(database_, sink_, options_.byCategory, count,
-                                      [this](const StoredRecord& record, std::string& lines) {
-                                          entryTerm_.clear();
-                                          record.appendText(entryTerm_, Field::ShortDesc);
-                                          // By term the entries come in the walk's order, so their
-                                          // letter groups are known as they are read.
-                                          if (!options_.byCategory)
-                                              startLetterGroup(entryTerm_, lines);
-                                          appendEntry(record, lines);
-                                      });
-    walkForPage(database_, noteSet_, context_.recCount, now_, report_,
+    // term on the walk's: appendEntry uses state of its own alone. An entry
+    // whose id needs a number is read back alone, to be given it.
+    entries_ = std::make_unique<PageEntries>(
+        database_, sink_, options_.byCategory, count,
+        [this](const StoredRecord& record, std::string& lines) {
+            entryTerm_.clear();
+            record.appendText(entryTerm_, Field::ShortDesc);
+            // By term the entries come in the page's order, so their
+            // letter groups are known as they are read.
+            if (!options_.byCategory)
+                startLetterGroup(entryTerm_, lines);
+            appendEntry(record, lines);
+        },
+        true);
+    walkForPage(database_, records, context_.recCount, now_, report_,
                 [&](const StoredRecord& record, bool listed) {
-                    if (listed) {
-                        term_.clear();
-                        record.appendText(term_, Field::ShortDesc);
+                    term_.clear();
+                    record.appendText(term_, Field::ShortDesc);
+                    idAnchor_ = term_;
+                    convertAnchor(idAnchor_, 0);
+                    if (listed)
                         addToIndexes(record);
-                    }
+                    ids_.add(idAnchor_);
                     entries_->add(record);
                 });
     std::stable_sort(initials_.begin(), initials_.end(), [this](const auto& a, const auto& b) {
-        return collator_.compare(a.first, b.first) < 0;
+        return collator_.compare(a.initial, b.initial) < 0;
     });
     int number = 0;
     for (auto& heading : headings_)
@@ -370,9 +425,33 @@ void ModernPageWriter::addToIndexes(const StoredRecord& record)
     if (initial.isEmpty() || seenInitials_.contains(initial))
         return;
     seenInitials_.insert(initial);
-    std::string anchor = term_;
-    convertAnchor(anchor, 0);
-    initials_.emplace_back(initial, anchor);
+    initials_.push_back(Initial{initial, idAnchor_, ids_.count()});
+}
+
+bool ModernPageWriter::isPageId(std::string_view name) const
+{
+    if (std::find(std::begin(SearchIds), std::end(SearchIds), name) != std::end(SearchIds))
+        return true;
+    if (!options_.byCategory && name.starts_with(LetterId)) {
+        // The first group of each letter has an id.
+        const QString initial = QString::fromUtf8(name.substr(LetterId.size()));
+        return openedInitials_.contains(initial);
+    }
+    if (options_.byCategory && name.starts_with(CategoryId)) {
+        // The headings are numbered from 1.
+        const std::string_view digits = name.substr(CategoryId.size());
+        size_t number = 0;
+        const auto [end, error] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), number);
+        return error == std::errc() && end == digits.data() + digits.size() && number >= 1 &&
+               number <= headings_.size() && std::to_string(number) == digits;
+    }
+    return false;
+}
+
+void ModernPageWriter::assignIds()
+{
+    ids_.assign([this](std::string_view name) { return isPageId(name); }, entries_->pageOrder());
 }
 
 void ModernPageWriter::writeIndexes()
@@ -384,17 +463,19 @@ void ModernPageWriter::writeIndexes()
     line(u"</div>");
     line(u"<nav aria-label=\"Letters\">");
     line(u"<ul class=\"letters\">");
-    const auto target = [this](const std::pair<QString, std::string>& initial) {
-        if (options_.byCategory)
-            return initial.second;
-        return "letter-" + utf8(initial.first);
+    const auto target = [this](const Initial& initial) {
+        if (!options_.byCategory)
+            return std::string(LetterId) + utf8(initial.initial);
+        // The id of the initial's first entry.
+        const std::uint32_t number = ids_.suffix(initial.entry);
+        return number == 0 ? initial.anchor : initial.anchor + '-' + std::to_string(number);
     };
     std::string& item = buffer_;
-    const auto link = [&](const std::pair<QString, std::string>& initial) {
+    const auto link = [&](const Initial& initial) {
         item = "<li><a href=\"#";
         appendFragment(item, target(initial));
         item.append("\">");
-        appendEscapedHtml(item, utf8(initial.first));
+        appendEscapedHtml(item, utf8(initial.initial));
         item.append("</a></li>");
         line(item);
     };
@@ -402,7 +483,7 @@ void ModernPageWriter::writeIndexes()
         const QString name(QChar::fromLatin1(letter));
         const auto present =
             std::find_if(initials_.begin(), initials_.end(),
-                         [&](const auto& initial) { return initial.first == name; });
+                         [&](const auto& initial) { return initial.initial == name; });
         if (present != initials_.end())
             link(*present);
         else
@@ -410,8 +491,8 @@ void ModernPageWriter::writeIndexes()
                      .arg(name));
     }
     for (const auto& initial : initials_) {
-        const bool latin =
-            initial.first.size() == 1 && initial.first.at(0) >= u'A' && initial.first.at(0) <= u'Z';
+        const bool latin = initial.initial.size() == 1 && initial.initial.at(0) >= u'A' &&
+                           initial.initial.at(0) <= u'Z';
         if (!latin)
             link(initial);
     }
@@ -476,14 +557,14 @@ void ModernPageWriter::writeEntries()
 {
     std::string& lines = entryLines_;
     lines.clear();
-    if (!options_.byCategory) {
-        entries_->writeInWalkOrder(sink_);
-    } else {
-        rememberedCategory_.clear();
-        rememberedSubcategory_.clear();
-        haveHeading_ = false;
+    rememberedCategory_.clear();
+    rememberedSubcategory_.clear();
+    haveHeading_ = false;
+    // By term the letter groups were opened among the entries' lines.
+    if (options_.byCategory)
         groupOpen_ = false;
-        entries_->visitByCategory([&](const auto* heading, QByteArrayView entry) {
+    entries_->visitInPageOrder(
+        [&](const auto* heading, std::span<const quint32> numbers, QByteArrayView entry) {
             // Headings compare as the sort does: "Fruit" and "fruit" share one.
             if (heading) {
                 const QString category = QString::fromUtf8(heading->first);
@@ -503,9 +584,16 @@ void ModernPageWriter::writeEntries()
                     sink_.writeUtf8Lines(QByteArrayView(lines));
                 }
             }
-            sink_.writeUtf8Lines(entry);
-        });
-    }
+            const std::uint32_t number = numbers.size() == 1 ? ids_.suffix(numbers[0]) : 0;
+            if (number == 0) {
+                sink_.writeUtf8Lines(entry);
+                return;
+            }
+            lines.clear();
+            appendWithIdSuffix(lines, std::string_view(entry.data(), size_t(entry.size())), number);
+            sink_.writeUtf8Lines(QByteArrayView(lines));
+        },
+        [this](quint32 entry) { return ids_.suffix(entry) != 0; });
     entries_.reset();
     lines.clear();
     closeGroup(lines);
@@ -543,9 +631,12 @@ void ModernPageWriter::appendEntry(const StoredRecord& record, std::string& line
 
     // The definition as the designed page writes it: its markup is markup,
     // every double quote an apostrophe.
+    std::string& definition = entryDefinition_;
+    definition.clear();
+    record.appendText(definition, Field::Note830);
+    std::replace(definition.begin(), definition.end(), '"', '\'');
     text.assign("<dd>");
-    record.appendText(text, Field::Note830);
-    std::replace(text.begin() + 4, text.end(), '"', '\'');
+    appendWithBreaks(text, definition);
     text.append("</dd>");
     Write_HTMLLine(lines, text);
 
@@ -555,7 +646,7 @@ void ModernPageWriter::appendEntry(const StoredRecord& record, std::string& line
     if (entered->date != lastDate_) {
         lastDate_ = entered->date;
         lastDateText_ = "<dd class=\"date\">Date: ";
-        appendEscapedHtml(lastDateText_, utf8(shortDate(lastDate_)));
+        appendEscapedHtml(lastDateText_, utf8(fullYearDate(lastDate_)));
         lastDateText_.append("</dd>");
     }
     Write_HTMLLine(lines, lastDateText_);

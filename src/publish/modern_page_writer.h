@@ -1,5 +1,6 @@
 #pragma once
 
+#include "entry_ids.h"
 #include "page_writer.h"
 #include "publish_report.h"
 
@@ -74,6 +75,9 @@ private:
     void line(const std::string& utf8) { Write_HTMLLine(sink_, QByteArrayView(utf8)); }
     void writeHead();
     void readRecords();
+    // Gives each entry its id, once the page's order and own ids are known.
+    void assignIds();
+    bool isPageId(std::string_view name) const;
     void addToIndexes(const StoredRecord& record);
     void writeIndexes();
     void writeEntries();
@@ -96,9 +100,14 @@ private:
     QString language_;
     QCollator collator_;
 
-    // The index: each initial present with the anchor of its first entry, in
-    // the collation's order, and the category headings in page order.
-    std::vector<std::pair<QString, std::string>> initials_;
+    // The index: each initial present with the anchor name and the number
+    // of its first entry, in the collation's order.
+    struct Initial {
+        QString initial;
+        std::string anchor;
+        std::uint32_t entry = 0;
+    };
+    std::vector<Initial> initials_;
     QSet<QString> seenInitials_;
     // Each heading present with its number, the category index's order.
     std::map<Heading, int, HeadingLess> headings_{HeadingLess{&collator_}};
@@ -123,10 +132,14 @@ private:
     std::string entryAnchorName_;
     std::string entryAnchor_;
     std::string entryText_;
+    std::string entryDefinition_;
     QDate lastDate_;
     std::string lastDateText_;
     PublishReport report_;
     std::unique_ptr<PageEntries> entries_;
+    // The entries' ids, numbered as entries_ numbers them.
+    EntryIds ids_;
+    std::string idAnchor_;
 };
 
 } // namespace dexil

@@ -19,7 +19,17 @@ const std::vector<Field> EntryFields = {Field::ShortDesc, Field::Note830, Field:
 
 // The order of a page's entries by category.
 const SortOrder CategoryOrder = SortOrder::parse(u"Category, Subcategory, ShortDesc");
+
+// The order of a page by term; ties come in natural order.
+const SortOrder TermOrder = SortOrder::parse(u"ShortDesc");
 } // namespace
+
+RecordSet openTermOrder(const Database& database)
+{
+    // The keys are sorted in memory from the term's index, as every set
+    // sorted by a short field is, not by SQLite's sort with the collation.
+    return database.openRecordSet(QStringLiteral("TPNote"), TermOrder);
+}
 
 void walkForPage(const Database& database, RecordSet& set, qint64 listed, const WallClock& now,
                  PublishReport& report,
@@ -77,8 +87,9 @@ std::pair<QByteArrayView, QByteArrayView> headingTexts(std::string_view key)
 }
 
 PageEntries::PageEntries(const Database& database, LineSink& sink, bool byCategory, qint64 records,
-                         Format format)
-    : format_(std::move(format)), entries_(sink.spill(), byCategory)
+                         Format format, bool oneByOne)
+    : format_(std::move(format)), entries_(sink.spill(), byCategory || oneByOne),
+      byCategory_(byCategory)
 {
     if (!byCategory)
         return;
@@ -132,9 +143,63 @@ void PageEntries::writeInWalkOrder(LineSink& sink)
     entries_.writeAll([&sink](QByteArrayView lines) { sink.writeUtf8Lines(lines); });
 }
 
+const std::vector<quint32>& PageEntries::pageOrder()
+{
+    if (!ordered_) {
+        ordered_ = true;
+        if (byCategory_) {
+            order_ = sorter_->sorted();
+        } else {
+            order_.resize(entries_.count());
+            for (quint32 n = 0; n < order_.size(); ++n)
+                order_[n] = n;
+        }
+    }
+    return order_;
+}
+
+void PageEntries::visitInPageOrder(const VisitNumbered& visit,
+                                   const std::function<bool(quint32 entry)>& apart)
+{
+    const std::vector<quint32>& order = pageOrder();
+    const std::span<const quint32> all(order);
+    std::optional<std::uint32_t> lastHeading;
+    for (size_t i = 0; i < order.size();) {
+        const std::pair<QByteArray, QByteArray>* shown = nullptr;
+        size_t end = order.size();
+        if (byCategory_) {
+            const std::uint32_t heading = entryHeadings_[order[i]];
+            shown = heading != lastHeading ? &headings_[heading] : nullptr;
+            lastHeading = heading;
+            end = i + 1;
+            while (end < order.size() && entryHeadings_[order[end]] == heading)
+                ++end;
+        }
+        while (i < end) {
+            if (apart(order[i])) {
+                visit(shown, all.subspan(i, 1), entries_.entry(order[i]));
+                shown = nullptr;
+                ++i;
+                continue;
+            }
+            // The entries up to the next one apart, a run read together at a time.
+            size_t stop = i + 1;
+            while (stop < end && !apart(order[stop]))
+                ++stop;
+            while (i < stop) {
+                size_t taken = 0;
+                const QByteArrayView lines = entries_.entries(all.subspan(i, stop - i), taken);
+                visit(shown, all.subspan(i, taken), lines);
+                shown = nullptr;
+                i += taken;
+            }
+        }
+    }
+}
+
 void PageEntries::visitByCategory(const Visit& visit)
 {
-    const std::vector<quint32> order = sorter_->sorted();
+    const std::vector<quint32>& order = pageOrder();
     std::optional<std::uint32_t> lastHeading;
     for (size_t i = 0; i < order.size();) {
         const std::uint32_t heading = entryHeadings_[order[i]];

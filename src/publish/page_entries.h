@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -31,6 +32,14 @@ struct WallClock;
 void walkForPage(const Database& database, RecordSet& set, qint64 listed, const WallClock& now,
                  PublishReport& report,
                  const std::function<void(const StoredRecord& record, bool isListed)>& visit);
+
+// The records of a page by term, in a set of the page's own, so that the
+// main window's set neither moves nor changes: every record of the
+// glossary sorted by term as the store's sorted sets compare them (the
+// user's locale, letter case ignored), equal terms in natural order. Opened
+// within a read transaction that lasts over the walk, so the walk finds
+// every record the set holds.
+RecordSet openTermOrder(const Database& database);
 
 // A flag or a date of the record, an unreadable one (a text where a date
 // belongs, say) counting as empty, so one odd record cannot stop a page.
@@ -61,8 +70,10 @@ public:
     using Format = std::function<void(const StoredRecord& record, std::string& lines)>;
 
     // `records`: how many the walk reads at the most, to make room ahead.
+    // `oneByOne`: the entries may be asked for one at a time
+    // (visitInPageOrder), not only all together.
     PageEntries(const Database& database, LineSink& sink, bool byCategory, qint64 records,
-                Format format);
+                Format format, bool oneByOne = false);
     ~PageEntries();
     PageEntries(const PageEntries&) = delete;
     PageEntries& operator=(const PageEntries&) = delete;
@@ -81,6 +92,19 @@ public:
         std::function<void(const std::pair<QByteArray, QByteArray>* heading, QByteArrayView lines)>;
     void visitByCategory(const Visit& visit);
 
+    // The entries' numbers (from 0, in the walk's order) in the order the
+    // page lists them; by category the sort is finished here, once.
+    const std::vector<quint32>& pageOrder();
+    // Gives the entries in the page's order as visitByCategory does (by
+    // term without headings), with the numbers of the entries each view
+    // holds; an entry that `apart` picks comes in a view of its own. Only
+    // for entries set aside one by one.
+    using VisitNumbered =
+        std::function<void(const std::pair<QByteArray, QByteArray>* heading,
+                           std::span<const quint32> entries, QByteArrayView lines)>;
+    void visitInPageOrder(const VisitNumbered& visit,
+                          const std::function<bool(quint32 entry)>& apart);
+
 private:
     std::uint32_t headingOf(const std::string& key);
 
@@ -95,6 +119,9 @@ private:
     std::vector<std::pair<QByteArray, QByteArray>> headings_;
     std::unordered_map<std::string, std::uint32_t> headingIds_;
     std::string headingKey_;
+    bool byCategory_;
+    std::vector<quint32> order_; // the page's, once asked for
+    bool ordered_ = false;
     std::unique_ptr<RecordSorter> sorter_; // only by category; stopped first
 };
 

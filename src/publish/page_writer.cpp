@@ -127,7 +127,12 @@ void PageWriter::Write_TOC()
     // The one walk over the records: it writes the contents, sets the
     // entries aside for Write_Detail and tells what the page left out, and why.
     report_ = PublishReport();
-    const qint64 count = noteSet_.recordCount();
+    // By term the page reads a set sorted by term of its own; by category it
+    // reads the main window's set, which it then replaces.
+    const ReadTransaction snapshot(database_);
+    RecordSet termOrder = options_.byCategory ? RecordSet() : openTermOrder(database_);
+    RecordSet& records = options_.byCategory ? noteSet_ : termOrder;
+    const qint64 count = records.recordCount();
     // By category the entries are made on the sorter's thread; appendEntry
     // uses state of its own alone.
     entries_ = std::make_unique<PageEntries>(
@@ -140,7 +145,7 @@ void PageWriter::Write_TOC()
     std::string& waiting = text_;
     waiting.clear();
     bool isWaiting = false;
-    walkForPage(database_, noteSet_, context_.recCount, now_, report_,
+    walkForPage(database_, records, context_.recCount, now_, report_,
                 [&](const StoredRecord& record, bool listed) {
                     entries_->add(record);
                     if (!listed)
@@ -176,7 +181,7 @@ void PageWriter::Write_Detail()
     rememberedCategory_.clear();
     rememberedSubcategory_.clear();
     if (!options_.byCategory) {
-        // The entries in the set's order, as they were set aside.
+        // The entries in term order, as they were read and set aside.
         entries_->writeInWalkOrder(sink_);
     } else {
         entries_->visitByCategory([&](const auto* heading, QByteArrayView lines) {
