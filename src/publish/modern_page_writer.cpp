@@ -144,7 +144,10 @@ const char16_t* const StyleSheet[] = {
 };
 
 // Narrows the entries as the user types: the term and its definition,
-// letter case and accents ignored. Without it the page shows every entry.
+// compared as Find compares them (foldText): compatibility forms made
+// plain, accents dropped, letter case ignored, and the letters that have no
+// decomposition written as they are typed ("ß" as "ss", "æ" as "ae", "ø"
+// as "o", "ł" as "l"). Without it the page shows every entry.
 const char16_t* const Script[] = {
     u"(function () {",
     u"  var box = document.getElementById('search');",
@@ -152,8 +155,15 @@ const char16_t* const Script[] = {
     u"  var shown = document.getElementById('shown');",
     u"  if (!box || !input || !''.normalize) return;",
     u"  box.hidden = false;",
-    u"  var fold = function (s) { return s.normalize('NFD').replace(/\\p{M}/gu, '')"
-    u".toLowerCase(); };",
+    u"  var plain = {'\\u00df': 'ss', '\\u1e9e': 'ss', '\\u00e6': 'ae', '\\u00c6': 'ae', "
+    u"'\\u0153': 'oe', '\\u0152': 'oe', '\\u00f8': 'o', '\\u00d8': 'o', '\\u0111': 'd', "
+    u"'\\u0110': 'd', '\\u0142': 'l', '\\u0141': 'l', '\\u0131': 'i'};",
+    u"  var fold = function (s) {",
+    u"    return s.normalize('NFKD').replace(/\\p{M}/gu, '')",
+    u"      .replace(/[\\u00df\\u1e9e\\u00e6\\u00c6\\u0153\\u0152\\u00f8\\u00d8\\u0111"
+    u"\\u0110\\u0142\\u0141\\u0131]/g, function (c) { return plain[c]; })",
+    u"      .toLowerCase().replace(/\\u03c2/g, '\\u03c3');",
+    u"  };",
     u"  var terms = Array.prototype.slice.call(document.querySelectorAll('dl.entries > dt'));",
     u"  var groups = Array.prototype.slice.call(document.querySelectorAll('section.group'));",
     u"  var entries = null;",
