@@ -368,48 +368,52 @@ const QString& ModernPageWriter::initialOf(std::string_view term)
 
 void ModernPageWriter::readRecords()
 {
-    initials_.clear();
-    seenInitials_.clear();
-    headings_.clear();
-    seenHeadings_.clear();
-    haveHeading_ = false;
-    currentInitial_.clear();
-    openedInitials_.clear();
-    groupOpen_ = false;
-    report_ = PublishReport();
-    // By term the page reads a set sorted by term of its own; by category it
-    // reads the main window's set, which it then replaces.
-    const ReadTransaction snapshot(database_);
-    RecordSet termOrder = options_.byCategory ? RecordSet() : openTermOrder(database_);
-    RecordSet& records = options_.byCategory ? noteSet_ : termOrder;
-    const qint64 count = records.recordCount();
-    ids_ = EntryIds(mayBePageId);
-    // By category the entries are made on the sorter's thread, and by
-    // term on the walk's: appendEntry uses state of its own alone. An entry
-    // whose id needs a number is read back alone, to be given it.
-    entries_ = std::make_unique<PageEntries>(
-        database_, sink_, options_.byCategory, count,
-        [this](const StoredRecord& record, std::string& lines) {
-            entryTerm_.clear();
-            record.appendText(entryTerm_, Field::ShortDesc);
-            // By term the entries come in the page's order, so their
-            // letter groups are known as they are read.
-            if (!options_.byCategory)
-                startLetterGroup(entryTerm_, lines);
-            appendEntry(record, lines);
-        },
-        true);
-    walkForPage(database_, records, context_.recCount, now_, report_,
-                [&](const StoredRecord& record, bool listed) {
-                    term_.clear();
-                    record.appendText(term_, Field::ShortDesc);
-                    idAnchor_ = term_;
-                    convertAnchor(idAnchor_, 0);
-                    if (listed)
-                        addToIndexes(record);
-                    ids_.add(idAnchor_);
-                    entries_->add(record);
-                });
+    const auto start = [this](qint64 records) {
+        initials_.clear();
+        seenInitials_.clear();
+        headings_.clear();
+        seenHeadings_.clear();
+        haveHeading_ = false;
+        currentInitial_.clear();
+        openedInitials_.clear();
+        groupOpen_ = false;
+        ids_ = EntryIds(mayBePageId);
+        // By category the entries are made on the sorter's thread, and by
+        // term on the walk's: appendEntry uses state of its own alone. An
+        // entry whose id needs a number is read back alone, to be given it.
+        entries_ = std::make_unique<PageEntries>(
+            database_, sink_, options_.byCategory, records,
+            [this](const StoredRecord& record, std::string& lines) {
+                entryTerm_.clear();
+                record.appendText(entryTerm_, Field::ShortDesc);
+                // By term the entries come in the page's order, so their
+                // letter groups are known as they are read.
+                if (!options_.byCategory)
+                    startLetterGroup(entryTerm_, lines);
+                appendEntry(record, lines);
+            },
+            true);
+    };
+    const PageVisit visit = [this](const StoredRecord& record, bool listed) {
+        term_.clear();
+        record.appendText(term_, Field::ShortDesc);
+        idAnchor_ = term_;
+        convertAnchor(idAnchor_, 0);
+        if (listed)
+            addToIndexes(record);
+        ids_.add(idAnchor_);
+        entries_->add(record);
+    };
+    if (options_.byCategory) {
+        // The main window's set, in its order; the page then replaces it.
+        report_ = PublishReport();
+        start(noteSet_.recordCount());
+        walkForPage(database_, noteSet_, context_.recCount, now_, report_, visit);
+    } else {
+        // By term, every record of the glossary sorted by term; the main
+        // window's set stays as it is.
+        walkByTerm(database_, context_.recCount, now_, report_, start, visit);
+    }
     std::stable_sort(initials_.begin(), initials_.end(), [this](const auto& a, const auto& b) {
         return collator_.compare(a.initial, b.initial) < 0;
     });

@@ -3,7 +3,10 @@
 #include "page_writer.h"
 #include "publish_report.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 namespace dexil {
 
@@ -32,8 +35,7 @@ RecordSet openTermOrder(const Database& database)
 }
 
 void walkForPage(const Database& database, RecordSet& set, qint64 listed, const WallClock& now,
-                 PublishReport& report,
-                 const std::function<void(const StoredRecord& record, bool isListed)>& visit)
+                 PublishReport& report, const PageVisit& visit)
 {
     const ReadTransaction snapshot(database);
     const SmallPageCache cache(database);
@@ -45,6 +47,90 @@ void walkForPage(const Database& database, RecordSet& set, qint64 listed, const 
         if (verdict == PublishVerdict::Published)
             visit(record, isListed);
     });
+}
+
+namespace {
+
+// Stops a reading in the table's order that is not the order by term.
+struct NotInTermOrder {};
+
+// The row numbers of every record by term, found on a connection of its
+// own while the page's reads the table; none when that connection cannot
+// be had (the reading in term order then finds the order itself).
+class TermOrderBeside {
+public:
+    explicit TermOrderBeside(const QString& path)
+        : thread_([this, path] {
+              try {
+                  const Database own = Database::open(path);
+                  // The term's index is read once: a large cache would only grow.
+                  const SmallPageCache cache(own);
+                  keys_ = own.sortedRowNumbers(TermOrder);
+                  inTableOrder_ = std::is_sorted(keys_.begin(), keys_.end()) ? 1 : -1;
+              } catch (...) {
+                  inTableOrder_ = -1;
+              }
+          })
+    {
+    }
+    // Whether the table's order is the order by term: 1 yes, -1 no, 0 not known yet.
+    int inTableOrder() const { return inTableOrder_.load(std::memory_order_relaxed); }
+    // Once found: the keys in term order.
+    const std::vector<qint64>& keys()
+    {
+        if (thread_.joinable())
+            thread_.join();
+        return keys_;
+    }
+
+private:
+    std::vector<qint64> keys_;
+    std::atomic<int> inTableOrder_ = 0;
+    std::jthread thread_; // last: stopped before the rest goes
+};
+
+} // namespace
+
+void walkByTerm(const Database& database, qint64 listed, const WallClock& now,
+                PublishReport& report, const std::function<void(qint64 records)>& start,
+                const PageVisit& visit)
+{
+    // The read transaction holds the file's shared lock from the table's
+    // keys on, so no program commits a change while the order is found
+    // beside it: both connections see the same records.
+    const ReadTransaction snapshot(database);
+    {
+        const SmallPageCache cache(database);
+        RecordSet table = database.openTable(QStringLiteral("TPNote")).openRecordSet();
+        const qint64 count = table.recordCount();
+        TermOrderBeside order(database.path());
+        std::vector<qint64> read;
+        read.reserve(size_t(count));
+        report = PublishReport();
+        start(count);
+        bool inOrder = true;
+        try {
+            qint64 at = 0;
+            table.walk(count, PageFields, [&](const StoredRecord& record) {
+                if (order.inTableOrder() < 0)
+                    throw NotInTermOrder{};
+                read.push_back(record.rowNumber());
+                const bool isListed = at++ < listed;
+                const PublishVerdict verdict = classifyRecord(record, now);
+                report.add(verdict);
+                if (verdict == PublishVerdict::Published)
+                    visit(record, isListed);
+            });
+        } catch (const NotInTermOrder&) {
+            inOrder = false;
+        }
+        if (inOrder && order.keys() == read)
+            return;
+    }
+    RecordSet byTerm = openTermOrder(database);
+    report = PublishReport();
+    start(byTerm.recordCount());
+    walkForPage(database, byTerm, listed, now, report, visit);
 }
 
 std::optional<bool> readableFlag(const StoredRecord& record, Field field)

@@ -23,6 +23,8 @@ class LineSink;
 class PublishReport;
 struct WallClock;
 
+using PageVisit = std::function<void(const StoredRecord& record, bool isListed)>;
+
 // Reads every record of the set once, in its order, for a page, in one
 // read transaction and through a small page cache (each page of the file
 // is read once, so memory stays flat however large the glossary is):
@@ -30,8 +32,19 @@ struct WallClock;
 // `visit`, saying whether it is among the first `listed` (those the page's
 // index lists: as many as the main window counts).
 void walkForPage(const Database& database, RecordSet& set, qint64 listed, const WallClock& now,
-                 PublishReport& report,
-                 const std::function<void(const StoredRecord& record, bool isListed)>& visit);
+                 PublishReport& report, const PageVisit& visit);
+
+// Reads the records of a page by term as walkForPage reads a set, in the
+// order of openTermOrder's set (`listed` counting in that order). Most
+// glossaries hold their records in that order already (a list imported in
+// it): the table is read in its own order while the order by term is found
+// beside it, on a connection of its own, so the sort costs no time. When
+// the two differ, what was read is dropped and the records are read again
+// in term order. `start` is called before the records are given, each
+// time, with how many there are at the most, and readies what they go to.
+void walkByTerm(const Database& database, qint64 listed, const WallClock& now,
+                PublishReport& report, const std::function<void(qint64 records)>& start,
+                const PageVisit& visit);
 
 // The records of a page by term, in a set of the page's own, so that the
 // main window's set neither moves nor changes: every record of the
