@@ -2,11 +2,9 @@
 
 #include "page_writer.h"
 #include "publish_report.h"
+#include "records/glossary_order.h"
 
-#include <algorithm>
-#include <atomic>
 #include <cstring>
-#include <thread>
 
 namespace dexil {
 
@@ -50,82 +48,44 @@ void walkForPage(const Database& database, RecordSet& set, qint64 listed, const 
 }
 
 namespace {
-
 // Stops a reading in the table's order that is not the order by term.
 struct NotInTermOrder {};
-
-// The row numbers of every record by term, found on a connection of its
-// own while the page's reads the table; none when that connection cannot
-// be had (the reading in term order then finds the order itself).
-class TermOrderBeside {
-public:
-    explicit TermOrderBeside(const QString& path)
-        : thread_([this, path] {
-              try {
-                  const Database own = Database::open(path);
-                  // The term's index is read once: a large cache would only grow.
-                  const SmallPageCache cache(own);
-                  keys_ = own.sortedRowNumbers(TermOrder);
-                  inTableOrder_ = std::is_sorted(keys_.begin(), keys_.end()) ? 1 : -1;
-              } catch (...) {
-                  inTableOrder_ = -1;
-              }
-          })
-    {
-    }
-    // Whether the table's order is the order by term: 1 yes, -1 no, 0 not known yet.
-    int inTableOrder() const { return inTableOrder_.load(std::memory_order_relaxed); }
-    // Once found: the keys in term order.
-    const std::vector<qint64>& keys()
-    {
-        if (thread_.joinable())
-            thread_.join();
-        return keys_;
-    }
-
-private:
-    std::vector<qint64> keys_;
-    std::atomic<int> inTableOrder_ = 0;
-    std::jthread thread_; // last: stopped before the rest goes
-};
-
 } // namespace
 
 void walkByTerm(const Database& database, qint64 listed, const WallClock& now,
                 PublishReport& report, const std::function<void(qint64 records)>& start,
                 const PageVisit& visit)
 {
-    // The read transaction holds the file's shared lock from the table's
-    // keys on, so no program commits a change while the order is found
-    // beside it: both connections see the same records.
     const ReadTransaction snapshot(database);
     {
         const SmallPageCache cache(database);
         RecordSet table = database.openTable(QStringLiteral("TPNote")).openRecordSet();
         const qint64 count = table.recordCount();
-        TermOrderBeside order(database.path());
-        std::vector<qint64> read;
-        read.reserve(size_t(count));
         report = PublishReport();
         start(count);
-        bool inOrder = true;
+        // The table is in term order when each term sorts after the one
+        // before it or with it; equal terms then come in natural order.
+        const QCollator order = glossaryCollator();
+        std::string previous;
+        std::string term;
         try {
             qint64 at = 0;
             table.walk(count, PageFields, [&](const StoredRecord& record) {
-                if (order.inTableOrder() < 0)
+                term.clear();
+                record.appendText(term, Field::ShortDesc);
+                if (at > 0 && compareGlossaryTexts(order, previous.data(), int(previous.size()),
+                                                   term.data(), int(term.size())) > 0)
                     throw NotInTermOrder{};
-                read.push_back(record.rowNumber());
+                previous.swap(term);
                 const bool isListed = at++ < listed;
                 const PublishVerdict verdict = classifyRecord(record, now);
                 report.add(verdict);
                 if (verdict == PublishVerdict::Published)
                     visit(record, isListed);
             });
-        } catch (const NotInTermOrder&) {
-            inOrder = false;
-        }
-        if (inOrder && order.keys() == read)
             return;
+        } catch (const NotInTermOrder&) {
+        }
     }
     RecordSet byTerm = openTermOrder(database);
     report = PublishReport();

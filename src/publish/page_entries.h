@@ -37,11 +37,11 @@ void walkForPage(const Database& database, RecordSet& set, qint64 listed, const 
 // Reads the records of a page by term as walkForPage reads a set, in the
 // order of openTermOrder's set (`listed` counting in that order). Most
 // glossaries hold their records in that order already (a list imported in
-// it): the table is read in its own order while the order by term is found
-// beside it, on a connection of its own, so the sort costs no time. When
-// the two differ, what was read is dropped and the records are read again
-// in term order. `start` is called before the records are given, each
-// time, with how many there are at the most, and readies what they go to.
+// it): the table is read in its own order, each term compared with the one
+// before, and needs no sort. At the first term out of order what was read
+// is dropped and the records are read again in term order. `start` is
+// called before the records are given, each time, with how many there are
+// at the most, and readies what they go to.
 void walkByTerm(const Database& database, qint64 listed, const WallClock& now,
                 PublishReport& report, const std::function<void(qint64 records)>& start,
                 const PageVisit& visit);
