@@ -35,8 +35,10 @@ void appendFragment(std::string& out, std::string_view anchor);
 QString termInitial(const QString& term);
 
 // The modern page: one HTML5 file with its style sheet and script inline,
-// holding the same published records in the same order, under the same
-// anchors, as the designed page (PageWriter) writes. A letter index (and, by
+// holding the same published records in the same order as the designed
+// page (PageWriter) writes, each entry under the designed page's anchor
+// unless an entry before it or the page's own markup has that id
+// (EntryIds). A definition's line breaks show, dates have the full year. A letter index (and, by
 // category, a category index) and a search box that narrows the entries as
 // the user types come before the entries; without the script the page reads
 // whole. The glossary is read once, as for the designed page: the indexes

@@ -72,8 +72,8 @@ std::pair<QByteArrayView, QByteArrayView> headingTexts(std::string_view key);
 
 // The entries of a page, set aside while one walk over the records writes
 // what comes before them, then given back in the order the page lists
-// them: the walk's own, or that of the sort by category, subcategory and
-// term.
+// them: the walk's own (by term the walk comes in term order), or that of
+// the sort by category, subcategory and term.
 class PageEntries {
 public:
     // Makes the lines of a record's entry, each ended by CR LF, appended to

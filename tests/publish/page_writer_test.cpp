@@ -473,6 +473,68 @@ TEST_F(PageWriterTest, APageByTermIsSortedByTermEqualTermsInTheirStoredOrder)
     }
 }
 
+// A glossary that holds its records in term order is read once in that
+// order; one whose last term alone is out of order is read again in term
+// order, and the page and its tally hold each record once.
+TEST_F(PageWriterTest, APageByTermHoldsEachRecordOnceWhereverTheFirstTermOutOfOrderIs)
+{
+    const auto row = [](const QString& term, const QString& note) {
+        return RawRecord{term, note, {}, "c", "", 0, 0, "2026-01-05", "2027-01-05"};
+    };
+    std::vector<RawRecord> inOrder;
+    QStringList notesInOrder;
+    for (int i = 0; i < 40; ++i) {
+        // Equal terms in two letter cases, in natural order.
+        const QString term =
+            QString("%1term %2").arg(i % 2 ? "T" : "t").arg(i / 2, 2, 10, QChar('0'));
+        inOrder.push_back(row(term, QString("note %1").arg(i)));
+        notesInOrder << QString("note %1").arg(i);
+    }
+    std::vector<RawRecord> lastOutOfOrder = inOrder;
+    lastOutOfOrder.push_back(row("a first term", "note last"));
+    const struct {
+        const char* name;
+        const std::vector<RawRecord>* rows;
+        QStringList notes;
+    } cases[] = {
+        {"in term order", &inOrder, notesInOrder},
+        {"the last out of order", &lastOutOfOrder, QStringList{"note last"} + notesInOrder},
+    };
+    for (const auto& c : cases) {
+        for (const PageStyle style : {PageStyle::Designed, PageStyle::Modern}) {
+            const QString file = folder.file(QString("rows %1.mdb").arg(c.rows->size()));
+            if (!QFile::exists(file))
+                test::makeGlossary(file, *c.rows);
+            Database rows = Database::open(file);
+            RecordSet window = rows.openRecordSet("TPNote");
+            context.recCount = window.recordCount();
+            PublishReport report;
+            ASSERT_FALSE(publishPage(out, rows, window, byTerm, context, &report, style));
+            const QString page = QString::fromUtf8(test::TempFolder::read(out));
+            QStringList notes;
+            const QRegularExpression note("<dd>(note [^<\r]*)");
+            for (auto it = note.globalMatch(page); it.hasNext();)
+                notes << it.next().captured(1);
+            EXPECT_EQ(notes, c.notes) << c.name << (style == PageStyle::Modern ? " modern" : "");
+            EXPECT_EQ(report.published, qint64(c.notes.size())) << c.name;
+            EXPECT_EQ(report.recordCount(), qint64(c.notes.size())) << c.name;
+            if (style == PageStyle::Designed) {
+                EXPECT_EQ(page.count("<a href="), c.notes.size()) << c.name;
+                EXPECT_EQ(page.count(" | \r\n"), c.notes.size() - 1) << c.name;
+            } else {
+                QStringList ids;
+                const QRegularExpression id("<dt id=\"([^\"]*)\"");
+                for (auto it = id.globalMatch(page); it.hasNext();)
+                    ids << it.next().captured(1);
+                const qsizetype all = ids.size();
+                ids.removeDuplicates();
+                EXPECT_EQ(ids.size(), all) << c.name;
+                EXPECT_EQ(all, c.notes.size()) << c.name;
+            }
+        }
+    }
+}
+
 // A sink that keeps lines is given the page line by line, as the file has it.
 class LineRecorder final : public LineSink {
 public:
