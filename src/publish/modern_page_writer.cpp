@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <optional>
 
 namespace dexil {
@@ -222,11 +223,12 @@ void appendWithBreaks(std::string& out, std::string_view text)
 {
     size_t from = 0;
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\n' && text[i] != '\r')
+        const char c = text[i];
+        if (c > '\r' || (c != '\n' && c != '\r'))
             continue;
         out.append(text.substr(from, i - from));
         out.append("<br>\r\n");
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
             ++i;
         from = i + 1;
     }
@@ -378,6 +380,7 @@ void ModernPageWriter::readRecords()
         openedInitials_.clear();
         groupOpen_ = false;
         ids_ = EntryIds(mayBePageId);
+        ids_.reserve(records);
         // By category the entries are made on the sorter's thread, and by
         // term on the walk's: appendEntry uses state of its own alone. An
         // entry whose id needs a number is read back alone, to be given it.
@@ -465,7 +468,12 @@ bool ModernPageWriter::isPageId(std::string_view name) const
 
 void ModernPageWriter::assignIds()
 {
-    ids_.assign([this](std::string_view name) { return isPageId(name); }, entries_->pageOrder());
+    const std::vector<quint32>& order = entries_->pageOrder();
+    ids_.assign([this](std::string_view name) { return isPageId(name); }, order,
+                [this](std::uint32_t entry) {
+                    const QByteArrayView lines = entries_->entry(entry);
+                    return entryIdIn(std::string_view(lines.data(), size_t(lines.size())));
+                });
 }
 
 void ModernPageWriter::writeIndexes()
@@ -607,7 +615,8 @@ void ModernPageWriter::writeEntries()
             appendWithIdSuffix(lines, std::string_view(entry.data(), size_t(entry.size())), number);
             sink_.writeUtf8Lines(QByteArrayView(lines));
         },
-        [this](quint32 entry) { return ids_.suffix(entry) != 0; });
+        ids_.anyNumbered() ? [this](quint32 entry) { return ids_.suffix(entry) != 0; }
+                           : std::function<bool(quint32)>());
     entries_.reset();
     lines.clear();
     closeGroup(lines);
@@ -645,12 +654,19 @@ void ModernPageWriter::appendEntry(const StoredRecord& record, std::string& line
 
     // The definition as the designed page writes it: its markup is markup,
     // every double quote an apostrophe.
-    std::string& definition = entryDefinition_;
-    definition.clear();
-    record.appendText(definition, Field::Note830);
-    std::replace(definition.begin(), definition.end(), '"', '\'');
     text.assign("<dd>");
-    appendWithBreaks(text, definition);
+    const size_t definitionAt = text.size();
+    record.appendText(text, Field::Note830);
+    std::replace(text.begin() + qsizetype(definitionAt), text.end(), '"', '\'');
+    // Most definitions hold no line break.
+    const size_t definitionLength = text.size() - definitionAt;
+    if (std::memchr(text.data() + definitionAt, '\n', definitionLength) ||
+        std::memchr(text.data() + definitionAt, '\r', definitionLength)) {
+        std::string& definition = entryDefinition_;
+        definition.assign(text, definitionAt);
+        text.resize(definitionAt);
+        appendWithBreaks(text, definition);
+    }
     text.append("</dd>");
     Write_HTMLLine(lines, text);
 

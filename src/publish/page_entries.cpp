@@ -1,10 +1,13 @@
 #include "page_entries.h"
 
 #include "page_writer.h"
+#include "platform/batch_queue.h"
 #include "publish_report.h"
 #include "records/glossary_order.h"
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 namespace dexil {
 
@@ -48,8 +51,87 @@ void walkForPage(const Database& database, RecordSet& set, qint64 listed, const 
 }
 
 namespace {
+
 // Stops a reading in the table's order that is not the order by term.
 struct NotInTermOrder {};
+
+// Checks, on a thread of its own, that each term given sorts after the one
+// before it or with it, so the reading thread only copies the terms.
+class TermOrderCheck {
+public:
+    TermOrderCheck() : thread_([this] { run(); }) {}
+    ~TermOrderCheck() { queue_.close(); }
+    TermOrderCheck(const TermOrderCheck&) = delete;
+    TermOrderCheck& operator=(const TermOrderCheck&) = delete;
+
+    void add(std::string_view term)
+    {
+        batch_.terms.append(term);
+        batch_.ends.push_back(batch_.terms.size());
+        if (batch_.ends.size() >= TermsPerBatch)
+            handOver();
+    }
+    // Whether a term out of order was found already.
+    bool outOfOrder() const { return outOfOrder_.load(std::memory_order_relaxed); }
+    // Once every term is given: whether they all came in order.
+    bool allInOrder()
+    {
+        handOver();
+        queue_.finish();
+        thread_.join();
+        return !outOfOrder_;
+    }
+
+private:
+    struct Terms {
+        std::string terms;
+        std::vector<size_t> ends;
+    };
+    static constexpr size_t TermsPerBatch = 4096;
+
+    void handOver()
+    {
+        if (batch_.ends.empty())
+            return;
+        std::vector<Terms> full;
+        full.push_back(std::move(batch_));
+        batch_ = Terms();
+        queue_.push(std::move(full));
+    }
+    void run()
+    {
+        // A collator of this thread's own.
+        const QCollator order = glossaryCollator();
+        std::string previous;
+        bool first = true;
+        std::vector<Terms> batches;
+        while (queue_.pop(batches)) {
+            for (const Terms& batch : batches) {
+                size_t from = 0;
+                for (const size_t end : batch.ends) {
+                    const char* term = batch.terms.data() + from;
+                    const int length = int(end - from);
+                    if (!first && compareGlossaryTexts(order, previous.data(), int(previous.size()),
+                                                       term, length) > 0) {
+                        outOfOrder_ = true;
+                        queue_.close();
+                        return;
+                    }
+                    first = false;
+                    previous.assign(term, size_t(length));
+                    from = end;
+                }
+            }
+            batches.clear();
+        }
+    }
+
+    Terms batch_;
+    BatchQueue<Terms> queue_{8};
+    std::atomic<bool> outOfOrder_ = false;
+    std::jthread thread_; // last, so it starts once the rest is made
+};
+
 } // namespace
 
 void walkByTerm(const Database& database, qint64 listed, const WallClock& now,
@@ -65,25 +147,24 @@ void walkByTerm(const Database& database, qint64 listed, const WallClock& now,
         start(count);
         // The table is in term order when each term sorts after the one
         // before it or with it; equal terms then come in natural order.
-        const QCollator order = glossaryCollator();
-        std::string previous;
+        TermOrderCheck check;
         std::string term;
         try {
             qint64 at = 0;
             table.walk(count, PageFields, [&](const StoredRecord& record) {
+                if (check.outOfOrder())
+                    throw NotInTermOrder{};
                 term.clear();
                 record.appendText(term, Field::ShortDesc);
-                if (at > 0 && compareGlossaryTexts(order, previous.data(), int(previous.size()),
-                                                   term.data(), int(term.size())) > 0)
-                    throw NotInTermOrder{};
-                previous.swap(term);
+                check.add(term);
                 const bool isListed = at++ < listed;
                 const PublishVerdict verdict = classifyRecord(record, now);
                 report.add(verdict);
                 if (verdict == PublishVerdict::Published)
                     visit(record, isListed);
             });
-            return;
+            if (check.allInOrder())
+                return;
         } catch (const NotInTermOrder&) {
         }
     }
@@ -222,14 +303,14 @@ void PageEntries::visitInPageOrder(const VisitNumbered& visit,
                 ++end;
         }
         while (i < end) {
-            if (apart(order[i])) {
+            if (apart && apart(order[i])) {
                 visit(shown, all.subspan(i, 1), entries_.entry(order[i]));
                 shown = nullptr;
                 ++i;
                 continue;
             }
             // The entries up to the next one apart, a run read together at a time.
-            size_t stop = i + 1;
+            size_t stop = apart ? i + 1 : end;
             while (stop < end && !apart(order[stop]))
                 ++stop;
             while (i < stop) {

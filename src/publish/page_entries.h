@@ -110,13 +110,16 @@ public:
     const std::vector<quint32>& pageOrder();
     // Gives the entries in the page's order as visitByCategory does (by
     // term without headings), with the numbers of the entries each view
-    // holds; an entry that `apart` picks comes in a view of its own. Only
-    // for entries set aside one by one.
+    // holds; an entry that `apart` picks (when given) comes in a view of
+    // its own. Only for entries set aside one by one.
     using VisitNumbered =
         std::function<void(const std::pair<QByteArray, QByteArray>* heading,
                            std::span<const quint32> entries, QByteArrayView lines)>;
     void visitInPageOrder(const VisitNumbered& visit,
                           const std::function<bool(quint32 entry)>& apart);
+    // The lines of one entry, valid until the next call; only for entries
+    // set aside one by one, once the page's order is known.
+    QByteArrayView entry(quint32 number) { return entries_.entry(number); }
 
 private:
     std::uint32_t headingOf(const std::string& key);

@@ -413,15 +413,29 @@ TEST_F(ModernPageTest, EveryEntryHasAnIdOfItsOwn)
 
 TEST(EntryIds, NumbersOnlyTheClashes)
 {
+    const std::vector<std::string> names = {"x", "own", "x", "x-2", "", "y", "x"};
     EntryIds ids([](std::string_view name) { return name == "own"; });
-    for (const char* name : {"x", "own", "x", "x-2", "", "y", "x"})
+    for (const std::string& name : names)
         ids.add(name);
     // The page lists entry 6 before entry 0.
     const std::uint32_t order[] = {6, 1, 0, 2, 3, 4, 5};
-    ids.assign([](std::string_view name) { return name == "own" || name == "x-3"; }, order);
+    std::vector<std::uint32_t> asked;
+    ids.assign([](std::string_view name) { return name == "own" || name == "x-3"; }, order,
+               [&](std::uint32_t entry) {
+                   asked.push_back(entry);
+                   return names[entry];
+               });
+    // Only one of the names several entries share is asked for again.
+    EXPECT_EQ(asked, std::vector<std::uint32_t>{0});
     const std::uint32_t expected[] = {4, 2, 5, 0, 0, 0, 0};
     for (std::uint32_t n = 0; n < 7; ++n)
         EXPECT_EQ(ids.suffix(n), expected[n]) << n;
+}
+
+TEST(EntryIds, ReadsTheIdOfAnEntryBack)
+{
+    EXPECT_EQ(entryIdIn("<section>\r\n<dt id=\"a&amp;b&lt;&gt;_\"><span>"), "a&b<>_");
+    EXPECT_EQ(entryIdIn("<dt><span class=\"term\"></span></dt>"), "");
 }
 
 TEST(EntryIds, WritesTheNumberAfterTheIdAndTheLinkToItself)
