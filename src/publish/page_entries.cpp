@@ -141,17 +141,16 @@ void walkByTerm(const Database& database, qint64 listed, const WallClock& now,
     const ReadTransaction snapshot(database);
     {
         const SmallPageCache cache(database);
-        RecordSet table = database.openTable(QStringLiteral("TPNote")).openRecordSet();
-        const qint64 count = table.recordCount();
         report = PublishReport();
-        start(count);
+        // As many as the main window counts, to make room ahead.
+        start(listed);
         // The table is in term order when each term sorts after the one
         // before it or with it; equal terms then come in natural order.
         TermOrderCheck check;
         std::string term;
         try {
             qint64 at = 0;
-            table.walk(count, PageFields, [&](const StoredRecord& record) {
+            database.walkTable(PageFields, [&](const StoredRecord& record) {
                 if (check.outOfOrder())
                     throw NotInTermOrder{};
                 term.clear();

@@ -40,8 +40,8 @@ void walkForPage(const Database& database, RecordSet& set, qint64 listed, const 
 // it): the table is read in its own order, each term compared with the one
 // before, and needs no sort. At the first term out of order what was read
 // is dropped and the records are read again in term order. `start` is
-// called before the records are given, each time, with how many there are
-// at the most, and readies what they go to.
+// called before the records are given, each time, with about how many
+// there are (to make room ahead), and readies what they go to.
 void walkByTerm(const Database& database, qint64 listed, const WallClock& now,
                 PublishReport& report, const std::function<void(qint64 records)>& start,
                 const PageVisit& visit);
