@@ -5,7 +5,10 @@
 #include "records/dates.h"
 #include "records/glossary_order.h"
 
+#include <QLocale>
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <optional>
 
 namespace dexil {
@@ -142,7 +145,10 @@ const char16_t* const StyleSheet[] = {
 };
 
 // Narrows the entries as the user types: the term and its definition,
-// letter case and accents ignored. Without it the page shows every entry.
+// compared as Find compares them (foldText): compatibility forms made
+// plain, accents dropped, letter case ignored, and the letters that have no
+// decomposition written as they are typed ("ß" as "ss", "æ" as "ae", "ø"
+// as "o", "ł" as "l"). Without it the page shows every entry.
 const char16_t* const Script[] = {
     u"(function () {",
     u"  var box = document.getElementById('search');",
@@ -150,8 +156,15 @@ const char16_t* const Script[] = {
     u"  var shown = document.getElementById('shown');",
     u"  if (!box || !input || !''.normalize) return;",
     u"  box.hidden = false;",
-    u"  var fold = function (s) { return s.normalize('NFD').replace(/\\p{M}/gu, '')"
-    u".toLowerCase(); };",
+    u"  var plain = {'\\u00df': 'ss', '\\u1e9e': 'ss', '\\u00e6': 'ae', '\\u00c6': 'ae', "
+    u"'\\u0153': 'oe', '\\u0152': 'oe', '\\u00f8': 'o', '\\u00d8': 'o', '\\u0111': 'd', "
+    u"'\\u0110': 'd', '\\u0142': 'l', '\\u0141': 'l', '\\u0131': 'i'};",
+    u"  var fold = function (s) {",
+    u"    return s.normalize('NFKD').replace(/\\p{M}/gu, '')",
+    u"      .replace(/[\\u00df\\u1e9e\\u00e6\\u00c6\\u0153\\u0152\\u00f8\\u00d8\\u0111"
+    u"\\u0110\\u0142\\u0141\\u0131]/g, function (c) { return plain[c]; })",
+    u"      .toLowerCase().replace(/\\u03c2/g, '\\u03c3');",
+    u"  };",
     u"  var terms = Array.prototype.slice.call(document.querySelectorAll('dl.entries > dt'));",
     u"  var groups = Array.prototype.slice.call(document.querySelectorAll('section.group'));",
     u"  var entries = null;",
@@ -180,6 +193,47 @@ const char16_t* const Script[] = {
     u"  input.addEventListener('input', narrow);",
     u"})();",
 };
+
+// The ids of the page's own markup that a term's anchor name could be:
+// the search box's, and those of the letter and category groups.
+const std::string_view SearchIds[] = {"search", "q", "shown"};
+constexpr std::string_view LetterId = "letter-";
+constexpr std::string_view CategoryId = "category-";
+
+bool mayBePageId(std::string_view name)
+{
+    return std::find(std::begin(SearchIds), std::end(SearchIds), name) != std::end(SearchIds) ||
+           name.starts_with(LetterId) || name.starts_with(CategoryId);
+}
+
+// The user's short date with the year in full, as the window's date boxes
+// show it: "12/22/26" in en_US becomes "12/22/2026".
+QString fullYearDate(const QDate& date)
+{
+    const QLocale locale;
+    QString format = locale.dateFormat(QLocale::ShortFormat);
+    if (!format.contains(QLatin1String("yyyy")))
+        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return locale.toString(date, format);
+}
+
+// Appends the definition with each of its line breaks (CR LF, LF or CR) as
+// a break the browser shows, and the text after it on a line of its own.
+void appendWithBreaks(std::string& out, std::string_view text)
+{
+    size_t from = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c > '\r' || (c != '\n' && c != '\r'))
+            continue;
+        out.append(text.substr(from, i - from));
+        out.append("<br>\r\n");
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+        from = i + 1;
+    }
+    out.append(text.substr(from));
+}
 
 } // namespace
 
@@ -245,7 +299,7 @@ ModernPageWriter::ModernPageWriter(const Database& database, RecordSet& noteSet,
                                    QString language)
     : database_(database), noteSet_(noteSet), options_(std::move(options)),
       context_(std::move(context)), now_(WallClock::of(context_.now)), sink_(sink),
-      language_(std::move(language)), collator_(glossaryCollator())
+      language_(std::move(language)), collator_(glossaryCollator()), ids_(mayBePageId)
 {
 }
 
@@ -257,6 +311,7 @@ void ModernPageWriter::writePage()
     // One walk reads the records: it gathers the indexes, which come first,
     // and sets the entries aside.
     readRecords();
+    assignIds();
     writeIndexes();
     writeEntries();
     if (options_.byCategory) {
@@ -294,8 +349,10 @@ void ModernPageWriter::writeHead()
     line(context_.boldTerms == 1 ? u"<body class=\"bold-terms\">" : u"<body>");
     line(u"<header>");
     line(QStringLiteral("<h1>") + title + QStringLiteral("</h1>"));
+    const QString today =
+        context_.now.isValid() ? fullYearDate(context_.now.date()) : context_.todayDate;
     line(QStringLiteral("<p class=\"updated\">Last update: ") +
-         QString::fromStdString(escaped(context_.todayDate)) + QStringLiteral("</p>"));
+         QString::fromStdString(escaped(today)) + QStringLiteral("</p>"));
     line(u"</header>");
     line(u"<main>");
 }
@@ -313,40 +370,55 @@ const QString& ModernPageWriter::initialOf(std::string_view term)
 
 void ModernPageWriter::readRecords()
 {
-    initials_.clear();
-    seenInitials_.clear();
-    headings_.clear();
-    seenHeadings_.clear();
-    haveHeading_ = false;
-    currentInitial_.clear();
-    openedInitials_.clear();
-    groupOpen_ = false;
-    report_ = PublishReport();
-    const qint64 count = noteSet_.recordCount();
-    // By category the entries are made on the sorter's thread, and by
-    // term on the walk's: appendEntry uses state of its own alone.
-    entries_ =
-        std::make_unique<PageEntries>(database_, sink_, options_.byCategory, count,
-                                      [this](const StoredRecord& record, std::string& lines) {
-                                          entryTerm_.clear();
-                                          record.appendText(entryTerm_, Field::ShortDesc);
-                                          // By term the entries come in the walk's order, so their
-                                          // letter groups are known as they are read.
-                                          if (!options_.byCategory)
-                                              startLetterGroup(entryTerm_, lines);
-                                          appendEntry(record, lines);
-                                      });
-    walkForPage(database_, noteSet_, context_.recCount, now_, report_,
-                [&](const StoredRecord& record, bool listed) {
-                    if (listed) {
-                        term_.clear();
-                        record.appendText(term_, Field::ShortDesc);
-                        addToIndexes(record);
-                    }
-                    entries_->add(record);
-                });
+    const auto start = [this](qint64 records) {
+        initials_.clear();
+        seenInitials_.clear();
+        headings_.clear();
+        seenHeadings_.clear();
+        haveHeading_ = false;
+        currentInitial_.clear();
+        openedInitials_.clear();
+        groupOpen_ = false;
+        ids_ = EntryIds(mayBePageId);
+        ids_.reserve(records);
+        // By category the entries are made on the sorter's thread, and by
+        // term on the walk's: appendEntry uses state of its own alone. An
+        // entry whose id needs a number is read back alone, to be given it.
+        entries_ = std::make_unique<PageEntries>(
+            database_, sink_, options_.byCategory, records,
+            [this](const StoredRecord& record, std::string& lines) {
+                entryTerm_.clear();
+                record.appendText(entryTerm_, Field::ShortDesc);
+                // By term the entries come in the page's order, so their
+                // letter groups are known as they are read.
+                if (!options_.byCategory)
+                    startLetterGroup(entryTerm_, lines);
+                appendEntry(record, lines);
+            },
+            true);
+    };
+    const PageVisit visit = [this](const StoredRecord& record, bool listed) {
+        term_.clear();
+        record.appendText(term_, Field::ShortDesc);
+        idAnchor_ = term_;
+        convertAnchor(idAnchor_, 0);
+        if (listed)
+            addToIndexes(record);
+        ids_.add(idAnchor_);
+        entries_->add(record);
+    };
+    if (options_.byCategory) {
+        // The main window's set, in its order; the page then replaces it.
+        report_ = PublishReport();
+        start(noteSet_.recordCount());
+        walkForPage(database_, noteSet_, context_.recCount, now_, report_, visit);
+    } else {
+        // By term, every record of the glossary sorted by term; the main
+        // window's set stays as it is.
+        walkByTerm(database_, context_.recCount, now_, report_, start, visit);
+    }
     std::stable_sort(initials_.begin(), initials_.end(), [this](const auto& a, const auto& b) {
-        return collator_.compare(a.first, b.first) < 0;
+        return collator_.compare(a.initial, b.initial) < 0;
     });
     int number = 0;
     for (auto& heading : headings_)
@@ -370,9 +442,38 @@ void ModernPageWriter::addToIndexes(const StoredRecord& record)
     if (initial.isEmpty() || seenInitials_.contains(initial))
         return;
     seenInitials_.insert(initial);
-    std::string anchor = term_;
-    convertAnchor(anchor, 0);
-    initials_.emplace_back(initial, anchor);
+    initials_.push_back(Initial{initial, idAnchor_, ids_.count()});
+}
+
+bool ModernPageWriter::isPageId(std::string_view name) const
+{
+    if (std::find(std::begin(SearchIds), std::end(SearchIds), name) != std::end(SearchIds))
+        return true;
+    if (!options_.byCategory && name.starts_with(LetterId)) {
+        // The first group of each letter has an id.
+        const QString initial = QString::fromUtf8(name.substr(LetterId.size()));
+        return openedInitials_.contains(initial);
+    }
+    if (options_.byCategory && name.starts_with(CategoryId)) {
+        // The headings are numbered from 1.
+        const std::string_view digits = name.substr(CategoryId.size());
+        size_t number = 0;
+        const auto [end, error] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), number);
+        return error == std::errc() && end == digits.data() + digits.size() && number >= 1 &&
+               number <= headings_.size() && std::to_string(number) == digits;
+    }
+    return false;
+}
+
+void ModernPageWriter::assignIds()
+{
+    const std::vector<quint32>& order = entries_->pageOrder();
+    ids_.assign([this](std::string_view name) { return isPageId(name); }, order,
+                [this](std::uint32_t entry) {
+                    const QByteArrayView lines = entries_->entry(entry);
+                    return entryIdIn(std::string_view(lines.data(), size_t(lines.size())));
+                });
 }
 
 void ModernPageWriter::writeIndexes()
@@ -384,17 +485,19 @@ void ModernPageWriter::writeIndexes()
     line(u"</div>");
     line(u"<nav aria-label=\"Letters\">");
     line(u"<ul class=\"letters\">");
-    const auto target = [this](const std::pair<QString, std::string>& initial) {
-        if (options_.byCategory)
-            return initial.second;
-        return "letter-" + utf8(initial.first);
+    const auto target = [this](const Initial& initial) {
+        if (!options_.byCategory)
+            return std::string(LetterId) + utf8(initial.initial);
+        // The id of the initial's first entry.
+        const std::uint32_t number = ids_.suffix(initial.entry);
+        return number == 0 ? initial.anchor : initial.anchor + '-' + std::to_string(number);
     };
     std::string& item = buffer_;
-    const auto link = [&](const std::pair<QString, std::string>& initial) {
+    const auto link = [&](const Initial& initial) {
         item = "<li><a href=\"#";
         appendFragment(item, target(initial));
         item.append("\">");
-        appendEscapedHtml(item, utf8(initial.first));
+        appendEscapedHtml(item, utf8(initial.initial));
         item.append("</a></li>");
         line(item);
     };
@@ -402,7 +505,7 @@ void ModernPageWriter::writeIndexes()
         const QString name(QChar::fromLatin1(letter));
         const auto present =
             std::find_if(initials_.begin(), initials_.end(),
-                         [&](const auto& initial) { return initial.first == name; });
+                         [&](const auto& initial) { return initial.initial == name; });
         if (present != initials_.end())
             link(*present);
         else
@@ -410,8 +513,8 @@ void ModernPageWriter::writeIndexes()
                      .arg(name));
     }
     for (const auto& initial : initials_) {
-        const bool latin =
-            initial.first.size() == 1 && initial.first.at(0) >= u'A' && initial.first.at(0) <= u'Z';
+        const bool latin = initial.initial.size() == 1 && initial.initial.at(0) >= u'A' &&
+                           initial.initial.at(0) <= u'Z';
         if (!latin)
             link(initial);
     }
@@ -476,14 +579,14 @@ void ModernPageWriter::writeEntries()
 {
     std::string& lines = entryLines_;
     lines.clear();
-    if (!options_.byCategory) {
-        entries_->writeInWalkOrder(sink_);
-    } else {
-        rememberedCategory_.clear();
-        rememberedSubcategory_.clear();
-        haveHeading_ = false;
+    rememberedCategory_.clear();
+    rememberedSubcategory_.clear();
+    haveHeading_ = false;
+    // By term the letter groups were opened among the entries' lines.
+    if (options_.byCategory)
         groupOpen_ = false;
-        entries_->visitByCategory([&](const auto* heading, QByteArrayView entry) {
+    entries_->visitInPageOrder(
+        [&](const auto* heading, std::span<const quint32> numbers, QByteArrayView entry) {
             // Headings compare as the sort does: "Fruit" and "fruit" share one.
             if (heading) {
                 const QString category = QString::fromUtf8(heading->first);
@@ -503,9 +606,17 @@ void ModernPageWriter::writeEntries()
                     sink_.writeUtf8Lines(QByteArrayView(lines));
                 }
             }
-            sink_.writeUtf8Lines(entry);
-        });
-    }
+            const std::uint32_t number = numbers.size() == 1 ? ids_.suffix(numbers[0]) : 0;
+            if (number == 0) {
+                sink_.writeUtf8Lines(entry);
+                return;
+            }
+            lines.clear();
+            appendWithIdSuffix(lines, std::string_view(entry.data(), size_t(entry.size())), number);
+            sink_.writeUtf8Lines(QByteArrayView(lines));
+        },
+        ids_.anyNumbered() ? [this](quint32 entry) { return ids_.suffix(entry) != 0; }
+                           : std::function<bool(quint32)>());
     entries_.reset();
     lines.clear();
     closeGroup(lines);
@@ -544,8 +655,18 @@ void ModernPageWriter::appendEntry(const StoredRecord& record, std::string& line
     // The definition as the designed page writes it: its markup is markup,
     // every double quote an apostrophe.
     text.assign("<dd>");
+    const size_t definitionAt = text.size();
     record.appendText(text, Field::Note830);
-    std::replace(text.begin() + 4, text.end(), '"', '\'');
+    std::replace(text.begin() + qsizetype(definitionAt), text.end(), '"', '\'');
+    // Most definitions hold no line break.
+    const size_t definitionLength = text.size() - definitionAt;
+    if (std::memchr(text.data() + definitionAt, '\n', definitionLength) ||
+        std::memchr(text.data() + definitionAt, '\r', definitionLength)) {
+        std::string& definition = entryDefinition_;
+        definition.assign(text, definitionAt);
+        text.resize(definitionAt);
+        appendWithBreaks(text, definition);
+    }
     text.append("</dd>");
     Write_HTMLLine(lines, text);
 
@@ -555,7 +676,7 @@ void ModernPageWriter::appendEntry(const StoredRecord& record, std::string& line
     if (entered->date != lastDate_) {
         lastDate_ = entered->date;
         lastDateText_ = "<dd class=\"date\">Date: ";
-        appendEscapedHtml(lastDateText_, utf8(shortDate(lastDate_)));
+        appendEscapedHtml(lastDateText_, utf8(fullYearDate(lastDate_)));
         lastDateText_.append("</dd>");
     }
     Write_HTMLLine(lines, lastDateText_);

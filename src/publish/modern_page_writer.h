@@ -1,5 +1,6 @@
 #pragma once
 
+#include "entry_ids.h"
 #include "page_writer.h"
 #include "publish_report.h"
 
@@ -34,8 +35,10 @@ void appendFragment(std::string& out, std::string_view anchor);
 QString termInitial(const QString& term);
 
 // The modern page: one HTML5 file with its style sheet and script inline,
-// holding the same published records in the same order, under the same
-// anchors, as the designed page (PageWriter) writes. A letter index (and, by
+// holding the same published records in the same order as the designed
+// page (PageWriter) writes, each entry under the designed page's anchor
+// unless an entry before it or the page's own markup has that id
+// (EntryIds). A definition's line breaks show, dates have the full year. A letter index (and, by
 // category, a category index) and a search box that narrows the entries as
 // the user types come before the entries; without the script the page reads
 // whole. The glossary is read once, as for the designed page: the indexes
@@ -74,6 +77,9 @@ private:
     void line(const std::string& utf8) { Write_HTMLLine(sink_, QByteArrayView(utf8)); }
     void writeHead();
     void readRecords();
+    // Gives each entry its id, once the page's order and own ids are known.
+    void assignIds();
+    bool isPageId(std::string_view name) const;
     void addToIndexes(const StoredRecord& record);
     void writeIndexes();
     void writeEntries();
@@ -96,9 +102,14 @@ private:
     QString language_;
     QCollator collator_;
 
-    // The index: each initial present with the anchor of its first entry, in
-    // the collation's order, and the category headings in page order.
-    std::vector<std::pair<QString, std::string>> initials_;
+    // The index: each initial present with the anchor name and the number
+    // of its first entry, in the collation's order.
+    struct Initial {
+        QString initial;
+        std::string anchor;
+        std::uint32_t entry = 0;
+    };
+    std::vector<Initial> initials_;
     QSet<QString> seenInitials_;
     // Each heading present with its number, the category index's order.
     std::map<Heading, int, HeadingLess> headings_{HeadingLess{&collator_}};
@@ -123,10 +134,14 @@ private:
     std::string entryAnchorName_;
     std::string entryAnchor_;
     std::string entryText_;
+    std::string entryDefinition_;
     QDate lastDate_;
     std::string lastDateText_;
     PublishReport report_;
     std::unique_ptr<PageEntries> entries_;
+    // The entries' ids, numbered as entries_ numbers them.
+    EntryIds ids_;
+    std::string idAnchor_;
 };
 
 } // namespace dexil

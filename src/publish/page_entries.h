@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -22,6 +23,8 @@ class LineSink;
 class PublishReport;
 struct WallClock;
 
+using PageVisit = std::function<void(const StoredRecord& record, bool isListed)>;
+
 // Reads every record of the set once, in its order, for a page, in one
 // read transaction and through a small page cache (each page of the file
 // is read once, so memory stays flat however large the glossary is):
@@ -29,8 +32,27 @@ struct WallClock;
 // `visit`, saying whether it is among the first `listed` (those the page's
 // index lists: as many as the main window counts).
 void walkForPage(const Database& database, RecordSet& set, qint64 listed, const WallClock& now,
-                 PublishReport& report,
-                 const std::function<void(const StoredRecord& record, bool isListed)>& visit);
+                 PublishReport& report, const PageVisit& visit);
+
+// Reads the records of a page by term as walkForPage reads a set, in the
+// order of openTermOrder's set (`listed` counting in that order). Most
+// glossaries hold their records in that order already (a list imported in
+// it): the table is read in its own order, each term compared with the one
+// before, and needs no sort. At the first term out of order what was read
+// is dropped and the records are read again in term order. `start` is
+// called before the records are given, each time, with about how many
+// there are (to make room ahead), and readies what they go to.
+void walkByTerm(const Database& database, qint64 listed, const WallClock& now,
+                PublishReport& report, const std::function<void(qint64 records)>& start,
+                const PageVisit& visit);
+
+// The records of a page by term, in a set of the page's own, so that the
+// main window's set neither moves nor changes: every record of the
+// glossary sorted by term as the store's sorted sets compare them (the
+// user's locale, letter case ignored), equal terms in natural order. Opened
+// within a read transaction that lasts over the walk, so the walk finds
+// every record the set holds.
+RecordSet openTermOrder(const Database& database);
 
 // A flag or a date of the record, an unreadable one (a text where a date
 // belongs, say) counting as empty, so one odd record cannot stop a page.
@@ -50,8 +72,8 @@ std::pair<QByteArrayView, QByteArrayView> headingTexts(std::string_view key);
 
 // The entries of a page, set aside while one walk over the records writes
 // what comes before them, then given back in the order the page lists
-// them: the walk's own, or that of the sort by category, subcategory and
-// term.
+// them: the walk's own (by term the walk comes in term order), or that of
+// the sort by category, subcategory and term.
 class PageEntries {
 public:
     // Makes the lines of a record's entry, each ended by CR LF, appended to
@@ -61,8 +83,10 @@ public:
     using Format = std::function<void(const StoredRecord& record, std::string& lines)>;
 
     // `records`: how many the walk reads at the most, to make room ahead.
+    // `oneByOne`: the entries may be asked for one at a time
+    // (visitInPageOrder), not only all together.
     PageEntries(const Database& database, LineSink& sink, bool byCategory, qint64 records,
-                Format format);
+                Format format, bool oneByOne = false);
     ~PageEntries();
     PageEntries(const PageEntries&) = delete;
     PageEntries& operator=(const PageEntries&) = delete;
@@ -81,6 +105,22 @@ public:
         std::function<void(const std::pair<QByteArray, QByteArray>* heading, QByteArrayView lines)>;
     void visitByCategory(const Visit& visit);
 
+    // The entries' numbers (from 0, in the walk's order) in the order the
+    // page lists them; by category the sort is finished here, once.
+    const std::vector<quint32>& pageOrder();
+    // Gives the entries in the page's order as visitByCategory does (by
+    // term without headings), with the numbers of the entries each view
+    // holds; an entry that `apart` picks (when given) comes in a view of
+    // its own. Only for entries set aside one by one.
+    using VisitNumbered =
+        std::function<void(const std::pair<QByteArray, QByteArray>* heading,
+                           std::span<const quint32> entries, QByteArrayView lines)>;
+    void visitInPageOrder(const VisitNumbered& visit,
+                          const std::function<bool(quint32 entry)>& apart);
+    // The lines of one entry, valid until the next call; only for entries
+    // set aside one by one, once the page's order is known.
+    QByteArrayView entry(quint32 number) { return entries_.entry(number); }
+
 private:
     std::uint32_t headingOf(const std::string& key);
 
@@ -95,6 +135,9 @@ private:
     std::vector<std::pair<QByteArray, QByteArray>> headings_;
     std::unordered_map<std::string, std::uint32_t> headingIds_;
     std::string headingKey_;
+    bool byCategory_;
+    std::vector<quint32> order_; // the page's, once asked for
+    bool ordered_ = false;
     std::unique_ptr<RecordSorter> sorter_; // only by category; stopped first
 };
 

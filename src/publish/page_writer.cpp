@@ -125,47 +125,68 @@ void PageWriter::Write_TOC()
     line(u"<h4>Table of Contents</h4>");
     line(u"<p>");
     // The one walk over the records: it writes the contents, sets the
-    // entries aside for Write_Detail and tells what the page left out, and why.
-    report_ = PublishReport();
-    const qint64 count = noteSet_.recordCount();
-    // By category the entries are made on the sorter's thread; appendEntry
-    // uses state of its own alone.
-    entries_ = std::make_unique<PageEntries>(
-        database_, sink_, options_.byCategory, count,
-        [this](const StoredRecord& record, std::string& lines) { appendEntry(record, lines); });
-    if (count == 0)
-        return;
+    // entries aside for Write_Detail and tells what the page left out, and
+    // why. By term the contents wait beside the entries until the walk is
+    // sure of its order.
+    std::unique_ptr<SetAsideEntries> contents;
     // An entry learns whether it needs " | " only when the next listed one
     // turns up, so each line waits for the next before it is written.
     std::string& waiting = text_;
-    waiting.clear();
     bool isWaiting = false;
-    walkForPage(database_, noteSet_, context_.recCount, now_, report_,
-                [&](const StoredRecord& record, bool listed) {
-                    entries_->add(record);
-                    if (!listed)
-                        return;
-                    if (isWaiting) {
-                        waiting.append(" | ");
-                        line(waiting);
-                    }
-                    // "<a href='#" anchor "'>" term "</a>", every apostrophe then a
-                    // double quote.
-                    std::string& link = waiting;
-                    link.clear();
-                    link.append("<a href=\"#");
-                    const size_t anchorAt = link.size();
-                    record.appendText(link, Field::ShortDesc);
-                    convertAnchor(link, anchorAt);
-                    link.append("\">");
-                    const size_t termAt = link.size();
-                    record.appendText(link, Field::ShortDesc);
-                    replaceByte(link, termAt, '\'', '"');
-                    link.append("</a>");
-                    isWaiting = true;
-                });
+    const auto writeLink = [&] {
+        if (contents)
+            contents->add(QByteArrayView(waiting.append("\r\n")));
+        else
+            line(waiting);
+    };
+    const auto start = [&](qint64 records) {
+        // By category the entries are made on the sorter's thread;
+        // appendEntry uses state of its own alone.
+        entries_ = std::make_unique<PageEntries>(
+            database_, sink_, options_.byCategory, records,
+            [this](const StoredRecord& record, std::string& lines) { appendEntry(record, lines); });
+        contents =
+            options_.byCategory ? nullptr : std::make_unique<SetAsideEntries>(sink_.spill(), false);
+        waiting.clear();
+        isWaiting = false;
+    };
+    const PageVisit visit = [&](const StoredRecord& record, bool listed) {
+        entries_->add(record);
+        if (!listed)
+            return;
+        if (isWaiting) {
+            waiting.append(" | ");
+            writeLink();
+        }
+        // "<a href='#" anchor "'>" term "</a>", every apostrophe then a
+        // double quote.
+        std::string& link = waiting;
+        link.clear();
+        link.append("<a href=\"#");
+        const size_t anchorAt = link.size();
+        record.appendText(link, Field::ShortDesc);
+        convertAnchor(link, anchorAt);
+        link.append("\">");
+        const size_t termAt = link.size();
+        record.appendText(link, Field::ShortDesc);
+        replaceByte(link, termAt, '\'', '"');
+        link.append("</a>");
+        isWaiting = true;
+    };
+    if (options_.byCategory) {
+        // The main window's set, in its order; the page then replaces it.
+        report_ = PublishReport();
+        start(noteSet_.recordCount());
+        walkForPage(database_, noteSet_, context_.recCount, now_, report_, visit);
+    } else {
+        // By term, every record of the glossary sorted by term; the main
+        // window's set stays as it is.
+        walkByTerm(database_, context_.recCount, now_, report_, start, visit);
+    }
     if (isWaiting)
-        line(waiting);
+        writeLink();
+    if (contents)
+        contents->writeAll([this](QByteArrayView lines) { sink_.writeUtf8Lines(lines); });
 }
 
 void PageWriter::Write_Detail()
@@ -176,7 +197,7 @@ void PageWriter::Write_Detail()
     rememberedCategory_.clear();
     rememberedSubcategory_.clear();
     if (!options_.byCategory) {
-        // The entries in the set's order, as they were set aside.
+        // The entries in term order, as they were read and set aside.
         entries_->writeInWalkOrder(sink_);
     } else {
         entries_->visitByCategory([&](const auto* heading, QByteArrayView lines) {

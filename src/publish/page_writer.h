@@ -68,11 +68,14 @@ struct PageContext {
 // published. The rule is classifyRecord's (publish_report.h), which also says why not.
 bool isPublished(const RecordSet& set, const QDateTime& now);
 
-// The four writers of a page over the glossary's record set. The records
-// are read once: the table of contents is written as they are, and the
-// entries are set aside, then written in the set's order or by category. A
-// run by category leaves a set sorted by short term behind, as the main
-// window's set. The table of contents lists the published records only.
+// The four writers of a page over the glossary. By term the page reads
+// every record of the glossary sorted by term (walkByTerm) and lists its
+// contents and its entries in that order, leaving the main window's set as
+// it is. By category it reads the main window's set: the table of contents
+// follows that set, the entries the sort by category, and the run leaves a
+// set sorted by short term behind, as the main window's set. The records
+// are read once, the entries set aside while the contents are written. The
+// table of contents lists the published records only.
 class PageWriter {
 public:
     PageWriter(const Database& database, RecordSet& noteSet, PageOptions options,

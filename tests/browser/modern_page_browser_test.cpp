@@ -1,7 +1,7 @@
 // The modern page in real tools: HTML Tidy finds no errors in it, and in
 // Chromium axe-core finds nothing critical or serious, the search box narrows
-// the entries, and screenshots at 1280 and 390 pixels are kept in the build
-// folder.
+// the entries (folding letters as Find does), and screenshots at 1280 and 390 pixels are kept in
+// the build folder.
 #include "glossary_fixture.h"
 #include "publish/page_file.h"
 #include "publish/page_style.h"
@@ -106,6 +106,25 @@ protected:
                  "2026-12-01",
                  "2027-01-05"},
                 {"hidden", "Not published.", {}, "Fruit", "", 1, 0, "2026-12-01", "2027-01-05"},
+                {"Stra\u00dfe", "A street.", {}, "Places", "", 0, 0, "2026-12-01", "2027-01-05"},
+                {"\u00c6r\u00f8sk\u00f8bing",
+                 "A town.",
+                 {},
+                 "Places",
+                 "",
+                 0,
+                 0,
+                 "2026-12-01",
+                 "2027-01-05"},
+                {"\u0141\u00f3d\u017a",
+                 "A city.",
+                 {},
+                 "Places",
+                 "",
+                 0,
+                 0,
+                 "2026-12-01",
+                 "2027-01-05"},
             });
         QDir().mkpath(artefacts);
     }
@@ -175,13 +194,23 @@ TEST_F(ModernPageBrowserTest, AxeFindsNothingSeriousAndTheSearchNarrowsTheEntrie
         // "ECLAIR" finds "Éclair" only: case and accents ignored.
         EXPECT_EQ(result[QStringLiteral("shownAfterSearch")].toInt(), 1)
             << checked.output.toStdString();
-        EXPECT_EQ(result[QStringLiteral("shownText")].toString(), "1 of 7 entries");
+        EXPECT_EQ(result[QStringLiteral("shownText")].toString(), "1 of 10 entries");
+        // Typed plainly, the letters that have no accent to drop find their terms.
+        const QJsonObject found = result[QStringLiteral("found")].toObject();
+        const std::pair<const char*, QString> searches[] = {
+            {"strasse", QStringLiteral("Stra\u00dfe")},
+            {"aero", QStringLiteral("\u00c6r\u00f8sk\u00f8bing")},
+            {"lodz", QStringLiteral("\u0141\u00f3d\u017a")},
+        };
+        for (const auto& [typed, term] : searches)
+            EXPECT_EQ(found[QString::fromLatin1(typed)].toArray(), QJsonArray({term}))
+                << typed << ": " << checked.output.toStdString();
         for (const QJsonValue& shot : result[QStringLiteral("screenshots")].toArray())
             EXPECT_GT(QFileInfo(shot.toString()).size(), 1000) << shot.toString().toStdString();
         EXPECT_EQ(result[QStringLiteral("screenshots")].toArray().size(), 4);
         const QJsonObject plain = result[QStringLiteral("withoutScript")].toObject();
-        EXPECT_EQ(plain[QStringLiteral("entries")].toInt(), 7) << checked.output.toStdString();
-        EXPECT_EQ(plain[QStringLiteral("visible")].toInt(), 7) << checked.output.toStdString();
+        EXPECT_EQ(plain[QStringLiteral("entries")].toInt(), 10) << checked.output.toStdString();
+        EXPECT_EQ(plain[QStringLiteral("visible")].toInt(), 10) << checked.output.toStdString();
         EXPECT_FALSE(plain[QStringLiteral("searchShown")].toBool());
     }
 }

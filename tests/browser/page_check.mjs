@@ -5,7 +5,8 @@
 //   node page_check.mjs PAGE OUTDIR CHROMIUM NODE_MODULES
 //
 // Prints one JSON object: the axe violations (id, impact, count), the
-// entries shown after typing "eclair", and the screenshots written.
+// entries shown after typing "eclair", the terms found by "strasse", "aero"
+// and "lodz", and the screenshots written.
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -47,6 +48,15 @@ try {
   result.shownAfterSearch = await tab.evaluate(
     () => [...document.querySelectorAll('dl.entries > dt')].filter((dt) => !dt.hidden).length);
   result.shownText = await tab.evaluate(() => document.getElementById('shown').textContent);
+  // Letters without a decomposition are found as they are typed, as Find finds them.
+  result.found = {};
+  for (const typed of ['strasse', 'aero', 'lodz']) {
+    await tab.fill('#q', typed);
+    result.found[typed] = await tab.evaluate(
+      () => [...document.querySelectorAll('dl.entries > dt')].filter((dt) => !dt.hidden)
+        .map((dt) => dt.querySelector('.term').textContent));
+  }
+  await tab.fill('#q', '');
   // Without the script every entry shows and the search box does not.
   const plain = await browser.newContext({ javaScriptEnabled: false });
   const still = await plain.newPage();

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace dexil;
@@ -419,6 +420,66 @@ TEST_F(CliTest, TheProgramWritesTheSameBytesAsThePublishingCode)
     ASSERT_TRUE(count.waitForFinished(30000));
     EXPECT_EQ(count.readAllStandardOutput(), "3 records\n");
     EXPECT_EQ(count.exitCode(), ExitSuccess);
+}
+
+// A fresh dexil-cli, with no page by category before, writes the page by
+// term sorted by term in either style: letter case ignored, equal terms in
+// the order the glossary holds them.
+TEST_F(CliTest, APageByTermFromAFreshProgramIsSortedByTerm)
+{
+    const auto row = [](const char* term, const char* note) {
+        return RawRecord{term, note, {}, "c", "", 0, 0, "2026-01-05", "2099-01-05"};
+    };
+    const QString unsorted = folder.file("unsorted.mdb");
+    test::makeGlossary(unsorted, std::vector<RawRecord>{
+                                     row("mango", "m first"),
+                                     row("Zebra", "z"),
+                                     row("apple", "a first"),
+                                     row("mango", "m second"),
+                                     row("Apple", "a second"),
+                                     row("kiwi", "k"),
+                                     row("APPLE", "a third"),
+                                 });
+    const QStringList sortedNotes = {"a first", "a second", "a third", "k",
+                                     "m first", "m second", "z"};
+    const struct {
+        const char* style;
+        QString note; // an entry's definition
+    } cases[] = {
+        {"designed", "^<dd>(.*)$"},
+        {"modern", "^<dd>(.*)</dd>$"},
+    };
+    for (const auto& c : cases) {
+        QProcess cli;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("LC_ALL", "C");
+        environment.insert("LANG", "C");
+        cli.setProcessEnvironment(environment);
+        cli.setWorkingDirectory(folder.path());
+        cli.start(QStringLiteral(DEXIL_PROGRAM_DIR "/dexil-cli"),
+                  {"publish", "--db", unsorted, "--out", page, "--style", c.style});
+        ASSERT_TRUE(cli.waitForFinished(30000));
+        ASSERT_EQ(cli.exitCode(), ExitSuccess) << cli.readAllStandardError().toStdString();
+        QStringList notes;
+        for (const QByteArray& line : test::TempFolder::read(page).split('\n')) {
+            const QRegularExpressionMatch note =
+                QRegularExpression(c.note).match(QString::fromUtf8(line).remove(u'\r'));
+            if (note.hasMatch())
+                notes << note.captured(1);
+        }
+        EXPECT_EQ(notes, sortedNotes) << c.style;
+        if (QString(c.style) == "designed") {
+            const QByteArray written = test::TempFolder::read(page);
+            EXPECT_TRUE(written.contains("<a href=\"#apple\">apple</a> | \r\n"
+                                         "<a href=\"#Apple\">Apple</a> | \r\n"
+                                         "<a href=\"#APPLE\">APPLE</a> | \r\n"
+                                         "<a href=\"#kiwi\">kiwi</a> | \r\n"
+                                         "<a href=\"#mango\">mango</a> | \r\n"
+                                         "<a href=\"#mango\">mango</a> | \r\n"
+                                         "<a href=\"#Zebra\">Zebra</a>\r\n"))
+                << written.toStdString();
+        }
+    }
 }
 
 TEST_F(CliTest, TheSettingsAreGivenOrOfTheCurrentFolderOrOfTheProgramFolder)

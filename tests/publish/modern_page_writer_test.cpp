@@ -1,4 +1,5 @@
 #include "glossary_fixture.h"
+#include "publish/entry_ids.h"
 #include "publish/modern_page_writer.h"
 #include "publish/page_file.h"
 #include "publish/page_style.h"
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 using namespace dexil;
@@ -185,7 +187,7 @@ TEST_F(ModernPageTest, EscapesTermsTitlesAndCategoriesButKeepsTheDefinitionsMark
                               "<a class=\"mark\" href=\"#%3C%2Fdl%3E\""));
     EXPECT_TRUE(page.contains("<span class=\"term\">St. John&#39;s, &quot;the&quot; place</span>"));
     // The definitions are written as the designed page writes them.
-    EXPECT_TRUE(page.contains("<dd>Say 'hi' <b>&amp;</b>\nnext line</dd>"));
+    EXPECT_TRUE(page.contains("<dd>Say 'hi' <b>&amp;</b><br>\r\nnext line</dd>"));
     EXPECT_TRUE(page.contains("<dd><i>closing</i></dd>"));
     // One </dl> per group closed, none from the term.
     const int groups = captures(page, QStringLiteral("(<section class=\"group\">)")).size();
@@ -267,16 +269,16 @@ TEST_F(ModernPageTest, TheLetterIndexListsAToZAndTheOtherInitialsPresent)
     EXPECT_EQ(absent.size(), 26 - 6);
     EXPECT_FALSE(absent.contains("E"));
     EXPECT_TRUE(absent.contains("D"));
-    // Each letter leads to its group; the glossary's own order is kept, so
-    // "étude", apart from "Éclair", is under an E without an id of its own.
+    // Each letter leads to its group; sorted by term, "Éclair" and "étude"
+    // share the one group of E, though the glossary holds them apart.
     const qsizetype e = page.indexOf("<h2 id=\"letter-E\">E</h2>");
     EXPECT_GT(e, 0);
-    EXPECT_LT(e, page.indexOf("<dt id=\"\xC3\x89"
-                              "clair\">"));
+    const qsizetype eclair = page.indexOf("<dt id=\"\xC3\x89"
+                                          "clair\">");
+    EXPECT_LT(e, eclair);
+    EXPECT_LT(eclair, page.indexOf("<dt id=\"\xC3\xA9tude\">"));
     EXPECT_EQ(page.count("id=\"letter-E\""), 1);
-    const qsizetype again = page.indexOf("<h2>E</h2>");
-    EXPECT_GT(again, e);
-    EXPECT_LT(again, page.indexOf("<dt id=\"\xC3\xA9tude\">"));
+    EXPECT_EQ(page.count("<h2>E</h2>"), 0);
 
     // By category, the letters lead to each initial's first entry, and the
     // categories have their own index.
@@ -299,6 +301,207 @@ TEST_F(ModernPageTest, TheLetterIndexListsAToZAndTheOtherInitialsPresent)
     EXPECT_TRUE(headings.contains(QStringLiteral("(No category)")));
     // "Fruit" and "fruit" share one heading, as on the designed page.
     EXPECT_EQ(headings.count(QStringLiteral("Fruit")) + headings.count(QStringLiteral("fruit")), 1);
+}
+
+// Sorted by term, each letter's entries stand together under one heading,
+// however the glossary holds them.
+TEST_F(ModernPageTest, ByTermEachLetterHasOneGroup)
+{
+    std::vector<RawRecord> rows;
+    const char* const words[] = {"echo",    "sierra", "Charlie", "alpha", "Zulu",
+                                 "uniform", "romeo",  "Alpha",   "oscar", "sugar"};
+    for (int i = 0; i < 60; ++i)
+        rows.push_back(RawRecord{QString("%1 %2").arg(words[i % 10]).arg(59 - i),
+                                 "x",
+                                 {},
+                                 "c",
+                                 "",
+                                 0,
+                                 0,
+                                 "2026-01-05",
+                                 "2027-01-05"});
+    test::makeGlossary(folder.file("letters.mdb"), rows);
+    db = Database::open(folder.file("letters.mdb"));
+    set = db.openRecordSet(QStringLiteral("TPNote"));
+    context.recCount = set.recordCount();
+    const QByteArray page = publish(byTerm, PageStyle::Modern);
+    EXPECT_EQ(captures(page, QStringLiteral("<h2[^>]*>([^<]*)</h2>")),
+              (QStringList{"A", "C", "E", "O", "R", "S", "U", "Z"}));
+    const QStringList terms = captures(page, QStringLiteral("<span class=\"term\">([^<]*)</span>"));
+    ASSERT_EQ(terms.size(), 60);
+    EXPECT_TRUE(terms.first().startsWith("alpha") || terms.first().startsWith("Alpha"));
+    EXPECT_TRUE(terms.last().startsWith("Zulu"));
+}
+
+// Each entry's id is unique on the page: the first of a name keeps it, the
+// others get the name and a number that is no other entry's name, and no
+// term takes an id of the page's own. Every link leads to an id the page has.
+TEST_F(ModernPageTest, EveryEntryHasAnIdOfItsOwn)
+{
+    const auto row = [](const char* term, const char* note, const char* category) {
+        return RawRecord{
+            QString::fromUtf8(term), note, {}, category, "", 0, 0, "2026-01-05", "2027-01-05"};
+    };
+    test::makeGlossary(folder.file("ids.mdb"), std::vector<RawRecord>{
+                                                   row("\u00c9clair", "first", "Z"),
+                                                   row("search", "the search box's", "A"),
+                                                   row("\u00c9clair", "second", "A"),
+                                                   row("\u00c9clair-2", "its own name", "B"),
+                                                   row("a.", "stop", "B"),
+                                                   row("a ", "blank", "B"),
+                                                   row("letter-E", "a letter's", "B"),
+                                                   row("category-1", "a heading's", "B"),
+                                                   row("q", "the box's", "B"),
+                                                   row("\u00c9clair", "third", "B"),
+                                               });
+    db = Database::open(folder.file("ids.mdb"));
+    const struct {
+        const char* name;
+        const PageOptions* options;
+        std::vector<std::pair<const char*, const char*>> idsOfNotes;
+    } cases[] = {
+        {"by term",
+         &byTerm,
+         {{"first", "\u00c9clair"},
+          {"second", "\u00c9clair-3"},
+          {"third", "\u00c9clair-4"},
+          {"its own name", "\u00c9clair-2"},
+          {"blank", "a_"},
+          {"stop", "a_-2"},
+          {"the search box's", "search-2"},
+          {"the box's", "q-2"},
+          {"a letter's", "letter-E-2"},
+          {"a heading's", "category-1"}}},
+        {"by category",
+         &byCategory,
+         {{"second", "\u00c9clair"},
+          {"third", "\u00c9clair-3"},
+          {"first", "\u00c9clair-4"},
+          {"its own name", "\u00c9clair-2"},
+          {"blank", "a_"},
+          {"stop", "a_-2"},
+          {"the search box's", "search-2"},
+          {"the box's", "q-2"},
+          {"a letter's", "letter-E"},
+          {"a heading's", "category-1-2"}}},
+    };
+    for (const auto& c : cases) {
+        set = db.openRecordSet(QStringLiteral("TPNote"));
+        context.recCount = set.recordCount();
+        const QByteArray page = publish(*c.options, PageStyle::Modern);
+        const QString text = QString::fromUtf8(page);
+        for (const auto& [note, id] : c.idsOfNotes) {
+            const QString entry = QStringLiteral("<dt id=\"%1\">.*\r\n<dd>%2</dd>")
+                                      .arg(QRegularExpression::escape(QString::fromUtf8(id)),
+                                           QRegularExpression::escape(QString::fromUtf8(note)));
+            EXPECT_TRUE(text.contains(QRegularExpression(entry))) << c.name << ": " << note;
+        }
+        QStringList ids = captures(page, QStringLiteral(" id=\"([^\"]*)\""));
+        const qsizetype all = ids.size();
+        ids.removeDuplicates();
+        EXPECT_EQ(ids.size(), all) << c.name << ": " << text.toStdString();
+        // Each entry's link to itself, and each index link, lead to an id.
+        for (const QString& target : captures(page, QStringLiteral("href=\"#([^\"]*)\""))) {
+            const QString id = QUrl::fromPercentEncoding(target.toUtf8());
+            EXPECT_TRUE(ids.contains(id)) << c.name << ": " << id.toStdString();
+        }
+        const QStringList marks = captures(
+            page, QStringLiteral("<dt id=\"([^\"]*)\">.*?<a class=\"mark\" href=\"#[^\"]*\""));
+        EXPECT_EQ(marks.size(), 10) << c.name;
+    }
+}
+
+TEST(EntryIds, NumbersOnlyTheClashes)
+{
+    const std::vector<std::string> names = {"x", "own", "x", "x-2", "", "y", "x"};
+    EntryIds ids([](std::string_view name) { return name == "own"; });
+    for (const std::string& name : names)
+        ids.add(name);
+    // The page lists entry 6 before entry 0.
+    const std::uint32_t order[] = {6, 1, 0, 2, 3, 4, 5};
+    std::vector<std::uint32_t> asked;
+    ids.assign([](std::string_view name) { return name == "own" || name == "x-3"; }, order,
+               [&](std::uint32_t entry) {
+                   asked.push_back(entry);
+                   return names[entry];
+               });
+    // Only one of the names several entries share is asked for again.
+    EXPECT_EQ(asked, std::vector<std::uint32_t>{0});
+    const std::uint32_t expected[] = {4, 2, 5, 0, 0, 0, 0};
+    for (std::uint32_t n = 0; n < 7; ++n)
+        EXPECT_EQ(ids.suffix(n), expected[n]) << n;
+}
+
+TEST(EntryIds, ReadsTheIdOfAnEntryBack)
+{
+    EXPECT_EQ(entryIdIn("<section>\r\n<dt id=\"a&amp;b&lt;&gt;_\"><span>"), "a&b<>_");
+    EXPECT_EQ(entryIdIn("<dt><span class=\"term\"></span></dt>"), "");
+}
+
+TEST(EntryIds, WritesTheNumberAfterTheIdAndTheLinkToItself)
+{
+    std::string out = "kept:";
+    appendWithIdSuffix(out,
+                       "<section>\r\n<dt id=\"a_\"><span class=\"term\">a.</span>"
+                       "<a class=\"mark\" href=\"#a_\">#</a></dt>\r\n<dd>a.</dd>\r\n",
+                       3);
+    EXPECT_EQ(out, "kept:<section>\r\n<dt id=\"a_-3\"><span class=\"term\">a.</span>"
+                   "<a class=\"mark\" href=\"#a_-3\">#</a></dt>\r\n<dd>a.</dd>\r\n");
+}
+
+// A line break typed in a definition shows as one: the page's lines end
+// with CR LF, so the text after a break starts a line of its own.
+TEST_F(ModernPageTest, KeepsTheDefinitionsLineBreaks)
+{
+    const struct {
+        const char* name;
+        const char* note;
+        const char* shown;
+    } cases[] = {
+        {"line feed", "one\ntwo", "<dd>one<br>\r\ntwo</dd>"},
+        {"CR LF", "one\r\ntwo", "<dd>one<br>\r\ntwo</dd>"},
+        {"CR alone", "one\rtwo", "<dd>one<br>\r\ntwo</dd>"},
+        {"blank line", "one\n\ntwo", "<dd>one<br>\r\n<br>\r\ntwo</dd>"},
+        {"at the end", "one\n", "<dd>one<br>\r\n</dd>"},
+        {"none", "one two", "<dd>one two</dd>"},
+    };
+    for (const auto& c : cases) {
+        test::makeGlossary(folder.file("breaks.mdb"),
+                           std::vector<RawRecord>{
+                               {"term", c.note, {}, "c", "", 0, 0, "2026-01-05", "2027-01-05"}});
+        db = Database::open(folder.file("breaks.mdb"));
+        set = db.openRecordSet(QStringLiteral("TPNote"));
+        context.recCount = 1;
+        for (const PageOptions* options : {&byTerm, &byCategory}) {
+            const QByteArray page = publish(*options, PageStyle::Modern);
+            EXPECT_TRUE(page.contains(c.shown)) << c.name << ": " << page.toStdString();
+        }
+        db.close();
+        QFile::remove(folder.file("breaks.mdb"));
+    }
+}
+
+// The dates have their year in full, in the user's own order.
+TEST_F(ModernPageTest, WritesDatesWithTheFullYear)
+{
+    const struct {
+        const char* locale;
+        const char* updated;
+        const char* entered;
+    } cases[] = {
+        {"en_US", "Last update: 12/22/2026</p>", "Date: 1/5/2026</dd>"},
+        {"de_DE", "Last update: 22.12.2026</p>", "Date: 05.01.2026</dd>"},
+        {"en_GB", "Last update: 22/12/2026</p>", "Date: 05/01/2026</dd>"},
+    };
+    for (const auto& c : cases) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        for (const PageOptions* options : {&byTerm, &byCategory}) {
+            set = db.openRecordSet(QStringLiteral("TPNote"));
+            const QByteArray page = publish(*options, PageStyle::Modern);
+            EXPECT_TRUE(page.contains(c.updated)) << c.locale;
+            EXPECT_TRUE(page.contains(c.entered)) << c.locale;
+        }
+    }
 }
 
 TEST_F(ModernPageTest, MarksNewTermsWithTheTextNewAndNoPicture)

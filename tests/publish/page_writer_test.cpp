@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace dexil;
@@ -102,7 +103,9 @@ protected:
     PageOptions byTerm{"My Glossary", "lightgray", "black", false};
 };
 
-TEST_F(PageWriterTest, APageByTermListsAndShowsThePublishedRecordsAsStored)
+// By term the page is sorted by term, letter case ignored, whatever order
+// the glossary holds the records in.
+TEST_F(PageWriterTest, APageByTermListsAndShowsThePublishedRecordsSortedByTerm)
 {
     const QByteArray expected =
         Header +
@@ -110,9 +113,9 @@ TEST_F(PageWriterTest, APageByTermListsAndShowsThePublishedRecordsAsStored)
             "<h4>Table of Contents</h4>",
             "<p>",
             "<a href=\"#apple\">apple</a> | ",
-            "<a href=\"#St__John_s___the__place\">St. John\"s, \"the\" place</a> | ",
-            "<a href=\"#Crème_brûlée\">Crème brûlée</a> | ",
             "<a href=\"#banana\">banana</a> | ",
+            "<a href=\"#Crème_brûlée\">Crème brûlée</a> | ",
+            "<a href=\"#St__John_s___the__place\">St. John\"s, \"the\" place</a> | ",
             "<a href=\"#zero\">zero</a>",
             "<p>",
             "<hr>",
@@ -123,11 +126,11 @@ TEST_F(PageWriterTest, APageByTermListsAndShowsThePublishedRecordsAsStored)
             " ",
             "<br>Date: 1/5/26",
             " ",
-            "<dt><a name=\"St__John_s___the__place\"></a><b>St. John's, \"the\" place</b>",
+            "<dt><a name=\"banana\"></a><b>banana</b>",
             " ",
-            "<dd>Say 'hi' <b>&amp;</b>\nnext line",
+            "<dd>Long and yellow.",
             " ",
-            "<br>Date: 6/30/25",
+            "<br>Date: 12/1/26",
             " ",
             "<dt><a name=\"Crème_brûlée\"></a><b>Crème brûlée</b>",
             " ",
@@ -135,11 +138,11 @@ TEST_F(PageWriterTest, APageByTermListsAndShowsThePublishedRecordsAsStored)
             " ",
             "<br>Date: ",
             " ",
-            "<dt><a name=\"banana\"></a><b>banana</b>",
+            "<dt><a name=\"St__John_s___the__place\"></a><b>St. John's, \"the\" place</b>",
             " ",
-            "<dd>Long and yellow.",
+            "<dd>Say 'hi' <b>&amp;</b>\nnext line",
             " ",
-            "<br>Date: 12/1/26",
+            "<br>Date: 6/30/25",
             " ",
             "<dt><a name=\"zero\"></a><b>zero</b>",
             " ",
@@ -252,7 +255,7 @@ TEST_F(PageWriterTest, AFileThatCannotBeWrittenLeavesTheOldOneAndSaysWhy)
     folder.write("gloss.htm", "old page");
     db.close();
     const QString closed = failureText(publishPage(out, db, set, byTerm, context));
-    EXPECT_TRUE(closed.contains("closed")) << closed.toStdString();
+    EXPECT_EQ(closed, "No glossary database is open.");
     EXPECT_EQ(test::TempFolder::read(out), "old page");
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 2) << "no temporary file is left";
 }
@@ -399,6 +402,136 @@ TEST_F(PageWriterTest, EntriesByCategoryFollowTheSortedStoreFromAnyReadingOrder)
             expectedTerms << entry.section('|', 0, 0);
         EXPECT_EQ(contents, expectedTerms) << "chunk " << chunk;
         EXPECT_EQ(entries, expectedEntries) << "chunk " << chunk;
+    }
+}
+
+// A page by term, in either style, lists its contents and its entries by
+// term, letter case ignored and equal terms in the glossary's own order,
+// whatever order the main window's set reads them in; the window's set
+// keeps its order and its record.
+TEST_F(PageWriterTest, APageByTermIsSortedByTermEqualTermsInTheirStoredOrder)
+{
+    const auto row = [](const char* term, const char* note) {
+        return RawRecord{
+            QString::fromUtf8(term), note, {}, "c", "", 0, 0, "2026-01-05", "2027-01-05"};
+    };
+    test::makeGlossary(folder.file("order.mdb"), std::vector<RawRecord>{
+                                                     row("pear", "p-z first"),
+                                                     row("Apple", "a first"),
+                                                     row("apple", "a second"),
+                                                     row("\u00c9clair", "e accented"),
+                                                     row("banana", "b"),
+                                                     row("pear", "p-a second"),
+                                                     row("APPLE", "a third"),
+                                                     row("eclair", "e plain"),
+                                                 });
+    Database unsorted = Database::open(folder.file("order.mdb"));
+    const QStringList sortedNotes = {"a first", "a second",   "a third",   "b",
+                                     "e plain", "e accented", "p-z first", "p-a second"};
+    const QStringList sortedTerms = {"Apple",  "apple",  "APPLE",
+                                     "banana", "eclair", QString::fromUtf8("\u00c9clair"),
+                                     "pear",   "pear"};
+    const struct {
+        const char* name;
+        PageStyle style;
+        const char16_t* windowOrder;
+        QString contents; // a contents line's term
+        QString note;     // an entry's definition
+    } cases[] = {
+        {"designed, natural window", PageStyle::Designed, u"", "^<a href=\"#[^\"]*\">(.*)</a>",
+         "^<dd>(.*)$"},
+        {"designed, window by term and note", PageStyle::Designed, u"ShortDesc, Note830",
+         "^<a href=\"#[^\"]*\">(.*)</a>", "^<dd>(.*)$"},
+        {"modern, natural window", PageStyle::Modern, u"", "<span class=\"term\">(.*?)</span>",
+         "^<dd>(.*)</dd>$"},
+        {"modern, window by term and note", PageStyle::Modern, u"ShortDesc, Note830",
+         "<span class=\"term\">(.*?)</span>", "^<dd>(.*)</dd>$"},
+    };
+    for (const auto& c : cases) {
+        RecordSet window = unsorted.openRecordSet("TPNote", SortOrder::parse(c.windowOrder));
+        window.moveNext();
+        window.moveNext();
+        const QString shownNote = window.text(u"Note830");
+        context.recCount = window.recordCount();
+        ASSERT_FALSE(publishPage(out, unsorted, window, byTerm, context, nullptr, c.style))
+            << c.name;
+        QStringList terms;
+        QStringList notes;
+        for (const QByteArray& line : test::TempFolder::read(out).split('\n')) {
+            const QString text = QString::fromUtf8(line).remove(u'\r');
+            const QRegularExpressionMatch term = QRegularExpression(c.contents).match(text);
+            if (term.hasMatch())
+                terms << term.captured(1);
+            const QRegularExpressionMatch note = QRegularExpression(c.note).match(text);
+            if (note.hasMatch())
+                notes << note.captured(1);
+        }
+        EXPECT_EQ(terms, sortedTerms) << c.name;
+        EXPECT_EQ(notes, sortedNotes) << c.name;
+        EXPECT_EQ(window.order().text(), QString::fromUtf16(c.windowOrder)) << c.name;
+        EXPECT_EQ(window.text(u"Note830"), shownNote) << c.name;
+    }
+}
+
+// A glossary that holds its records in term order is read once in that
+// order; one whose last term alone is out of order is read again in term
+// order, and the page and its tally hold each record once.
+TEST_F(PageWriterTest, APageByTermHoldsEachRecordOnceWhereverTheFirstTermOutOfOrderIs)
+{
+    const auto row = [](const QString& term, const QString& note) {
+        return RawRecord{term, note, {}, "c", "", 0, 0, "2026-01-05", "2027-01-05"};
+    };
+    std::vector<RawRecord> inOrder;
+    QStringList notesInOrder;
+    for (int i = 0; i < 40; ++i) {
+        // Equal terms in two letter cases, in natural order.
+        const QString term =
+            QString("%1term %2").arg(i % 2 ? "T" : "t").arg(i / 2, 2, 10, QChar('0'));
+        inOrder.push_back(row(term, QString("note %1").arg(i)));
+        notesInOrder << QString("note %1").arg(i);
+    }
+    std::vector<RawRecord> lastOutOfOrder = inOrder;
+    lastOutOfOrder.push_back(row("a first term", "note last"));
+    const struct {
+        const char* name;
+        const std::vector<RawRecord>* rows;
+        QStringList notes;
+    } cases[] = {
+        {"in term order", &inOrder, notesInOrder},
+        {"the last out of order", &lastOutOfOrder, QStringList{"note last"} + notesInOrder},
+    };
+    for (const auto& c : cases) {
+        for (const PageStyle style : {PageStyle::Designed, PageStyle::Modern}) {
+            const QString file = folder.file(QString("rows %1.mdb").arg(c.rows->size()));
+            if (!QFile::exists(file))
+                test::makeGlossary(file, *c.rows);
+            Database rows = Database::open(file);
+            RecordSet window = rows.openRecordSet("TPNote");
+            context.recCount = window.recordCount();
+            PublishReport report;
+            ASSERT_FALSE(publishPage(out, rows, window, byTerm, context, &report, style));
+            const QString page = QString::fromUtf8(test::TempFolder::read(out));
+            QStringList notes;
+            const QRegularExpression note("<dd>(note [^<\r]*)");
+            for (auto it = note.globalMatch(page); it.hasNext();)
+                notes << it.next().captured(1);
+            EXPECT_EQ(notes, c.notes) << c.name << (style == PageStyle::Modern ? " modern" : "");
+            EXPECT_EQ(report.published, qint64(c.notes.size())) << c.name;
+            EXPECT_EQ(report.recordCount(), qint64(c.notes.size())) << c.name;
+            if (style == PageStyle::Designed) {
+                EXPECT_EQ(page.count("<a href="), c.notes.size()) << c.name;
+                EXPECT_EQ(page.count(" | \r\n"), c.notes.size() - 1) << c.name;
+            } else {
+                QStringList ids;
+                const QRegularExpression id("<dt id=\"([^\"]*)\"");
+                for (auto it = id.globalMatch(page); it.hasNext();)
+                    ids << it.next().captured(1);
+                const qsizetype all = ids.size();
+                ids.removeDuplicates();
+                EXPECT_EQ(ids.size(), all) << c.name;
+                EXPECT_EQ(all, c.notes.size()) << c.name;
+            }
+        }
     }
 }
 

@@ -553,6 +553,43 @@ TEST_F(PublishDialogTest, AfterARunTheSetStandsOnTheRecordTheMainWindowShows)
     EXPECT_EQ(shownTerm(), "cherry");
 }
 
+// The first page by term after the window opens is sorted by term in
+// either style, though the window's set is in natural order; the set keeps
+// that order and its record.
+TEST_F(PublishDialogTest, APageByTermFromAFreshWindowIsSortedAndLeavesTheSetAsItWas)
+{
+    startWithFruit();
+    click("cmdNext");
+    ASSERT_EQ(shownTerm(), "banana");
+    for (const bool modern : {false, true}) {
+        openPublish();
+        name(QStringLiteral("sorted.htm"));
+        ASSERT_TRUE(in<QRadioButton>("optTerm")->isChecked());
+        in<QCheckBox>("chkModernPage")->setChecked(modern);
+        press("cmdOK");
+        ASSERT_TRUE(closed());
+        const QString page = QString::fromUtf8(TempFolder::read(folder.file("sorted.htm")));
+        std::vector<qsizetype> at;
+        for (const char* note :
+             {"<dd>Round.", "<dd>Long and 'yellow'.", "<dd>Small and red.", "<dd>Green."})
+            at.push_back(page.indexOf(QString::fromLatin1(note)));
+        EXPECT_EQ(std::count(at.begin(), at.end(), -1), 0) << modern;
+        EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << modern << page.toStdString();
+        if (!modern) {
+            EXPECT_TRUE(page.contains("<a href=\"#apple\">apple</a> | \r\n"
+                                      "<a href=\"#banana\">banana</a> | \r\n"
+                                      "<a href=\"#cherry\">cherry</a> | \r\n"
+                                      "<a href=\"#zucchini\">zucchini</a>\r\n"));
+        }
+        EXPECT_EQ(app.NoteSet.order().text(), "") << modern;
+        EXPECT_EQ(currentTerm(), "banana") << modern;
+        EXPECT_EQ(shownTerm(), "banana") << modern;
+    }
+    // Still in natural order: after banana comes apple.
+    click("cmdNext");
+    EXPECT_EQ(shownTerm(), "apple");
+}
+
 // A run puts the set back on the shown record itself, whatever its term
 // says: a term retyped and not saved, or a term that another record shares,
 // must not send the next Save or Print to another record.
