@@ -407,16 +407,8 @@ void ModernPageWriter::readRecords()
         ids_.add(idAnchor_);
         entries_->add(record);
     };
-    if (options_.byCategory) {
-        // The main window's set, in its order; the page then replaces it.
-        report_ = PublishReport();
-        start(noteSet_.recordCount());
-        walkForPage(database_, noteSet_, context_.recCount, now_, report_, visit);
-    } else {
-        // By term, every record of the glossary sorted by term; the main
-        // window's set stays as it is.
-        walkByTerm(database_, context_.recCount, now_, report_, start, visit);
-    }
+    walkPageRecords(database_, noteSet_, options_.byCategory, context_.recCount, now_, report_,
+                    start, visit);
     std::stable_sort(initials_.begin(), initials_.end(), [this](const auto& a, const auto& b) {
         return collator_.compare(a.initial, b.initial) < 0;
     });

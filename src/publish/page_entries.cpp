@@ -173,6 +173,19 @@ void walkByTerm(const Database& database, qint64 listed, const WallClock& now,
     walkForPage(database, byTerm, listed, now, report, visit);
 }
 
+void walkPageRecords(const Database& database, RecordSet& noteSet, bool byCategory, qint64 listed,
+                     const WallClock& now, PublishReport& report,
+                     const std::function<void(qint64 records)>& start, const PageVisit& visit)
+{
+    if (!byCategory) {
+        walkByTerm(database, listed, now, report, start, visit);
+        return;
+    }
+    report = PublishReport();
+    start(noteSet.recordCount());
+    walkForPage(database, noteSet, listed, now, report, visit);
+}
+
 std::optional<bool> readableFlag(const StoredRecord& record, Field field)
 {
     return orEmpty([&] { return record.flag(field); });

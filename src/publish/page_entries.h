@@ -46,6 +46,14 @@ void walkByTerm(const Database& database, qint64 listed, const WallClock& now,
                 PublishReport& report, const std::function<void(qint64 records)>& start,
                 const PageVisit& visit);
 
+// The records of a page in its order, as the two walks above read them: by
+// category the main window's set in its order (which the page then
+// replaces), by term every record sorted by term, the window's set left as
+// it is. `start` as for walkByTerm.
+void walkPageRecords(const Database& database, RecordSet& noteSet, bool byCategory, qint64 listed,
+                     const WallClock& now, PublishReport& report,
+                     const std::function<void(qint64 records)>& start, const PageVisit& visit);
+
 // The records of a page by term, in a set of the page's own, so that the
 // main window's set neither moves nor changes: every record of the
 // glossary sorted by term as the store's sorted sets compare them (the

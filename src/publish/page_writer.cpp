@@ -173,16 +173,8 @@ void PageWriter::Write_TOC()
         link.append("</a>");
         isWaiting = true;
     };
-    if (options_.byCategory) {
-        // The main window's set, in its order; the page then replaces it.
-        report_ = PublishReport();
-        start(noteSet_.recordCount());
-        walkForPage(database_, noteSet_, context_.recCount, now_, report_, visit);
-    } else {
-        // By term, every record of the glossary sorted by term; the main
-        // window's set stays as it is.
-        walkByTerm(database_, context_.recCount, now_, report_, start, visit);
-    }
+    walkPageRecords(database_, noteSet_, options_.byCategory, context_.recCount, now_, report_,
+                    start, visit);
     if (isWaiting)
         writeLink();
     if (contents)
