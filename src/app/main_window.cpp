@@ -808,9 +808,10 @@ void frmTPNote::mnuMarkPublish_Click()
 
 void frmTPNote::showStoredCurrentRecord()
 {
-    // What is typed stays: the marks show the same unchecked box, and Save
-    // reads the stored record afresh before it writes.
-    if (!commands_.hasChanges())
+    // What is typed stays: the marks show the same unchecked box.
+    if (commands_.hasChanges())
+        commands_.storedRecordRewritten();
+    else
         commands_.showCurrent();
 }
 

@@ -52,6 +52,92 @@ RecordCommands::Fields RecordCommands::fieldsNow() const
 void RecordCommands::rememberShown()
 {
     shown_ = fieldsNow();
+    shownStored_ = AddingNew ? std::nullopt : storedNow();
+}
+
+std::optional<RecordCommands::StoredFields> RecordCommands::storedNow() const
+{
+    const RecordSet& set = app_.NoteSet;
+    try {
+        if (!set.isOpen() || !set.hasCurrentRecord())
+            return std::nullopt;
+        StoredFields stored;
+        stored.rowNumber = set.bookmark().value_or(0);
+        for (std::size_t i = 0; i < AllFields.size(); ++i)
+            stored.values[i] = set.value(AllFields[i]);
+        return stored;
+    } catch (const DexilError&) {
+        // A value of the wrong kind (Show_Record has reported it): this
+        // record's Save and Delete go without the check.
+        return std::nullopt;
+    }
+}
+
+bool RecordCommands::changedElsewhere() const
+{
+    if (!shownStored_)
+        return false;
+    const std::optional<StoredFields> stored = storedNow();
+    return stored && *stored != *shownStored_;
+}
+
+void RecordCommands::storedRecordRewritten()
+{
+    if (!shownStored_)
+        return;
+    try {
+        app_.NoteSet.startEdit();
+        shownStored_ = storedNow();
+    } catch (const DexilError& error) {
+        if (!isNothingToShow(error.number()))
+            report(error);
+    }
+}
+
+bool RecordCommands::settleChangedElsewhere()
+{
+    RecordSet& set = app_.NoteSet;
+    const Answer answer = app_.messages().questionWithCancel(
+        QStringLiteral("Another program changed this record after Dexil showed it.\n"
+                       "Yes: save what this window shows over it.\n"
+                       "No: show the record as it is stored now; what you typed is dropped.\n"
+                       "Cancel: keep what you typed and save nothing yet."),
+        Answer::Cancel);
+    if (answer == Answer::Yes)
+        return true;
+    set.cancel();
+    if (answer == Answer::No) {
+        Show_Record(set, window_, app_.messages());
+        rememberShown();
+        set.startEdit();
+    }
+    window_.focusShortTerm();
+    return false;
+}
+
+bool RecordCommands::settleDeletedElsewhere()
+{
+    const Answer answer = app_.messages().questionWithCancel(
+        QStringLiteral("Another program deleted this record after Dexil showed it.\n"
+                       "Yes: store what this window shows as a new record.\n"
+                       "No: drop what this window shows.\n"
+                       "Cancel: keep it in the window and save nothing yet."),
+        Answer::Cancel);
+    if (answer == Answer::Yes) {
+        AddingNew = true;
+        app_.NoteSet.startNew();
+        return true;
+    }
+    if (answer == Answer::No) {
+        // The record is gone: the window goes on to the one after it.
+        moveAndShow([](RecordSet& set) {
+            moveNextWrapping(set);
+            return true;
+        });
+        Upd_RecCount();
+    }
+    window_.focusShortTerm();
+    return false;
 }
 
 bool RecordCommands::hasChanges() const
@@ -64,8 +150,8 @@ bool RecordCommands::settleChanges()
     // With no glossary open there is nowhere to save what is typed.
     if (!app_.NoteSet.isOpen() || !hasChanges())
         return true;
-    switch (
-        app_.messages().questionWithCancel(QStringLiteral("Save the changes to this record?"))) {
+    switch (app_.messages().questionWithCancel(QStringLiteral("Save the changes to this record?"),
+                                               Answer::Yes)) {
     case Answer::Yes:
         return save();
     case Answer::No:
@@ -250,14 +336,22 @@ bool RecordCommands::save()
         try {
             set.startEdit();
         } catch (const DexilError& error) {
-            // No record to write into: the glossary is empty, or the record
-            // shown was deleted meanwhile. Nothing is saved, and no other
-            // record takes the typed values; the user is told so once.
-            app_.messages().information(QStringLiteral("The record was not saved.\n") +
-                                        errorReport(error, window_.boxText(RecordBox::SDesc)));
-            window_.focusShortTerm();
-            return false;
+            if (error.number() == ErrorNumber::RecordDeleted && shownStored_) {
+                if (!settleDeletedElsewhere())
+                    return false;
+            } else {
+                // No record to write into: the glossary is empty, or the
+                // record shown is no longer in the set. Nothing is saved, and
+                // no other record takes the typed values; the user is told so.
+                app_.messages().information(QStringLiteral("The record was not saved.\n") +
+                                            errorReport(error, window_.boxText(RecordBox::SDesc)));
+                window_.focusShortTerm();
+                return false;
+            }
         }
+        // Written over a record another program changed only when the user says so.
+        if (!AddingNew && changedElsewhere() && !settleChangedElsewhere())
+            return false;
     } else if (set.isOpen() && set.editMode() != RecordSet::EditMode::Adding)
         // Another window moved the set (a publishing run, say) while the new
         // record was being typed: start it again, so what is shown is saved.
@@ -379,6 +473,19 @@ void RecordCommands::deleteRecord()
         return;
     }
     RecordSet& set = app_.NoteSet;
+    try {
+        // The record goes only as the window showed it, or when the user says
+        // so: its row number may belong to another record by now.
+        set.startEdit();
+        if (changedElsewhere() && app_.messages().question(QStringLiteral(
+                                      "Another program changed this record after Dexil showed it. "
+                                      "Delete it as it is stored now?")) != Answer::Yes) {
+            set.cancel();
+            return;
+        }
+    } catch (const DexilError&) {
+        // Gone already, or no record: the deletion below says what there is to say.
+    }
     try {
         set.deleteCurrent();
     } catch (const DexilError& error) {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "records/fields.h"
 #include "records/record_view.h"
 
 #include <QString>
+#include <QVariant>
 #include <array>
+#include <optional>
 
 namespace dexil {
 
@@ -52,6 +55,11 @@ public:
     // window may go on: nothing changed, the changes were saved, or dropped.
     bool settleChanges();
 
+    // The shown record was changed in the file by this program (the marks
+    // for publishing): its stored values are read again as the ones shown,
+    // and what is typed stays.
+    void storedRecordRewritten();
+
     void newRecord();
     // True when the record was stored; a refused save keeps what was typed.
     bool save();
@@ -70,8 +78,30 @@ private:
         bool operator==(const Fields&) const = default;
     };
     Fields fieldsNow() const;
-    // What the window has just put into the fields is what is shown unchanged.
+    // What the window has just put into the fields is what is shown unchanged;
+    // with a stored record shown, its stored values are kept as well.
     void rememberShown();
+
+    // The stored record as the window showed it: a row number alone is no
+    // identity, since SQLite gives a freed one to the next new record.
+    struct StoredFields {
+        qint64 rowNumber = 0;
+        std::array<QVariant, FieldCount> values;
+        bool operator==(const StoredFields&) const = default;
+    };
+    // The current record's stored values; nothing without a stored record,
+    // or when one of its values cannot be read.
+    std::optional<StoredFields> storedNow() const;
+    // Whether the record being edited (read afresh by startEdit) is no longer
+    // the one the window showed: another program changed it, or deleted it
+    // and its row number went to another record.
+    bool changedElsewhere() const;
+    // Save found the shown record changed or deleted by another program: the
+    // user chooses. True when the save goes on (as an overwrite, or as a new
+    // record); false when it stops, showing the stored record or keeping
+    // what was typed.
+    bool settleChangedElsewhere();
+    bool settleDeletedElsewhere();
 
     // Shows a failure through Show_Error, keyed by the current short term.
     void report(const DexilError& error);
@@ -99,6 +129,7 @@ private:
     // The fields as the window last filled them; before the first fill, as
     // the window builds them: empty, both boxes unchecked.
     Fields shown_;
+    std::optional<StoredFields> shownStored_;
 };
 
 } // namespace dexil

@@ -19,10 +19,10 @@ public:
     // never confirms anything.
     virtual Answer question(const QString& text) = 0;
 
-    // Asks a question that may also be called off: Yes, No or Cancel. Yes is
-    // the default button and Esc answers Cancel, so neither a stray Enter
-    // nor Esc loses what the question protects.
-    virtual Answer questionWithCancel(const QString& text) = 0;
+    // Asks a question that may also be called off: Yes, No or Cancel. Enter
+    // answers `defaultAnswer` and Esc answers Cancel; the caller gives as the
+    // default the answer that loses nothing.
+    virtual Answer questionWithCancel(const QString& text, Answer defaultAnswer) = 0;
 };
 
 } // namespace dexil

@@ -31,10 +31,13 @@ public:
 
     Answer question(const QString& text) override { return ask(Kind::Question, text, Answer::No); }
 
-    Answer questionWithCancel(const QString& text) override
+    Answer questionWithCancel(const QString& text, Answer defaultAnswer) override
     {
+        defaults_.push_back(defaultAnswer);
         return ask(Kind::QuestionWithCancel, text, Answer::Cancel);
     }
+    // The default answers of the questions that may be called off, in turn.
+    const std::vector<Answer>& defaultAnswers() const { return defaults_; }
 
     const std::vector<Message>& messages() const { return messages_; }
     std::size_t pendingAnswers() const { return answers_.size(); }
@@ -51,6 +54,7 @@ private:
     }
 
     std::vector<Message> messages_;
+    std::vector<Answer> defaults_;
     std::deque<Answer> answers_;
 };
 

@@ -109,13 +109,16 @@ Answer QtMessageService::question(const QString& text)
     return pressed == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }
 
-Answer QtMessageService::questionWithCancel(const QString& text)
+Answer QtMessageService::questionWithCancel(const QString& text, Answer defaultAnswer)
 {
     QWidget* window = owner();
     const FocusReturn focusBack(window);
-    const QMessageBox::StandardButton pressed = QMessageBox::question(
-        window, title_ ? title_() : QString(), text,
-        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    const QMessageBox::StandardButton preset = defaultAnswer == Answer::Yes  ? QMessageBox::Yes
+                                               : defaultAnswer == Answer::No ? QMessageBox::No
+                                                                             : QMessageBox::Cancel;
+    const QMessageBox::StandardButton pressed =
+        QMessageBox::question(window, title_ ? title_() : QString(), text,
+                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, preset);
     switch (pressed) {
     case QMessageBox::Yes:
         return Answer::Yes;

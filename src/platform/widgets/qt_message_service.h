@@ -32,7 +32,7 @@ public:
 
     void information(const QString& text) override;
     Answer question(const QString& text) override;
-    Answer questionWithCancel(const QString& text) override;
+    Answer questionWithCancel(const QString& text, Answer defaultAnswer) override;
 
 private:
     // The window the next box belongs to.
