@@ -627,6 +627,16 @@ void frmTPNote::cmdPrint_Click()
 {
     // Prints the shown record as stored: what is typed and not yet saved
     // stays in the boxes and is not printed.
+    // The record is printed as it is stored now, not as the window read it
+    // when it was shown: another program may have changed or deleted it.
+    if (app_.NoteSet.isOpen() && app_.NoteSet.editMode() == RecordSet::EditMode::Editing) {
+        try {
+            app_.NoteSet.startEdit();
+        } catch (const DexilError& error) {
+            report(error);
+            return;
+        }
+    }
     cmdPrint->setEnabled(false);
     const bool toFile = app_.settings.PrintToFile == 1;
     // The print file is put in place before it is called done: a file that

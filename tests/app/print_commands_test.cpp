@@ -259,4 +259,25 @@ TEST_F(PrintCommandsTest, PrintingToTheFileSaysSoAndWritesTheFile)
               "You need to specify a filename on the Preferences screen.");
 }
 
+// Print shows what is stored now: a record another program changed prints
+// as changed, one it deleted is reported and nothing is printed.
+TEST_F(PrintCommandsTest, PrintTakesTheRecordAsStoredNowNotAsItWasShown)
+{
+    startWith({"apple", "bezel"});
+    click("cmdNext");
+    execSql(folder.file("terms.mdb"), "UPDATE TPNote SET ShortDesc = 'bezel, bevelled' "
+                                      "WHERE ShortDesc = 'bezel'");
+    click("cmdPrint");
+    EXPECT_EQ(printedTerms(), std::vector<QString>{"bezel, bevelled"});
+
+    execSql(folder.file("terms.mdb"), "DELETE FROM TPNote WHERE ShortDesc = 'bezel, bevelled'");
+    const std::size_t printed = printer.texts().size();
+    messages = FakeMessageService();
+    click("cmdPrint");
+    EXPECT_EQ(printer.texts().size(), printed) << "nothing more was printed";
+    ASSERT_EQ(messageTexts().size(), 1u);
+    EXPECT_TRUE(messageTexts()[0].startsWith("Error: 3167 ")) << messageTexts()[0].toStdString();
+    EXPECT_TRUE(find<QPushButton>("cmdPrint")->isEnabled());
+}
+
 } // namespace
