@@ -1,4 +1,5 @@
 #include "app/file_names.h"
+#include "qt_printers.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include "fake_message_service.h"
 #include "fake_printer.h"
 #include "glossary_fixture.h"
+#include "qt_printers.h"
 #include "session/session.h"
 #include "temp_folder.h"
 

@@ -2,6 +2,7 @@
 
 #include "cli/cli.h"
 #include "fake_clock.h"
+#include "qt_printers.h"
 #include "temp_folder.h"
 
 #include <QDir>

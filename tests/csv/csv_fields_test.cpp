@@ -1,4 +1,5 @@
 #include "csv/csv_fields.h"
+#include "qt_printers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "csv/csv_reader.h"
+#include "qt_printers.h"
 #include "temp_folder.h"
 
 #include <QStringDecoder>

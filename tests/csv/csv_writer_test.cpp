@@ -1,4 +1,5 @@
 #include "csv/csv_writer.h"
+#include "qt_printers.h"
 #include "temp_folder.h"
 
 #include <QFile>

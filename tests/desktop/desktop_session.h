@@ -41,6 +41,7 @@
 // in tests/desktop/CMakeLists.txt, which gives it the `desktop` label:
 // `ctest --test-dir build -L desktop` runs them all.
 
+#include "qt_printers.h"
 #include "temp_folder.h"
 
 #include <QByteArray>

@@ -1,4 +1,5 @@
 #include "find/text_fold.h"
+#include "qt_printers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include "import/definition_import.h"
 #include "platform/text_cut.h"
+#include "qt_printers.h"
 #include "records/fields.h"
 
 #include <QStringDecoder>

@@ -1,4 +1,5 @@
 #include "import/dl_scanner.h"
+#include "qt_printers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "import/file_lines.h"
+#include "qt_printers.h"
 #include "temp_folder.h"
 
 #include <QDir>

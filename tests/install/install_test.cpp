@@ -1,4 +1,5 @@
 #include "dexil_version.h"
+#include "qt_printers.h"
 #include "temp_folder.h"
 
 #include <QDir>

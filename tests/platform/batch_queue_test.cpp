@@ -1,4 +1,5 @@
 #include "platform/batch_queue.h"
+#include "qt_printers.h"
 
 #include <QString>
 #include <gtest/gtest.h>

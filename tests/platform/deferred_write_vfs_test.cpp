@@ -1,4 +1,5 @@
 #include "platform/deferred_write_vfs.h"
+#include "qt_printers.h"
 #include "temp_folder.h"
 
 #include <QFile>

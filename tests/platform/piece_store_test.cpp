@@ -1,4 +1,5 @@
 #include "platform/piece_store.h"
+#include "qt_printers.h"
 #include "temp_folder.h"
 
 #include <QDir>

@@ -1,4 +1,5 @@
 #include "platform/widgets/qt_printer.h"
+#include "qt_printers.h"
 #include "temp_folder.h"
 
 #include <QFile>

@@ -1,4 +1,5 @@
 #include "platform/set_aside_entries.h"
+#include "qt_printers.h"
 #include "temp_folder.h"
 
 #include <QDir>

@@ -1,4 +1,5 @@
 #include "publish/colour_names.h"
+#include "qt_printers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+#include "qt_printers.h"
 #include "webimport/web_page.h"
 
 #include <QStringEncoder>
