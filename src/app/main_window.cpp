@@ -843,6 +843,8 @@ void frmTPNote::showPickedRecord(const QString& key)
 {
     txtSDesc->setText(key);
     commands_.showCurrent();
+    // The pick may have read the set again, with what other programs added.
+    Upd_RecCount();
 }
 
 // Record commands

@@ -169,8 +169,15 @@ void frmFind::showRecordOf(const QModelIndex& row)
     QString key;
     // The chosen record is the one the main window shows next.
     const PickedRecord picked = moveToPickedRecord(set, [&](RecordSet& records) {
-        if (!records.moveToBookmark(rowid))
-            return false;
+        if (!records.moveToBookmark(rowid)) {
+            // A record another program added after the set took its keys:
+            // the set is read again, in its order, to take it in.
+            RecordSet fresh =
+                app_.CurrentDB.openRecordSet(QStringLiteral("TPNote"), records.order());
+            if (!fresh.moveToBookmark(rowid))
+                return false;
+            records = std::move(fresh);
+        }
         key = records.text(u"ShortDesc");
         return true;
     });

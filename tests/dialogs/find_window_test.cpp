@@ -246,6 +246,28 @@ TEST_F(FindWindowTest, ARecordDeletedMeanwhileIsToldAndTheSetStaysInPlace)
     EXPECT_EQ(shownTerm(), "tarte");
 }
 
+// A record another program added after the main window opened the glossary
+// is found, and picking it shows it: the window takes it into its records.
+TEST_F(FindWindowTest, ARecordAnotherProgramAddedIsShownWhenPicked)
+{
+    ASSERT_TRUE(open());
+    execSql(folder.file("terms.mdb"),
+            "INSERT INTO TPNote (ShortDesc, Note830) VALUES ('grape', 'In bunches.')");
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == window.get(); }));
+    finder->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == finder; }));
+    typeFind("grape");
+    ASSERT_TRUE(listBecomes({"grape"}));
+    QTest::keyClick(box(), Qt::Key_Return);
+    EXPECT_EQ(shownTerm(), "grape");
+    EXPECT_EQ(text("txtNote"), "In bunches.");
+    EXPECT_EQ(text("lblreccount"), "6 records");
+    EXPECT_TRUE(messages.messages().empty()) << messageTexts().front().toStdString();
+    click("cmdNext");
+    EXPECT_EQ(shownTerm(), "tarte") << "the set is in the table's order, grape last";
+}
+
 // Records whose terms Find cannot tell apart: two Éclairs of different
 // categories, two Tartes of one category with different definitions.
 const std::vector<RawRecord> Namesakes = {
