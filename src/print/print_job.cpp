@@ -63,8 +63,15 @@ PrintResult PrintJob::printCurrent()
 
 PrintResult PrintJob::printAll()
 {
-    // In one pass and one read transaction, the fields straight from the store.
-    return run([this] { printer_.Print_All(noteSet_); });
+    // In one pass and one read transaction, the fields straight from the
+    // store: every record as stored now, in the order of the window's set,
+    // which stays where it is.
+    return run([this] {
+        if (!noteSet_.isOpen())
+            return;
+        RecordSet snapshot = noteSet_.openSnapshot();
+        printer_.Print_All(snapshot);
+    });
 }
 
 PrintResult PrintJob::printTerms(const QStringList& terms)

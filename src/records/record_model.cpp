@@ -92,6 +92,12 @@ void Close_DB(RecordSet& noteSet, Table& noteTable, Database& currentDB)
 QStringList sortedTermsForList(RecordSet& set, MessageService& messages)
 {
     TermList list = sortedTerms(set);
+    if (list.failure && list.failure->number() == ErrorNumber::RecordDeleted) {
+        // Another program deleted a record since the set opened: the list is
+        // of the records as they are stored now, in the set's order.
+        RecordSet snapshot = set.openSnapshot();
+        list = sortedTerms(snapshot);
+    }
     if (list.failure)
         Show_Error(messages, *list.failure, QString());
     return std::move(list.terms);

@@ -37,9 +37,10 @@ QString errorReport(const DexilError& error, const QString& key);
 // Shows the report in a message box unless the error is one that stays silent.
 void Show_Error(MessageService& messages, const DexilError& error, const QString& key);
 
-// The sorted terms of the shared set for a window's list (see sortedTerms);
-// a failure of the store is shown through `messages`, and the list is then
-// empty.
+// The sorted terms of the shared set for a window's list (see sortedTerms),
+// of the records as stored now when another program deleted one since the
+// set opened; a failure of the store is shown through `messages`, and the
+// list is then empty.
 QStringList sortedTermsForList(RecordSet& set, MessageService& messages);
 
 // The current record's short term as the key of an error report; "" when

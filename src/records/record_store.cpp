@@ -1518,4 +1518,11 @@ RecordSet RecordSet::openRecordSet() const
     return RecordSet(d.connection, d.sortForDerived);
 }
 
+RecordSet RecordSet::openSnapshot() const
+{
+    Impl& d = impl();
+    d.db();
+    return RecordSet(d.connection, d.order, false);
+}
+
 } // namespace dexil

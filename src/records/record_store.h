@@ -274,6 +274,10 @@ public:
     const SortOrder& sort() const;
     const SortOrder& order() const;
     RecordSet openRecordSet() const;
+    // A fresh set over the records as they are stored now, in this set's
+    // order, its keys taken at first use: for a job that reads the glossary
+    // without moving this set, nor meeting a record deleted since it opened.
+    RecordSet openSnapshot() const;
 
     bool isOpen() const;
     void close();

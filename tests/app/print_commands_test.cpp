@@ -280,4 +280,24 @@ TEST_F(PrintCommandsTest, PrintTakesTheRecordAsStoredNowNotAsItWasShown)
     EXPECT_TRUE(find<QPushButton>("cmdPrint")->isEnabled());
 }
 
+// Another program deletes a record and adds one while the window is open:
+// the reports window lists, and Print All prints, the glossary as it is
+// stored now, in the window's order, and the window's record stays.
+TEST_F(PrintCommandsTest, TheReportsWindowReadsTheGlossaryAsStoredNow)
+{
+    startWith({"e", "d", "c", "b", "a"});
+    click("cmdNext");
+    execSql(folder.file("terms.mdb"), "DELETE FROM TPNote WHERE ShortDesc = 'b'; "
+                                      "INSERT INTO TPNote (ShortDesc) VALUES ('f')");
+    frmTPReports* reports = openReports();
+    ASSERT_EQ(rows(reports), 5) << messageTexts().front().toStdString();
+    EXPECT_EQ(termAt(reports, 0), "a");
+    EXPECT_EQ(termAt(reports, 4), "f");
+    press(reports, "cmdAll");
+    EXPECT_EQ(printedTerms(), (std::vector<QString>{"e", "d", "c", "a", "f"}));
+    EXPECT_EQ(messages.messages().back().text, "Printing is done.");
+    EXPECT_EQ(app.NoteSet.text(u"ShortDesc"), "d");
+    EXPECT_EQ(shownTerm(), "d");
+}
+
 } // namespace
