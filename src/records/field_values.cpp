@@ -1,8 +1,8 @@
 #include "field_values.h"
 
 #include "dates.h"
-#include "platform/text_cut.h"
 #include "platform/dexil_error.h"
+#include "platform/text_cut.h"
 
 namespace dexil::detail {
 
