@@ -57,7 +57,8 @@ std::optional<std::size_t> closeness(const std::string& place, const std::string
         const std::string stem = place.substr(0, place.size() - 2);
         const auto dot = file.rfind('.');
         const auto slash = file.rfind('/');
-        const bool hasEnding = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+        const bool hasEnding =
+            dot != std::string::npos && (slash == std::string::npos || dot > slash);
         if (hasEnding && file.substr(0, dot) == stem)
             return std::string::npos; // closest of all
         return std::nullopt;
@@ -170,8 +171,7 @@ LayerTable readLayerTable(const std::filesystem::path& path)
     return table;
 }
 
-std::vector<std::string> checkTree(const LayerTable& table,
-                                   const std::filesystem::path& sourceRoot,
+std::vector<std::string> checkTree(const LayerTable& table, const std::filesystem::path& sourceRoot,
                                    const QtHeaderFolders& qtHeaders)
 {
     namespace fs = std::filesystem;

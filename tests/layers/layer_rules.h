@@ -41,8 +41,7 @@ using QtHeaderFolders = std::map<std::string, std::filesystem::path>;
 // `sourceRoot`, as "src/publish/x.cpp"), the line, the include and the rule
 // it breaks. Also a file under `sourceRoot` that belongs to no library.
 // Empty when every include keeps to the table.
-std::vector<std::string> checkTree(const LayerTable& table,
-                                   const std::filesystem::path& sourceRoot,
+std::vector<std::string> checkTree(const LayerTable& table, const std::filesystem::path& sourceRoot,
                                    const QtHeaderFolders& qtHeaders = {});
 
 } // namespace dexil::layers

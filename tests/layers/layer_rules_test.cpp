@@ -1,10 +1,9 @@
 #include "layer_rules.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -81,8 +80,7 @@ QtHeaderFolders fakeQt(const Scratch& scratch)
     scratch.write("qt/QtWidgets/QLabel", "");
     scratch.write("qt/QtWidgets/QComboBox", "");
     scratch.write("qt/QtGui/QColor", "");
-    return {{"QtWidgets", scratch.path() / "qt/QtWidgets"},
-            {"QtGui", scratch.path() / "qt/QtGui"}};
+    return {{"QtWidgets", scratch.path() / "qt/QtWidgets"}, {"QtGui", scratch.path() / "qt/QtGui"}};
 }
 
 // The clean tree with `changed` replacing or adding files, under scratch/src.
@@ -124,6 +122,11 @@ struct BrokenTreeCase {
     std::string expected; // the one message
 };
 
+void PrintTo(const BrokenTreeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class LayerCheckBroken : public testing::TestWithParam<BrokenTreeCase> {};
 
 TEST_P(LayerCheckBroken, NamesTheFileTheLineAndTheRule)
@@ -161,11 +164,12 @@ INSTANTIATE_TEST_SUITE_P(
                        "src/records/record_store.h:1: #include <QLabel> is in Qt6::Widgets, but "
                        "dexil_records may include dexil_platform, dexil_platform_sqlite (" +
                            tableLine("dexil_records") + ")"},
-        BrokenTreeCase{"PlatformIncludesUpwards",
-                       {"platform/clock.h", "#pragma once\n\n\n#include \"records/record_store.h\"\n"},
-                       "src/platform/clock.h:4: #include \"records/record_store.h\" is in "
-                       "dexil_records, but dexil_platform may include no other library (" +
-                           tableLine("dexil_platform") + ")"},
+        BrokenTreeCase{
+            "PlatformIncludesUpwards",
+            {"platform/clock.h", "#pragma once\n\n\n#include \"records/record_store.h\"\n"},
+            "src/platform/clock.h:4: #include \"records/record_store.h\" is in "
+            "dexil_records, but dexil_platform may include no other library (" +
+                tableLine("dexil_platform") + ")"},
         BrokenTreeCase{"PlatformIncludesItsWidgets",
                        {"platform/clock.h", "#include \"platform/widgets/twips_frame.h\"\n"},
                        "src/platform/clock.h:1: #include \"platform/widgets/twips_frame.h\" is in "
@@ -212,16 +216,17 @@ CheckRun runCheck(const fs::path& table, const fs::path& src)
 TEST(LayerCheckProgram, FailsOnOneIncludeAgainstTheTableAndSaysWhere)
 {
     Scratch scratch;
-    const fs::path src = writeTree(
-        scratch, {{"csv/csv_reader.cpp", "#include \"platform/dexil_error.h\"\n"
-                                         "#include \"dialogs/about_box.h\"\n"}});
+    const fs::path src =
+        writeTree(scratch, {{"csv/csv_reader.cpp", "#include \"platform/dexil_error.h\"\n"
+                                                   "#include \"dialogs/about_box.h\"\n"}});
     const CheckRun run = runCheck(DEXIL_LAYER_TABLE, src);
     EXPECT_EQ(run.exitCode, 1) << run.output;
-    EXPECT_EQ(run.output, "src/csv/csv_reader.cpp:2: #include \"dialogs/about_box.h\" is in "
-                          "dexil_dialogs, but dexil_csv may include dexil_platform, dexil_records (" +
-                              tableLine("dexil_csv") +
-                              ")\n"
-                              "1 include(s) against the layers\n");
+    EXPECT_EQ(run.output,
+              "src/csv/csv_reader.cpp:2: #include \"dialogs/about_box.h\" is in "
+              "dexil_dialogs, but dexil_csv may include dexil_platform, dexil_records (" +
+                  tableLine("dexil_csv") +
+                  ")\n"
+                  "1 include(s) against the layers\n");
 }
 
 TEST(LayerCheckProgram, PassesATreeThatKeepsToTheTable)
@@ -246,6 +251,11 @@ struct BadTableCase {
     std::string expected; // the end of the message, after the table's path
 };
 
+void PrintTo(const BadTableCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class LayerTableBad : public testing::TestWithParam<BadTableCase> {};
 
 TEST_P(LayerTableBad, IsRefusedWithItsLine)
@@ -262,15 +272,15 @@ TEST_P(LayerTableBad, IsRefusedWithItsLine)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LayerTableBad,
-    testing::Values(
-        BadTableCase{"UnknownLibrary", "# a comment\nlow | low/ |\nhigh | high/ | low lwo\n",
-                     ":3: high may include lwo, which is no library of the table"},
-        BadTableCase{"SameLibraryTwice", "low | low/ |\n\nlow | other/ |\n",
-                     ":3: low is already on line 1"},
-        BadTableCase{"NoFiles", "low | | \n",
-                     ":1: expected \"name | files | libraries it may include\""},
-        BadTableCase{"TwoColumns", "low | low/\n",
-                     ":1: expected \"name | files | libraries it may include\""}),
+    testing::Values(BadTableCase{"UnknownLibrary",
+                                 "# a comment\nlow | low/ |\nhigh | high/ | low lwo\n",
+                                 ":3: high may include lwo, which is no library of the table"},
+                    BadTableCase{"SameLibraryTwice", "low | low/ |\n\nlow | other/ |\n",
+                                 ":3: low is already on line 1"},
+                    BadTableCase{"NoFiles", "low | | \n",
+                                 ":1: expected \"name | files | libraries it may include\""},
+                    BadTableCase{"TwoColumns", "low | low/\n",
+                                 ":1: expected \"name | files | libraries it may include\""}),
     [](const auto& named) { return std::string(named.param.name); });
 
 TEST(LayerTable, ReadsNamesFilesAndTheLibrariesTheyMayInclude)
