@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -296,6 +299,45 @@ TEST(LayerTable, ReadsNamesFilesAndTheLibrariesTheyMayInclude)
     EXPECT_EQ(table.libraries[1].line, 3);
     EXPECT_EQ(table.libraries[1].places, (std::vector<std::string>{"high/", "high/window.*"}));
     EXPECT_EQ(table.libraries[1].mayInclude, std::set<std::string>{"low"});
+}
+
+// The table of the developer page, by library: the libraries of each row,
+// in the page's short names ("records", "Qt Widgets") made whole.
+std::map<std::string, std::set<std::string>> pageTable(const fs::path& page)
+{
+    std::ifstream in(page);
+    std::map<std::string, std::set<std::string>> rows;
+    bool inRule = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("### "))
+            inRule = line.starts_with("### (a)");
+        if (!inRule || !line.starts_with("| `dexil_"))
+            continue;
+        const auto nameEnd = line.find('`', 3);
+        const std::string name = line.substr(3, nameEnd - 3);
+        const auto bar = line.find('|', nameEnd);
+        std::string rest = line.substr(bar + 1, line.rfind('|') - bar - 1);
+        std::set<std::string>& allowed = rows[name];
+        std::istringstream items(rest);
+        for (std::string item; std::getline(items, item, ',');) {
+            item = item.substr(item.find_first_not_of(' '));
+            item = item.substr(0, item.find_last_not_of(' ') + 1);
+            if (item == "(no other library)")
+                continue;
+            allowed.insert(item.starts_with("Qt ") ? "Qt6::" + item.substr(3) : "dexil_" + item);
+        }
+    }
+    return rows;
+}
+
+TEST(LayerTable, IsTheTableTheDeveloperPageShows)
+{
+    std::map<std::string, std::set<std::string>> table;
+    for (const Library& library : projectTable().libraries) {
+        if (!library.name.starts_with("Qt6::"))
+            table[library.name] = library.mayInclude;
+    }
+    EXPECT_EQ(pageTable(DEXIL_ARCHITECTURE_PAGE), table);
 }
 
 } // namespace
