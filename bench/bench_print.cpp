@@ -33,12 +33,12 @@ void PrintAll(benchmark::State& state)
             state.SkipWithError(printer.failure().toStdString().c_str());
             break;
         }
-        printer.Print_Header();
+        printer.printHeader();
         if (state.range(2) == 1) {
-            printer.Print_All(set);
+            printer.printAll(set);
         } else {
             for (; !set.atEnd(); set.moveNext())
-                printer.Print_Record(set);
+                printer.printRecord(set);
         }
         if (!printer.endJob()) {
             state.SkipWithError(printer.failure().toStdString().c_str());

@@ -1,6 +1,6 @@
-// Parse_Date over typed text in a few locales: it either refuses the text
+// parseDate over typed text in a few locales: it either refuses the text
 // with a DexilError or gives a valid date. Its stored form reads back in the
-// same locale as the same moment, and its record form (Fmt_Date) reads back
+// same locale as the same moment, and its record form (fmtDate) reads back
 // as the same date where texts are data, in the C locale. parseBoxDate, the
 // main window's date boxes' reading, over the same text: what the boxes show
 // of the date it gives (boxDateText) reads back as that date, in the same
@@ -73,19 +73,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     QDateTime parsed;
     try {
-        parsed = Parse_Date(text, locale, today);
+        parsed = parseDate(text, locale, today);
     } catch (const DexilError& error) {
         FUZZ_CHECK(error.number() == ErrorNumber::TypeMismatch);
         return 0;
     }
     FUZZ_CHECK(parsed.isValid(), fuzz::shown(text));
 
-    const QString written = Fmt_Date(parsed);
+    const QString written = fmtDate(parsed);
     QDateTime again;
     try {
-        again = Parse_Date(written, QLocale::c(), today);
+        again = parseDate(written, QLocale::c(), today);
     } catch (const DexilError&) {
-        fuzz::fail("Fmt_Date reads back", __FILE__, __LINE__,
+        fuzz::fail("fmtDate reads back", __FILE__, __LINE__,
                    fuzz::shown(text) + QStringLiteral(" -> ") + written);
     }
     FUZZ_CHECK(again.date() == parsed.date(), fuzz::shown(text) + QStringLiteral(" -> ") + written +
@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString stored = storedDate(parsed);
     QDateTime reread;
     try {
-        reread = Parse_Date(stored, locale, today);
+        reread = parseDate(stored, locale, today);
     } catch (const DexilError&) {
         fuzz::fail("the stored form reads back", __FILE__, __LINE__,
                    fuzz::shown(text) + QStringLiteral(" -> ") + stored);

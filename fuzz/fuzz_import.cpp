@@ -102,7 +102,7 @@ void checkScanners(const QString& line)
     const QStringView s(line);
     for (qsizetype open = line.indexOf(u'<'); open >= 0; open = line.indexOf(u'<', open + 1)) {
         qsizetype pos = open + 1;
-        const ScannedTag scanned = GetTag(pos, s);
+        const ScannedTag scanned = scanTag(pos, s);
         const QString& tag = scanned.name;
         const bool done = scanned.closed;
         FUZZ_CHECK(!tag.contains(u'<') && !tag.contains(u'>'));

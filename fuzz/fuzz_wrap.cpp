@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RecordPrinter printer(
         settings, clock, &paper, [] { return QStringLiteral("Dexil"); },
         [] { return QStringLiteral("terms.mdb"); });
-    printer.Print_Wrapped(text, indent, width);
+    printer.printWrapped(text, indent, width);
 
     const qsizetype lead = std::max(indent, 0) + 6;
     const qsizetype later = std::min<qsizetype>(std::max(width, 1), characterCount(text));

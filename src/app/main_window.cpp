@@ -359,7 +359,7 @@ QString frmTPNote::settingsFile() const
 
 void frmTPNote::report(const DexilError& error)
 {
-    Show_Error(app_.messages(), error, currentKey(app_.NoteSet));
+    showError(app_.messages(), error, currentKey(app_.NoteSet));
 }
 
 bool frmTPNote::Form_Load(const QString& startFile)
@@ -372,17 +372,16 @@ bool frmTPNote::Form_Load(const QString& startFile)
                 report(error);
         }
     };
-    if (const std::optional<DexilError> unread =
-            Load_Settings(app_.settings, *this, settingsFile()))
+    if (const std::optional<DexilError> unread = loadSettings(app_.settings, *this, settingsFile()))
         app_.messages().information(
             QStringLiteral("The settings were not read; the defaults are used.\n") +
             unread->text());
     ReopenDB = false;
     app_.CurrentFile = startFile.isEmpty() ? lastGlossary() : startFile;
-    step(&frmTPNote::Open_DB);
+    step(&frmTPNote::openDb);
     if (app_.CurrentFile.isEmpty())
         return false;
-    step(&frmTPNote::Upd_RecCount);
+    step(&frmTPNote::updRecCount);
     Form_Resize();
     return true;
 }
@@ -390,7 +389,7 @@ bool frmTPNote::Form_Load(const QString& startFile)
 void frmTPNote::Form_Activate()
 {
     // A print job starts from an empty line buffer.
-    printer_->Init_Globals();
+    printer_->initGlobals();
     app_.AppTitle = Session::title();
     setWindowTitle(app_.AppTitle + QStringLiteral(": ") + app_.CurrentFile);
     app_.TodayDate = shortDate(app_.clock().today());
@@ -448,13 +447,13 @@ DexilError frmTPNote::notOpened(const DexilError& error, const QString& path) co
                       error.source());
 }
 
-void frmTPNote::Open_DB()
+void frmTPNote::openDb()
 {
     // The file to open and its base name. What the window shows and names,
     // and the glossary it has open, change only once that file is open: one
     // that cannot be opened leaves them all as they were.
     QString file = app_.CurrentFile;
-    QString baseName = app_.DBBaseName;
+    QString pageName = app_.DBBaseName;
     bool picked = false;
     // A name without a folder (a glossary of the program folder) is one of
     // the program folder, not of the folder the program was started in.
@@ -469,13 +468,13 @@ void frmTPNote::Open_DB()
         }
         if (!CMDialog1_.FileName.isEmpty()) {
             picked = true;
-            baseName = Base_Name(CMDialog1_.FileTitle);
+            pageName = baseName(CMDialog1_.FileTitle);
             file = CMDialog1_.FileName;
         }
     } else {
         // The file is named without the blanks around it from here on.
         file = file.trimmed();
-        baseName = Base_Name(file);
+        pageName = baseName(file);
     }
     if (file.isEmpty())
         return;
@@ -493,12 +492,12 @@ void frmTPNote::Open_DB()
         throw notOpened(error, path);
     }
     if (ReopenDB) {
-        Close_DB(app_.NoteSet, app_.NoteTable, app_.CurrentDB);
+        closeDb(app_.NoteSet, app_.NoteTable, app_.CurrentDB);
         ReopenDB = false;
         // The closed glossary's record must not stay on screen to be edited.
-        Clear_Fields(*this);
+        clearFields(*this);
     }
-    app_.DBBaseName = baseName;
+    app_.DBBaseName = pageName;
     app_.CurrentFile = file;
     if (picked)
         setWindowTitle(app_.AppTitle + QStringLiteral(": ") + app_.CurrentFile);
@@ -510,16 +509,9 @@ void frmTPNote::Open_DB()
         messageWindow_->hide();
 }
 
-void frmTPNote::Upd_RecCount()
+void frmTPNote::updRecCount()
 {
-    commands_.Upd_RecCount();
-}
-
-void frmTPNote::Conv_ShortDesc()
-{
-    QString term = txtSDesc->text();
-    dexil::Conv_ShortDesc(term);
-    txtSDesc->setText(term);
+    commands_.updRecCount();
 }
 
 bool frmTPNote::confirmExit()
@@ -530,16 +522,15 @@ bool frmTPNote::confirmExit()
     if (!commands_.settleChanges())
         return false;
     // The program ends whether or not the file could be written.
-    saveSettings();
+    saveSettingsFile();
     return true;
 }
 
-void frmTPNote::saveSettings()
+void frmTPNote::saveSettingsFile()
 {
     // A file that could not be written is told, or the user would find the
     // old settings at the next start without knowing why.
-    const SettingsSave saved =
-        Save_Settings(app_.settings, *this, app_.CurrentFile, settingsFile());
+    const SettingsSave saved = saveSettings(app_.settings, *this, app_.CurrentFile, settingsFile());
     if (saved.failure)
         app_.messages().information(QStringLiteral("The settings were not saved.\n") +
                                     saved.failure->text());
@@ -587,12 +578,12 @@ void frmTPNote::mnuOpen_Click()
     app_.CurrentFile.clear();
     ReopenDB = true;
     try {
-        Open_DB();
+        openDb();
     } catch (const DexilError& error) {
         app_.CurrentFile = lastFile;
         report(error);
     }
-    Upd_RecCount();
+    updRecCount();
 }
 
 void frmTPNote::mnuPublish_Click()
@@ -601,7 +592,7 @@ void frmTPNote::mnuPublish_Click()
     // the open one forward instead of opening another.
     if (!publishDialog_) {
         publishDialog_ = new frmPublish(
-            app_, [this] { saveSettings(); }, this);
+            app_, [this] { saveSettingsFile(); }, this);
         publishDialog_->setAttribute(Qt::WA_DeleteOnClose);
     }
     publishDialog_->show();
@@ -615,7 +606,7 @@ void frmTPNote::mnuReports_Click()
     // it, and the next File > Reports loads it afresh.
     if (!reportsWindow_) {
         reportsWindow_ = new frmTPReports(
-            app_, *printer_, [this] { saveSettings(); }, this);
+            app_, *printer_, [this] { saveSettingsFile(); }, this);
         reportsWindow_->setAttribute(Qt::WA_DeleteOnClose);
     }
     reportsWindow_->show();
@@ -642,11 +633,11 @@ void frmTPNote::cmdPrint_Click()
     // The print file is put in place before it is called done: a file that
     // could not be saved (a full disk) is reported instead.
     const PrintResult result = PrintJob(*printer_, app_.NoteSet).printCurrent();
-    Show_PrintFailure(app_.messages(), result);
+    showPrintFailure(app_.messages(), result);
     if (result.done()) {
         app_.messages().information(
             toFile ? QStringLiteral("Document is done printing to file.")
-                   : Done_Message(QStringLiteral("Document is done printing"), result));
+                   : doneMessage(QStringLiteral("Document is done printing"), result));
     }
     cmdPrint->setEnabled(true);
 }
@@ -675,7 +666,7 @@ void frmTPNote::mnuPrefs_Click()
 {
     showOne(prefsDialog_, [this] {
         return new frmPrefs(
-            app_, [this] { saveSettings(); }, this);
+            app_, [this] { saveSettingsFile(); }, this);
     });
 }
 
@@ -696,10 +687,10 @@ void frmTPNote::mnuFind_Click()
 
 void frmTPNote::mnuImportDL_Click()
 {
-    ImportDL();
+    importDefinitionList();
 }
 
-void frmTPNote::ImportDL()
+void frmTPNote::importDefinitionList()
 {
     CMDialog1_.FileName.clear();
     CMDialog1_.FileTitle.clear();
@@ -744,7 +735,7 @@ void frmTPNote::runImport(const std::function<ImportOutcome()>& import)
     message.setMessage(outcome.message);
     message.setOKEnabled(true);
     if (outcome.fileFailed) {
-        Upd_RecCount();
+        updRecCount();
         if (notBack)
             report(*notBack);
         return;
@@ -753,7 +744,7 @@ void frmTPNote::runImport(const std::function<ImportOutcome()>& import)
         // A fresh set lists only what is stored: a batch that a table rule
         // rolled back is not counted.
         app_.NoteSet = app_.NoteTable.openRecordSet();
-        Upd_RecCount();
+        updRecCount();
         commands_.showFirstRecord();
     } catch (const DexilError& error) {
         report(error);
@@ -844,7 +835,7 @@ void frmTPNote::showPickedRecord(const QString& key)
     txtSDesc->setText(key);
     commands_.showCurrent();
     // The pick may have read the set again, with what other programs added.
-    Upd_RecCount();
+    updRecCount();
 }
 
 // Record commands

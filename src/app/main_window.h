@@ -65,9 +65,7 @@ public:
     bool Form_Load(const QString& startFile = QString());
     void Form_Activate();
     void Form_Resize();
-    void Upd_RecCount();
-    // Cleans the short term box before a save.
-    void Conv_ShortDesc();
+    void updRecCount();
 
     void cmdFirst_Click();
     void cmdPrevious_Click();
@@ -95,7 +93,7 @@ public:
     void mnuFind_Click();
     // Reads an HTML definition list picked with the Open dialog into new
     // records, reports in the message window and shows the first record.
-    void ImportDL();
+    void importDefinitionList();
     // File > Import web page...: every definition list of a web page picked
     // with the Open dialog, read as a browser reads it, into new records;
     // reports in the message window and shows the first record.
@@ -174,7 +172,7 @@ private:
     void createControls();
     void createMenus();
     void connectHandlers();
-    void Open_DB();
+    void openDb();
     // The glossary a start without a file named opens (see Form_Load).
     QString lastGlossary();
     // The failure to open `path`, told with the import that reads such a
@@ -183,7 +181,7 @@ private:
     // Asks "Do you really want to exit?"; on Yes saves the settings.
     bool confirmExit();
     // Writes the settings file; a file that cannot be written is reported.
-    void saveSettings();
+    void saveSettingsFile();
     void endProgram();
     void report(const DexilError& error);
     void applyPlaces();

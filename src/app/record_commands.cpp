@@ -67,7 +67,7 @@ std::optional<RecordCommands::StoredFields> RecordCommands::storedNow() const
             stored.values[i] = set.value(AllFields[i]);
         return stored;
     } catch (const DexilError&) {
-        // A value of the wrong kind (Show_Record has reported it): this
+        // A value of the wrong kind (showRecord has reported it): this
         // record's Save and Delete go without the check.
         return std::nullopt;
     }
@@ -107,7 +107,7 @@ bool RecordCommands::settleChangedElsewhere()
         return true;
     set.cancel();
     if (answer == Answer::No) {
-        Show_Record(set, window_, app_.messages());
+        showRecord(set, window_, app_.messages());
         rememberShown();
         set.startEdit();
     }
@@ -134,7 +134,7 @@ bool RecordCommands::settleDeletedElsewhere()
             moveNextWrapping(set);
             return true;
         });
-        Upd_RecCount();
+        updRecCount();
     }
     window_.focusShortTerm();
     return false;
@@ -166,10 +166,10 @@ bool RecordCommands::settleChanges()
 
 void RecordCommands::report(const DexilError& error)
 {
-    Show_Error(app_.messages(), error, currentKey(app_.NoteSet));
+    showError(app_.messages(), error, currentKey(app_.NoteSet));
 }
 
-void RecordCommands::Upd_RecCount()
+void RecordCommands::updRecCount()
 {
     app_.RecCount = app_.NoteSet.isOpen() ? app_.NoteSet.recordCount() : 0;
     window_.setRecordCountText(QString::number(app_.RecCount) + QStringLiteral(" records"));
@@ -190,7 +190,7 @@ template <typename Move> void RecordCommands::moveAndShow(Move move)
     RecordSet& set = app_.NoteSet;
     try {
         if (move(set)) {
-            Show_Record(set, window_, app_.messages());
+            showRecord(set, window_, app_.messages());
             // The window now shows a stored record; an unsaved new one was dropped.
             AddingNew = false;
             rememberShown();
@@ -211,7 +211,7 @@ void RecordCommands::showFirstRecord()
     window_.setDeleteAndPrintEnabled(any);
     if (any) {
         set.moveFirst();
-        Show_Record(set, window_, app_.messages());
+        showRecord(set, window_, app_.messages());
         set.startEdit();
     }
     rememberShown();
@@ -277,7 +277,7 @@ void RecordCommands::newRecord()
     } catch (const DexilError& error) {
         report(error);
     }
-    Clear_Fields(window_);
+    clearFields(window_);
     writeNewDates();
     rememberShown();
     window_.focusShortTerm();
@@ -359,9 +359,9 @@ bool RecordCommands::save()
     window_.setBoxText(RecordBox::EntryDate, dateOrNow(RecordBox::EntryDate, 0));
     window_.setBoxText(RecordBox::ExpDate, dateOrNow(RecordBox::ExpDate, app_.settings.DefExpDays));
     QString term = window_.boxText(RecordBox::SDesc);
-    Conv_ShortDesc(term);
+    convShortDesc(term);
     window_.setBoxText(RecordBox::SDesc, term);
-    step([&] { Store_Record(set, window_, app_.clock().today()); });
+    step([&] { storeRecord(set, window_, app_.clock().today()); });
 
     qint64 written = 0;
     try {
@@ -381,7 +381,7 @@ bool RecordCommands::save()
     }
 
     if (AddingNew) {
-        Upd_RecCount();
+        updRecCount();
         if (app_.RecCount > 0)
             window_.setDeleteAndPrintEnabled(true);
         // The new record's key was added to the set in the table's order,
@@ -396,7 +396,7 @@ bool RecordCommands::save()
         });
         AddingNew = false;
     }
-    Show_Record(app_.NoteSet, window_, app_.messages());
+    showRecord(app_.NoteSet, window_, app_.messages());
     rememberShown();
     window_.focusShortTerm();
     return true;
@@ -412,11 +412,11 @@ void RecordCommands::dropNewRecord()
         set.cancel();
         if (!set.hasCurrentRecord()) {
             // New on an empty glossary: there is nothing to go back to.
-            Clear_Fields(window_);
+            clearFields(window_);
             rememberShown();
             return;
         }
-        Show_Record(set, window_, app_.messages());
+        showRecord(set, window_, app_.messages());
         rememberShown();
         set.startEdit();
     } catch (const DexilError& error) {
@@ -442,10 +442,10 @@ void RecordCommands::cancel()
         if (!isNothingToShow(error.number()))
             report(error);
     }
-    Show_Record(set, window_, app_.messages());
+    showRecord(set, window_, app_.messages());
     // An empty glossary's window is emptied: there is no stored record to show.
     if (set.isOpen() && !set.hasCurrentRecord())
-        Clear_Fields(window_);
+        clearFields(window_);
     rememberShown();
 }
 
@@ -453,7 +453,7 @@ bool RecordCommands::noRecordLeft(const DexilError& error)
 {
     if (error.number() == ErrorNumber::NoCurrentRecord) {
         window_.setDeleteAndPrintEnabled(false);
-        Clear_Fields(window_);
+        clearFields(window_);
         return true;
     }
     app_.messages().information(
@@ -499,7 +499,7 @@ void RecordCommands::deleteRecord()
         // Nothing to delete (no record or no open set): the steps below
         // still bring the window in line with the set.
     }
-    Upd_RecCount();
+    updRecCount();
     moveAndShow([](RecordSet& records) {
         movePreviousWrapping(records);
         return true;
@@ -516,13 +516,13 @@ void RecordCommands::deleteRecord()
     if (set.atStart()) {
         try {
             movePreviousWrapping(set);
-            Show_Record(set, window_, app_.messages());
+            showRecord(set, window_, app_.messages());
             set.startEdit();
         } catch (const DexilError& error) {
             noRecordLeft(error);
         }
     }
-    Show_Record(set, window_, app_.messages());
+    showRecord(set, window_, app_.messages());
     rememberShown();
 }
 

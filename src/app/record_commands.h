@@ -31,7 +31,7 @@ class RecordCommands {
 public:
     RecordCommands(Session& app, RecordWindow& window);
 
-    void Upd_RecCount();
+    void updRecCount();
 
     // The moves ask about unsaved changes first (settleChanges) and stay
     // when the user calls the move off.
@@ -103,7 +103,7 @@ private:
     bool settleChangedElsewhere();
     bool settleDeletedElsewhere();
 
-    // Shows a failure through Show_Error, keyed by the current short term.
+    // Shows a failure through showError, keyed by the current short term.
     void report(const DexilError& error);
     // Runs a navigation step after settleChanges; an empty or missing set
     // makes it do nothing.

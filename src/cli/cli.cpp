@@ -207,7 +207,7 @@ int runCli(const QStringList& arguments, QTextStream& out, QTextStream& err, con
     }
     if (!settingsFile.isEmpty()) {
         if (const std::optional<DexilError> unread =
-                Load_Settings(c.settings, noWindow, settingsFile)) {
+                loadSettings(c.settings, noWindow, settingsFile)) {
             if (given)
                 return fail(err, unread->text());
             // Reported, and the command goes on with the defaults.

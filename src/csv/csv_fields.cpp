@@ -94,7 +94,7 @@ std::optional<WallClock> csvDateValue(const QString& text, const QDate& today,
     if (std::optional<WallClock> recorded = spreadsheetRecordForm(text, today))
         return recorded;
     try {
-        return WallClock::of(Parse_Date(text, locale, today));
+        return WallClock::of(parseDate(text, locale, today));
     } catch (const DexilError&) {
         return std::nullopt;
     }

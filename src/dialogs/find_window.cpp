@@ -182,7 +182,7 @@ void frmFind::showRecordOf(const QModelIndex& row)
         return true;
     });
     if (picked.failure) {
-        Show_Error(app_.messages(), *picked.failure, term);
+        showError(app_.messages(), *picked.failure, term);
         return;
     }
     if (!picked.found) {

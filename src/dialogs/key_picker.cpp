@@ -83,7 +83,7 @@ void frmSearch::cmdOK_Click()
         return !records.noMatch();
     });
     if (picked.failure) {
-        Show_Error(app_.messages(), *picked.failure, key);
+        showError(app_.messages(), *picked.failure, key);
         return;
     }
     if (!picked.found) {

@@ -176,7 +176,7 @@ void frmPrefs::Form_Load()
 
     for (QComboBox* box : {cbxBGColor, cbxTextColor}) {
         box->clear();
-        Fill_ColorList(*box);
+        fillColorList(*box);
     }
     showColour(*cbxBGColor, settings.BGColor.text());
     showColour(*cbxTextColor, settings.TextColor.text());

@@ -75,7 +75,7 @@ qsizetype findChar(QStringView s, char16_t c, qsizetype from)
     return listscan::find<char16_t>(listscan::viewOf(s), c, from);
 }
 
-ScannedTag GetTag(qsizetype& curpos, QStringView s)
+ScannedTag scanTag(qsizetype& curpos, QStringView s)
 {
     ScannedTag tag;
     std::u16string scratch;

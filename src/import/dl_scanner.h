@@ -10,7 +10,7 @@ namespace dexil {
 // they match the 1-based column a line's text is read by; they are
 // `qsizetype`, so a line of any length can be scanned.
 
-// A tag read by GetTag: its name, and whether its ">" was on the line.
+// A tag read by scanTag: its name, and whether its ">" was on the line.
 struct ScannedTag {
     QString name;
     bool closed = false;
@@ -20,7 +20,7 @@ struct ScannedTag {
 // to the next ">" with every "<" left out. When the ">" is found, `curpos`
 // moves past it and the tag is closed. Without a ">" on the line, the name
 // is the rest of the line and `curpos` stays one past the "<".
-ScannedTag GetTag(qsizetype& curpos, QStringView s);
+ScannedTag scanTag(qsizetype& curpos, QStringView s);
 
 // Text read by GetText, and whether its stop tag was met.
 struct ScannedText {

@@ -38,7 +38,7 @@ PrintResult PrintJob::run(const std::function<void()>& records)
     started_ = false;
     missing_.clear();
     try {
-        printer_.Print_Header();
+        printer_.printHeader();
         records();
         if (!printer_.endJob()) {
             result.status = PrintResult::Status::NotEnded;
@@ -70,7 +70,7 @@ PrintResult PrintJob::printAll()
         if (!noteSet_.isOpen())
             return;
         RecordSet snapshot = noteSet_.openSnapshot();
-        printer_.Print_All(snapshot);
+        printer_.printAll(snapshot);
     });
 }
 
@@ -84,7 +84,7 @@ PrintResult PrintJob::printTerms(const QStringList& terms)
 
 void PrintJob::printRecord()
 {
-    printer_.Print_Record(noteSet_);
+    printer_.printRecord(noteSet_);
 }
 
 bool PrintJob::printTerm(const QString& term)
@@ -98,7 +98,7 @@ bool PrintJob::printTerm(const QString& term)
     return true;
 }
 
-void Show_PrintFailure(MessageService& messages, const PrintResult& result)
+void showPrintFailure(MessageService& messages, const PrintResult& result)
 {
     switch (result.status) {
     case PrintResult::Status::Done:
@@ -108,12 +108,12 @@ void Show_PrintFailure(MessageService& messages, const PrintResult& result)
         messages.information(result.reason);
         break;
     case PrintResult::Status::Failed:
-        Show_Error(messages, *result.error, result.failedKey);
+        showError(messages, *result.error, result.failedKey);
         break;
     }
 }
 
-QString Done_Message(const QString& designed, const PrintResult& result)
+QString doneMessage(const QString& designed, const PrintResult& result)
 {
     if (result.file.isEmpty())
         return designed;

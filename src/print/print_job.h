@@ -81,10 +81,10 @@ private:
 
 // Tells the user why a job that did not end well failed: the reason, or
 // the store's error keyed by its record. A done job says nothing here.
-void Show_PrintFailure(MessageService& messages, const PrintResult& result);
+void showPrintFailure(MessageService& messages, const PrintResult& result);
 
 // The message that a done job is done: `designed`, or where the printer
 // wrote the job to a file, the same message naming that file.
-QString Done_Message(const QString& designed, const PrintResult& result);
+QString doneMessage(const QString& designed, const PrintResult& result);
 
 } // namespace dexil

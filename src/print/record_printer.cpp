@@ -156,12 +156,12 @@ RecordPrinter::~RecordPrinter()
     abortJob();
 }
 
-void RecordPrinter::Init_Globals()
+void RecordPrinter::initGlobals()
 {
     WrapBuf.clear();
 }
 
-bool RecordPrinter::Open_PrintFile()
+bool RecordPrinter::openPrintFile()
 {
     const QString name = settings_.PrintFilename.text();
     if (name.isEmpty()) {
@@ -210,7 +210,7 @@ Printer* RecordPrinter::jobTarget()
 {
     if (job_ == Job::None) {
         if (settings_.PrintToFile == 1) {
-            Open_PrintFile();
+            openPrintFile();
         } else if (printer_ == nullptr) {
             refuse(QString::fromLatin1(NoPrinterMessage));
         } else {
@@ -292,7 +292,7 @@ void RecordPrinter::abortJob()
     }
 }
 
-void RecordPrinter::Print_Line(QString& line)
+void RecordPrinter::printLine(QString& line)
 {
     if (pageIsFull()) {
         // The header is built in LineBuf, which may be this very line: the
@@ -309,7 +309,7 @@ void RecordPrinter::Print_Line(QString& line)
     line.resize(0); // emptied, its capacity kept for the next line
 }
 
-void RecordPrinter::Print_Header()
+void RecordPrinter::printHeader()
 {
     LineCount = 0;
     const bool small = settings_.PrintSmall == 1;
@@ -324,7 +324,7 @@ void RecordPrinter::Print_Header()
     LineBuf.resize(0);
     for (int i = 0; i < 3; ++i) {
         LineBuf.append(u' ');
-        Print_Line(LineBuf);
+        printLine(LineBuf);
     }
 
     const Printer* target = jobTarget();
@@ -334,7 +334,7 @@ void RecordPrinter::Print_Header()
     appendBlanks(LineBuf, width - 7 - characterCount(LineBuf));
     LineBuf.append(u"Page ");
     LineBuf.append(QString::number(page));
-    Print_Line(LineBuf);
+    printLine(LineBuf);
 
     readClock();
     const int gap = std::max(
@@ -344,14 +344,14 @@ void RecordPrinter::Print_Header()
     LineBuf.append(timeText_);
     appendBlanks(LineBuf, 2 * gap);
     LineBuf.append(dateText_);
-    Print_Line(LineBuf);
+    printLine(LineBuf);
 
     appendBlanks(LineBuf, MarginBlanks);
     LineBuf.append(currentFile_ ? currentFile_() : QString());
-    Print_Line(LineBuf);
+    printLine(LineBuf);
 
     for (int i = 0; i < 3; ++i)
-        Print_Line(LineBuf);
+        printLine(LineBuf);
 }
 
 void RecordPrinter::readClock()
@@ -367,18 +367,18 @@ void RecordPrinter::readClock()
     dateText_ = QStringLiteral("Date ") + now.date().toString(u"MM-dd-yyyy");
 }
 
-void RecordPrinter::Print_Record(const RecordSet& noteSet)
+void RecordPrinter::printRecord(const RecordSet& noteSet)
 {
     printRecordOf(noteSet);
 }
 
-void RecordPrinter::Print_Record(const StoredRecord& record)
+void RecordPrinter::printRecord(const StoredRecord& record)
 {
     readRecord(record, single_);
     printRead(single_);
 }
 
-void RecordPrinter::Print_All(RecordSet& noteSet)
+void RecordPrinter::printAll(RecordSet& noteSet)
 {
     if (!noteSet.isOpen())
         return;
@@ -386,7 +386,7 @@ void RecordPrinter::Print_All(RecordSet& noteSet)
                                        Field::PubFlag,   Field::Note830,  Field::Log};
     Printer* const target = jobTarget();
     if (target == nullptr || target != printFile_.get()) {
-        noteSet.walkAll(fields, [this](const StoredRecord& record) { Print_Record(record); });
+        noteSet.walkAll(fields, [this](const StoredRecord& record) { printRecord(record); });
         return;
     }
 
@@ -498,23 +498,23 @@ template <class Record> void RecordPrinter::printRecordOf(const Record& noteSet)
     const int width = LineWidth;
 
     LineBuf.resize(0);
-    Print_Line(LineBuf);
+    printLine(LineBuf);
 
     appendBlanks(LineBuf, MarginBlanks);
     LineBuf.append(u"Term: ");
     appendMasked(LineBuf, noteSet.value(Field::ShortDesc).toString(), TermMask);
-    Print_Line(LineBuf);
+    printLine(LineBuf);
 
     appendBlanks(LineBuf, MarginBlanks);
     appendMasked(LineBuf, noteSet.value(Field::Category).toString(), CategoryMask);
     LineBuf.append(u' ');
     appendMasked(LineBuf, noteSet.value(Field::Subcategory).toString(), CategoryMask);
-    Print_Line(LineBuf);
+    printLine(LineBuf);
 
     if (dontPublish(noteSet)) {
         appendBlanks(LineBuf, MarginBlanks);
         LineBuf.append(u"DON'T PUBLISH");
-        Print_Line(LineBuf);
+        printLine(LineBuf);
     }
 
     const auto printText = [&](Field field, QStringView label) {
@@ -524,9 +524,9 @@ template <class Record> void RecordPrinter::printRecordOf(const Record& noteSet)
         setBold(true);
         appendBlanks(LineBuf, MarginBlanks);
         LineBuf.append(label);
-        Print_Line(LineBuf);
+        printLine(LineBuf);
         setBold(false);
-        Print_Wrapped(value.toString(), MarginBlanks, width - MarginBlanks);
+        printWrapped(value.toString(), MarginBlanks, width - MarginBlanks);
     };
     printText(Field::Note830, u"    Definition:");
     printText(Field::Log, u"    Other notes:");
@@ -640,7 +640,7 @@ void RecordPrinter::breakPage()
     const bool bold = bold_;
     if (Printer* target = jobTarget())
         target->newPage();
-    Print_Header();
+    printHeader();
     if (bold)
         setBold(true);
 }
@@ -664,7 +664,7 @@ void RecordPrinter::flushAsciiBlock()
 
 void RecordPrinter::printAsciiWrapped(std::string_view text, int indent, qint32 width)
 {
-    // Print_Wrapped, where each character is one byte.
+    // printWrapped, where each character is one byte.
     const qsizetype length = qsizetype(text.size());
     qsizetype wrapWidth = std::max<qsizetype>(width, 1);
     if (length < wrapWidth)
@@ -710,7 +710,7 @@ void RecordPrinter::printAsciiWrapped(std::string_view text, int indent, qint32 
     }
 }
 
-void RecordPrinter::Print_Wrapped(const QString& text, int indent, qint32 width)
+void RecordPrinter::printWrapped(const QString& text, int indent, qint32 width)
 {
     // Lengths, positions and widths count characters; the text is sliced by
     // their units.
@@ -754,7 +754,7 @@ void RecordPrinter::Print_Wrapped(const QString& text, int indent, qint32 width)
         WrapBuf.resize(0);
         appendBlanks(WrapBuf, lead);
         WrapBuf.append(QStringView(text).sliced(from, lineEnd - from));
-        Print_Line(WrapBuf);
+        printLine(WrapBuf);
 
         position = next;
         allowed = wrapWidth;

@@ -21,9 +21,9 @@ class StoredRecord;
 struct Settings;
 
 // The plain-text report of glossary records, on paper or in the print file.
-// A job is one page header (Print_Header) and one block per record
-// (Print_Record), ended by endJob(). Its target is chosen when it begins:
-// the print file when Open_PrintFile opened it, or when PrintToFile is 1
+// A job is one page header (printHeader) and one block per record
+// (printRecord), ended by endJob(). Its target is chosen when it begins:
+// the print file when openPrintFile opened it, or when PrintToFile is 1
 // (the first line then opens it); otherwise the printer. A job whose print
 // file cannot be opened is refused: nothing of it is printed, and failure()
 // says why. Nothing here tells the user; the commands that print do.
@@ -56,35 +56,35 @@ public:
     RecordPrinter& operator=(const RecordPrinter&) = delete;
 
     // Empties the wrap buffer; the main window runs it at each activation.
-    void Init_Globals();
+    void initGlobals();
 
     // Opens the print file named by PrintFilename (a relative name against
     // the folder given at construction) as a new, empty file; the job then
     // prints into it. With an empty name, or a file that cannot be created,
     // it opens nothing and refuses the job: false, the reason in failure().
-    bool Open_PrintFile();
-    // As Open_PrintFile, for a path given by the caller (dexil-cli --out).
+    bool openPrintFile();
+    // As openPrintFile, for a path given by the caller (dexil-cli --out).
     bool openPrintFile(const QString& path);
     // Begins a job on the target the settings choose: the print file
-    // (Open_PrintFile) when PrintToFile is 1, otherwise the printer. False
+    // (openPrintFile) when PrintToFile is 1, otherwise the printer. False
     // when the job is refused, the reason in failure().
     bool startJob();
 
     // The nine-line page header; sets LineWidth and restarts LineCount.
-    void Print_Header();
+    void printHeader();
     // The block of the current record of noteSet, from its stored values.
-    void Print_Record(const RecordSet& noteSet);
+    void printRecord(const RecordSet& noteSet);
     // The same for a record read by a walk over the set.
-    void Print_Record(const StoredRecord& record);
+    void printRecord(const StoredRecord& record);
     // Every record of the set in its order, read in one walk. Into the print
     // file, a second thread lays the records out while the walk reads on:
     // the title and file callbacks are then asked from it.
-    void Print_All(RecordSet& noteSet);
+    void printAll(RecordSet& noteSet);
     // Prints the line (after a page break and a new header when the page
     // is full), counts it and empties it.
-    void Print_Line(QString& line);
+    void printLine(QString& line);
     // Prints the text broken into lines of indent + 6 blanks and a piece.
-    void Print_Wrapped(const QString& text, int indent, qint32 width);
+    void printWrapped(const QString& text, int indent, qint32 width);
 
     // Ends the job: the print file is put in place, or the printer's
     // document is finished. False when that fails, the reason in failure(),
@@ -128,7 +128,7 @@ private:
     void printAsciiWrapped(std::string_view text, int indent, qint32 width);
     // The fast way's lines are gathered in a block, each begun by
     // startFileLine (which counts it, and first breaks the page as
-    // Print_Line does) and ended by endFileLine; the block goes to the print
+    // printLine does) and ended by endFileLine; the block goes to the print
     // file once it holds 64 KB, before any line printed the common way, and
     // at the job's end.
     void startFileLine();

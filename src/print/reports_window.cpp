@@ -131,13 +131,13 @@ void frmTPReports::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-void frmTPReports::Disable_Buttons()
+void frmTPReports::disableButtons()
 {
     for (QPushButton* button : {cmdPrint, cmdExit, cmdAll})
         button->setEnabled(false);
 }
 
-void frmTPReports::Enable_Buttons()
+void frmTPReports::enableButtons()
 {
     for (QPushButton* button : {cmdPrint, cmdExit, cmdAll})
         button->setEnabled(true);
@@ -156,20 +156,20 @@ void frmTPReports::tell(const QString& text)
 
 void frmTPReports::showOutcome(const PrintResult& result, const std::optional<DexilError>& notBack)
 {
-    Show_PrintFailure(app_.messages(), result);
+    showPrintFailure(app_.messages(), result);
     if (notBack && !result.error)
-        Show_Error(app_.messages(), *notBack, QString());
+        showError(app_.messages(), *notBack, QString());
 }
 
 std::optional<PrintResult>
 frmTPReports::printJob(const std::function<PrintResult(PrintJob&)>& print)
 {
-    Disable_Buttons();
+    disableButtons();
     RecordSet& set = app_.NoteSet;
     PrintJob job(printer_, set);
     if (!job.start()) {
         tell(job.refusal());
-        Enable_Buttons();
+        enableButtons();
         return std::nullopt;
     }
     PrintResult result;
@@ -180,7 +180,7 @@ frmTPReports::printJob(const std::function<PrintResult(PrintJob&)>& print)
         notBack = shown.restore();
     }
     showOutcome(result, notBack);
-    Enable_Buttons();
+    enableButtons();
     return result;
 }
 
@@ -205,7 +205,7 @@ void frmTPReports::cmdPrint_Click()
                  .arg(result->missing.join(QStringLiteral(", "))));
     }
     if (result->done())
-        tell(Done_Message(QStringLiteral("Document is done printing."), *result));
+        tell(doneMessage(QStringLiteral("Document is done printing."), *result));
 }
 
 void frmTPReports::cmdAll_Click()
@@ -213,7 +213,7 @@ void frmTPReports::cmdAll_Click()
     const std::optional<PrintResult> result =
         printJob([](PrintJob& job) { return job.printAll(); });
     if (result && result->done())
-        tell(Done_Message(QStringLiteral("Printing is done."), *result));
+        tell(doneMessage(QStringLiteral("Printing is done."), *result));
 }
 
 void frmTPReports::storeGeometry()

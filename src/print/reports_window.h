@@ -62,8 +62,8 @@ protected:
 
 private:
     void createControls();
-    void Disable_Buttons();
-    void Enable_Buttons();
+    void disableButtons();
+    void enableButtons();
     void showCount(const QString& text);
     // Stores the window's place in the settings, in whole twips.
     void storeGeometry();

@@ -7,7 +7,7 @@
 
 namespace dexil {
 
-void Fill_ColorList(QComboBox& box)
+void fillColorList(QComboBox& box)
 {
     for (const QString& name : colorListNames())
         box.addItem(name);

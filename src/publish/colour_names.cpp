@@ -85,11 +85,6 @@ QString htmlColorHex(QStringView name)
     return QString::fromUtf16(LightGray);
 }
 
-QString Get_HTMLColorHex(const QString& hcolor)
-{
-    return htmlColorHex(hcolor);
-}
-
 const QStringList& colorListNames()
 {
     static const QStringList names = {"lightgray", "gray",  "blue",    "yellow", "red",

@@ -12,10 +12,6 @@ namespace dexil {
 // "#d3d3d3".
 QString htmlColorHex(QStringView name);
 
-// The same lookup under the name the publishing code calls it by: the
-// colour text of `hcolor`.
-QString Get_HTMLColorHex(const QString& hcolor);
-
 // The ten names the colour lists offer, in the order they are added.
 const QStringList& colorListNames();
 

@@ -2,7 +2,7 @@
 
 namespace dexil {
 
-QString Get_Field(const QString& text, const QString& delimiter, int n)
+QString getField(const QString& text, const QString& delimiter, int n)
 {
     if (delimiter.size() != 1 || n < 1)
         return QString();

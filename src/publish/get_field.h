@@ -8,6 +8,6 @@ namespace dexil {
 // first delimiter, between the first and the second, and so on. A piece is
 // only returned when the delimiter that ends it is there, so the last piece
 // never is, and a text without the delimiter has an empty first piece.
-QString Get_Field(const QString& text, const QString& delimiter, int n);
+QString getField(const QString& text, const QString& delimiter, int n);
 
 } // namespace dexil

@@ -326,8 +326,8 @@ void ModernPageWriter::writePage()
 void ModernPageWriter::writeHead()
 {
     const QString title = QString::fromStdString(escaped(options_.title));
-    const Rgb background = Rgb::of(Get_HTMLColorHex(options_.backgroundColour));
-    const Rgb text = Rgb::of(Get_HTMLColorHex(options_.textColour));
+    const Rgb background = Rgb::of(htmlColorHex(options_.backgroundColour));
+    const Rgb text = Rgb::of(htmlColorHex(options_.textColour));
     const auto [darkBackground, darkText] = darkScheme(background, text);
     line(u"<!DOCTYPE html>");
     line(QStringLiteral("<html lang=\"") + QString::fromStdString(escaped(language_)) +
@@ -529,7 +529,7 @@ void ModernPageWriter::writeIndexes()
 void ModernPageWriter::openGroup(const QString& heading, const QString& id, std::string& lines)
 {
     closeGroup(lines);
-    Write_HTMLLine(lines, "<section class=\"group\">");
+    writeHtmlLine(lines, "<section class=\"group\">");
     std::string& text = scratch_;
     text = "<h2";
     if (!id.isEmpty()) {
@@ -540,8 +540,8 @@ void ModernPageWriter::openGroup(const QString& heading, const QString& id, std:
     text.append(">");
     appendEscapedHtml(text, utf8(heading));
     text.append("</h2>");
-    Write_HTMLLine(lines, text);
-    Write_HTMLLine(lines, "<dl class=\"entries\">");
+    writeHtmlLine(lines, text);
+    writeHtmlLine(lines, "<dl class=\"entries\">");
     groupOpen_ = true;
 }
 
@@ -549,8 +549,8 @@ void ModernPageWriter::closeGroup(std::string& lines)
 {
     if (!groupOpen_)
         return;
-    Write_HTMLLine(lines, "</dl>");
-    Write_HTMLLine(lines, "</section>");
+    writeHtmlLine(lines, "</dl>");
+    writeHtmlLine(lines, "</section>");
     groupOpen_ = false;
 }
 
@@ -642,7 +642,7 @@ void ModernPageWriter::appendEntry(const StoredRecord& record, std::string& line
         text.append("\" aria-label=\"Link to this entry\">#</a>");
     }
     text.append("</dt>");
-    Write_HTMLLine(lines, text);
+    writeHtmlLine(lines, text);
 
     // The definition as the designed page writes it: its markup is markup,
     // every double quote an apostrophe.
@@ -660,7 +660,7 @@ void ModernPageWriter::appendEntry(const StoredRecord& record, std::string& line
         appendWithBreaks(text, definition);
     }
     text.append("</dd>");
-    Write_HTMLLine(lines, text);
+    writeHtmlLine(lines, text);
 
     const std::optional<WallClock> entered = readableDate(record, Field::EntryDate);
     if (!entered)
@@ -671,7 +671,7 @@ void ModernPageWriter::appendEntry(const StoredRecord& record, std::string& line
         appendEscapedHtml(lastDateText_, utf8(fullYearDate(lastDate_)));
         lastDateText_.append("</dd>");
     }
-    Write_HTMLLine(lines, lastDateText_);
+    writeHtmlLine(lines, lastDateText_);
 }
 
 void ModernPageWriter::writeFooter()

@@ -73,8 +73,8 @@ private:
         }
     };
 
-    void line(QStringView text) { Write_HTMLLine(sink_, text); }
-    void line(const std::string& utf8) { Write_HTMLLine(sink_, QByteArrayView(utf8)); }
+    void line(QStringView text) { writeHtmlLine(sink_, text); }
+    void line(const std::string& utf8) { writeHtmlLine(sink_, QByteArrayView(utf8)); }
     void writeHead();
     void readRecords();
     // Gives each entry its id, once the page's order and own ids are known.

@@ -68,8 +68,9 @@ std::optional<bool> readableFlag(const StoredRecord& record, Field field);
 std::optional<WallClock> readableDate(const StoredRecord& record, Field field);
 
 // The term as its anchor name, in place from `from` to the end: full stops,
-// commas, blanks, double quotes and apostrophes become "_" (as Conv_TOC
-// does). The five are ASCII, so UTF-8 is changed byte for byte.
+// commas, blanks, double quotes and apostrophes become "_", so an anchor
+// never holds a character a link cannot carry. The five are ASCII, so UTF-8
+// is changed byte for byte.
 void convertAnchor(std::string& text, size_t from);
 
 // A record's category and subcategory as one key: their texts as UTF-8 (as

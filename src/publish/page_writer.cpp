@@ -27,17 +27,17 @@ void replaceByte(std::string& text, size_t from, char before, char after)
 
 } // namespace
 
-void Write_HTMLLine(LineSink& sink, QStringView line)
+void writeHtmlLine(LineSink& sink, QStringView line)
 {
     sink.writeLine(line);
 }
 
-void Write_HTMLLine(LineSink& sink, QByteArrayView utf8Line)
+void writeHtmlLine(LineSink& sink, QByteArrayView utf8Line)
 {
     sink.writeUtf8Line(utf8Line);
 }
 
-void Write_HTMLLine(std::string& lines, QByteArrayView utf8Line)
+void writeHtmlLine(std::string& lines, QByteArrayView utf8Line)
 {
     lines.append(utf8Line.data(), size_t(utf8Line.size()));
     lines.append("\r\n");
@@ -62,20 +62,6 @@ std::unique_ptr<SpillFile> LineSink::spill() const
                                        QStringLiteral("Writing the page failed: "), Source);
 }
 
-void Conv_TOC(QString& t)
-{
-    // The five replacements in one pass over the term.
-    const auto replaced = [](QChar c) {
-        return c == u'.' || c == u',' || c == u' ' || c == u'"' || c == u'\'';
-    };
-    if (std::none_of(t.cbegin(), t.cend(), replaced))
-        return;
-    for (QChar& c : t) {
-        if (replaced(c))
-            c = u'_';
-    }
-}
-
 bool isPublished(const RecordSet& set, const QDateTime& now)
 {
     return classifyRecord(set, WallClock::of(now)) == PublishVerdict::Published;
@@ -96,16 +82,16 @@ void PageWriter::writePage()
 {
     // The records are read once (walkForPage), so the contents and the
     // entries list the same records.
-    Write_Header();
-    Write_TOC();
-    Write_Detail();
-    Write_Footer();
+    writeHeader();
+    writeToc();
+    writeDetail();
+    writeFooter();
 }
 
-void PageWriter::Write_Header()
+void PageWriter::writeHeader()
 {
-    const QString background = Get_HTMLColorHex(options_.backgroundColour);
-    const QString text = Get_HTMLColorHex(options_.textColour);
+    const QString background = htmlColorHex(options_.backgroundColour);
+    const QString text = htmlColorHex(options_.textColour);
     line(u"<html>");
     line(u"<head>");
     line(u"<meta charset=\"utf-8\">");
@@ -120,12 +106,12 @@ void PageWriter::Write_Header()
     line(u" ");
 }
 
-void PageWriter::Write_TOC()
+void PageWriter::writeToc()
 {
     line(u"<h4>Table of Contents</h4>");
     line(u"<p>");
     // The one walk over the records: it writes the contents, sets the
-    // entries aside for Write_Detail and tells what the page left out, and
+    // entries aside for writeDetail and tells what the page left out, and
     // why. By term the contents wait beside the entries until the walk is
     // sure of its order.
     std::unique_ptr<SetAsideEntries> contents;
@@ -181,7 +167,7 @@ void PageWriter::Write_TOC()
         contents->writeAll([this](QByteArrayView lines) { sink_.writeUtf8Lines(lines); });
 }
 
-void PageWriter::Write_Detail()
+void PageWriter::writeDetail()
 {
     line(u"<p>");
     line(u"<hr>");
@@ -208,7 +194,7 @@ void PageWriter::Write_Detail()
     line(u"</dl>");
 }
 
-void PageWriter::Write_Footer()
+void PageWriter::writeFooter()
 {
     line(u" ");
     line(u"<hr>");
@@ -251,14 +237,14 @@ void PageWriter::appendEntry(const StoredRecord& record, std::string& lines)
     if (readableFlag(record, Field::NewFlag).value_or(false))
         lines.append("<img src='new.gif'>");
     lines.append("\r\n");
-    Write_HTMLLine(lines, " ");
+    writeHtmlLine(lines, " ");
 
     lines.append("<dd>");
     const size_t definitionAt = lines.size();
     record.appendText(lines, Field::Note830);
     replaceByte(lines, definitionAt, '"', '\'');
     lines.append("\r\n");
-    Write_HTMLLine(lines, " ");
+    writeHtmlLine(lines, " ");
 
     const std::optional<WallClock> entered = readableDate(record, Field::EntryDate);
     if (entered && entered->date != lastDate_) {
@@ -266,8 +252,8 @@ void PageWriter::appendEntry(const StoredRecord& record, std::string& lines)
         lastDate_ = entered->date;
         lastDateText_ = QStringLiteral("<br>Date: ").append(shortDate(lastDate_)).toUtf8();
     }
-    Write_HTMLLine(lines, entered ? QByteArrayView(lastDateText_) : QByteArrayView("<br>Date: "));
-    Write_HTMLLine(lines, " ");
+    writeHtmlLine(lines, entered ? QByteArrayView(lastDateText_) : QByteArrayView("<br>Date: "));
+    writeHtmlLine(lines, " ");
 }
 
 } // namespace dexil

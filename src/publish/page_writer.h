@@ -34,14 +34,9 @@ public:
 
 // Writes one line of the page: its text and CR LF. Every line of the page
 // passes through here, an entry's lines on their way to being set aside.
-void Write_HTMLLine(LineSink& sink, QStringView line);
-void Write_HTMLLine(LineSink& sink, QByteArrayView utf8Line);
-void Write_HTMLLine(std::string& lines, QByteArrayView utf8Line);
-
-// Turns a short term into its anchor name, in place and keeping its
-// length: full stops, commas, blanks, double quotes and apostrophes become
-// "_", so an anchor never holds a character a link cannot carry.
-void Conv_TOC(QString& t);
+void writeHtmlLine(LineSink& sink, QStringView line);
+void writeHtmlLine(LineSink& sink, QByteArrayView utf8Line);
+void writeHtmlLine(std::string& lines, QByteArrayView utf8Line);
 
 // What the user chose for this one page.
 struct PageOptions {
@@ -90,14 +85,14 @@ public:
     const PublishReport& report() const { return report_; }
 
 private:
-    void Write_Header();
-    void Write_TOC();
-    void Write_Detail();
-    void Write_Footer();
+    void writeHeader();
+    void writeToc();
+    void writeDetail();
+    void writeFooter();
 
-    void line(QStringView text) { Write_HTMLLine(sink_, text); }
-    void line(QByteArrayView utf8) { Write_HTMLLine(sink_, utf8); }
-    void line(const std::string& utf8) { Write_HTMLLine(sink_, QByteArrayView(utf8)); }
+    void line(QStringView text) { writeHtmlLine(sink_, text); }
+    void line(QByteArrayView utf8) { writeHtmlLine(sink_, utf8); }
+    void line(const std::string& utf8) { writeHtmlLine(sink_, QByteArrayView(utf8)); }
     void appendEntry(const StoredRecord& record, std::string& lines);
     void writeHeading(const QByteArray& category, const QByteArray& subcategory);
 

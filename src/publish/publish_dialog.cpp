@@ -188,7 +188,7 @@ void frmPublish::Form_Activate()
 
     for (QComboBox* box : {cbxBGColor, cbxTextColor}) {
         box->clear();
-        Fill_ColorList(*box);
+        fillColorList(*box);
     }
     showColour(*cbxBGColor, app_.settings.BGColor.text());
     showColour(*cbxTextColor, app_.settings.TextColor.text());
@@ -201,7 +201,7 @@ QString frmPublish::outputPath() const
     return QDir(app_.programFolder()).absoluteFilePath(txtPubFilename->text());
 }
 
-bool frmPublish::Open_HTMFile()
+bool frmPublish::openHtmFile()
 {
     // Only a trial: the run itself writes beside the file and renames, so
     // opening here leaves the old page as it is.
@@ -219,11 +219,11 @@ bool frmPublish::Open_HTMFile()
 
 void frmPublish::cmdOK_Click()
 {
-    if (Get_Field(txtPubFilename->text(), QStringLiteral("."), 1).isEmpty()) {
+    if (getField(txtPubFilename->text(), QStringLiteral("."), 1).isEmpty()) {
         tell(QStringLiteral("You need a publish filename."));
         return;
     }
-    if (!Open_HTMFile())
+    if (!openHtmFile())
         return;
 
     const PageOptions options{txtTitle->text(), cbxBGColor->currentText(),

@@ -50,7 +50,7 @@ public:
     // Opens the file named in txtPubFilename for writing, as a check that
     // the run can go on: true when it may, false (and the user told why)
     // when it cannot. Nothing is written and the old file stays as it was.
-    bool Open_HTMFile();
+    bool openHtmFile();
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -115,14 +115,14 @@ QDateTime zeroDate()
     return QDateTime(QDate(1899, 12, 30), QTime(0, 0));
 }
 
-QString Fmt_Date(const QDate& date)
+QString fmtDate(const QDate& date)
 {
     return QStringLiteral("%1/%2/%3").arg(date.month()).arg(date.day()).arg(date.year());
 }
 
-QString Fmt_Date(const QDateTime& date)
+QString fmtDate(const QDateTime& date)
 {
-    return Fmt_Date(date.date());
+    return fmtDate(date.date());
 }
 
 QString shortDate(const QDate& date, const QLocale& locale)
@@ -139,7 +139,7 @@ QString generalDate(const QDateTime& date, const QLocale& locale)
 
 std::optional<QDateTime> parseRecordForm(const QString& text)
 {
-    // A year of three digits is what Fmt_Date writes for the years 100 to 999.
+    // A year of three digits is what fmtDate writes for the years 100 to 999.
     static const QRegularExpression recordForm(
         QStringLiteral("^([1-9]|1[0-2])/([1-9]|[12][0-9]|3[01])/([1-9][0-9]{2,3})$"));
     const auto match = recordForm.match(text);
@@ -167,7 +167,7 @@ QString boxDateText(const QDate& date, const QLocale& locale)
 
 namespace {
 
-// The date a typed text stands for, by the forms Parse_Date lists.
+// The date a typed text stands for, by the forms parseDate lists.
 std::optional<QDateTime> typedDate(const QString& typed, const QLocale& locale, const QDate& today)
 {
     if (typed.isEmpty())
@@ -211,7 +211,7 @@ std::optional<QDateTime> typedBoxDate(const QString& typed, const QLocale& local
 
 QDateTime recordableDate(const QDateTime& date, const QString& text)
 {
-    // Only years that Fmt_Date writes in a form read back here: a date before
+    // Only years that fmtDate writes in a form read back here: a date before
     // the year 100 (or a negative year) would come back as another one.
     if (date.isValid() && date.date().year() >= 100 && date.date().year() <= 9999)
         return date;
@@ -219,7 +219,7 @@ QDateTime recordableDate(const QDateTime& date, const QString& text)
                      QStringLiteral("Type mismatch: \"%1\" is not a date.").arg(text), Source);
 }
 
-QDateTime Parse_Date(const QString& text, const QLocale& locale, const QDate& today)
+QDateTime parseDate(const QString& text, const QLocale& locale, const QDate& today)
 {
     return recordableDate(typedDate(text.trimmed(), locale, today).value_or(QDateTime()), text);
 }

@@ -14,8 +14,8 @@ QDateTime zeroDate();
 
 // The record form of a date: month/day/year without leading zeros
 // (March 5, 1997 is "3/5/1997"), whatever the locale.
-QString Fmt_Date(const QDateTime& date);
-QString Fmt_Date(const QDate& date);
+QString fmtDate(const QDateTime& date);
+QString fmtDate(const QDate& date);
 
 // The system's short date format ("Short Date"), e.g. "12/22/26" for en_US.
 QString shortDate(const QDate& date, const QLocale& locale = QLocale());
@@ -34,13 +34,13 @@ QString generalDate(const QDateTime& date, const QLocale& locale = QLocale());
 // `today`: from 50 years before today's year to 49 years after it (typed in
 // 2026, "54" is 2054, "75" is 2075 and "76" is 1976). The record form then
 // shows the year in full, so the reading is never hidden. Dates outside the
-// years 100 to 9999, which Fmt_Date could not write back, are refused.
+// years 100 to 9999, which fmtDate could not write back, are refused.
 // Anything else, the empty text included, throws a DexilError TypeMismatch
 // (13).
-QDateTime Parse_Date(const QString& text, const QLocale& locale = QLocale(),
-                     const QDate& today = QDate::currentDate());
+QDateTime parseDate(const QString& text, const QLocale& locale = QLocale(),
+                    const QDate& today = QDate::currentDate());
 
-// Reads exactly what Fmt_Date writes: M/d/yyyy without leading zeros (a
+// Reads exactly what fmtDate writes: M/d/yyyy without leading zeros (a
 // year of three digits for the years 100 to 999), at midnight. Nothing
 // else, no blanks around it either.
 std::optional<QDateTime> parseRecordForm(const QString& text);
@@ -55,14 +55,14 @@ QString boxDateFormat(const QLocale& locale = QLocale());
 QString boxDateText(const QDate& date, const QLocale& locale = QLocale());
 // Turns a date typed into a date box into a date. Accepted, in this order:
 // boxDateFormat (also with one-digit days and months, and with a two-digit
-// year, read near `today` as Parse_Date reads one); then the record form
+// year, read near `today` as parseDate reads one); then the record form
 // (M/d/yyyy); then ISO yyyy-MM-dd[ HH:mm:ss]. Dates outside the years 100
 // to 9999 and anything else, the empty text included, throw a DexilError
 // TypeMismatch (13).
 QDateTime parseBoxDate(const QString& text, const QLocale& locale = QLocale(),
                        const QDate& today = QDate::currentDate());
 
-// `date` when it lies in the years 100 to 9999, which Fmt_Date writes in a
+// `date` when it lies in the years 100 to 9999, which fmtDate writes in a
 // form that reads back; otherwise the conversion error (13) for `text`.
 QDateTime recordableDate(const QDateTime& date, const QString& text);
 

@@ -6,7 +6,7 @@
 
 namespace dexil {
 
-void Repl_Char(const QString& find, const QString& repl, QString& text)
+void replChar(const QString& find, const QString& repl, QString& text)
 {
     if (find.size() != 1 || repl.isEmpty())
         return;
@@ -23,9 +23,9 @@ void Repl_Char(const QString& find, const QString& repl, QString& text)
     }
 }
 
-void Conv_ShortDesc(QString& shortDesc)
+void convShortDesc(QString& shortDesc)
 {
-    Repl_Char(QStringLiteral("'"), QStringLiteral("_"), shortDesc);
+    replChar(QStringLiteral("'"), QStringLiteral("_"), shortDesc);
     shortDesc.remove(QLatin1Char('"'));
     shortDesc.remove(QLatin1Char('`'));
 }
@@ -43,12 +43,12 @@ QDateTime dateValue(const QVariant& value)
     // A text is data, not typing. The C locale's own form names the month
     // ("22 Dec 2026"), so the record form and ISO are read as written, where
     // the user's locale could read "3/5/1997" day first.
-    return Parse_Date(value.toString(), QLocale::c());
+    return parseDate(value.toString(), QLocale::c());
 }
 
-QString Fmt_Date(const QVariant& value)
+QString fmtDate(const QVariant& value)
 {
-    return Fmt_Date(dateValue(value));
+    return fmtDate(dateValue(value));
 }
 
 bool isReportedError(int number)
@@ -62,7 +62,7 @@ QString errorReport(const DexilError& error, const QString& key)
         .arg(QString::number(error.number()), error.text(), key, error.source());
 }
 
-void Show_Error(MessageService& messages, const DexilError& error, const QString& key)
+void showError(MessageService& messages, const DexilError& error, const QString& key)
 {
     if (isReportedError(error.number()))
         messages.information(errorReport(error, key));
@@ -79,7 +79,7 @@ QString currentKey(const RecordSet& set) noexcept
     return QString();
 }
 
-void Close_DB(RecordSet& noteSet, Table& noteTable, Database& currentDB)
+void closeDb(RecordSet& noteSet, Table& noteTable, Database& currentDB)
 {
     if (noteSet.isOpen())
         noteSet.close();
@@ -99,7 +99,7 @@ QStringList sortedTermsForList(RecordSet& set, MessageService& messages)
         list = sortedTerms(snapshot);
     }
     if (list.failure)
-        Show_Error(messages, *list.failure, QString());
+        showError(messages, *list.failure, QString());
     return std::move(list.terms);
 }
 

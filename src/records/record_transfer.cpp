@@ -7,7 +7,7 @@
 
 namespace dexil {
 
-void Show_Record(const RecordSet& noteSet, RecordView& view, MessageService& messages)
+void showRecord(const RecordSet& noteSet, RecordView& view, MessageService& messages)
 {
     try {
         if (!noteSet.isOpen() ||
@@ -21,7 +21,7 @@ void Show_Record(const RecordSet& noteSet, RecordView& view, MessageService& mes
         try {
             assign();
         } catch (const DexilError& error) {
-            Show_Error(messages, error, key);
+            showError(messages, error, key);
         }
     };
     const auto text = [&](RecordBox box, Field field) {
@@ -67,7 +67,7 @@ void Show_Record(const RecordSet& noteSet, RecordView& view, MessageService& mes
     date(RecordBox::ExpDate, Field::ExpireDate);
 }
 
-void Store_Record(RecordSet& noteSet, const RecordView& view, const QDate& today)
+void storeRecord(RecordSet& noteSet, const RecordView& view, const QDate& today)
 {
     noteSet.setValue(Field::Note830, view.boxText(RecordBox::Note));
     noteSet.setValue(Field::ShortDesc, view.boxText(RecordBox::SDesc));
@@ -85,7 +85,7 @@ void Store_Record(RecordSet& noteSet, const RecordView& view, const QDate& today
     date(RecordBox::ExpDate, Field::ExpireDate);
 }
 
-void Clear_Fields(RecordView& view)
+void clearFields(RecordView& view)
 {
     for (RecordBox box :
          {RecordBox::SDesc, RecordBox::Log, RecordBox::Note, RecordBox::Cat, RecordBox::SubCat})

@@ -18,8 +18,8 @@ inline constexpr int Width = 10000;
 } // namespace MainWindowDefault
 
 // The user's preferences and the remembered window positions, shared by all
-// windows for the whole run. Filled by Load_Settings and written back by
-// Save_Settings; each field starts at the value used when the settings file
+// windows for the whole run. Filled by loadSettings and written back by
+// saveSettings; each field starts at the value used when the settings file
 // lacks its key. Positions and sizes are in twips.
 struct Settings {
     std::int16_t RptLeft = 800;

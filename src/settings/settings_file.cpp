@@ -151,8 +151,8 @@ void removeSaveLeftovers(const QString& iniFile)
     }
 }
 
-std::optional<DexilError> Load_Settings(Settings& settings, WindowGeometry& mainWindow,
-                                        const QString& iniFile)
+std::optional<DexilError> loadSettings(Settings& settings, WindowGeometry& mainWindow,
+                                       const QString& iniFile)
 {
     removeSaveLeftovers(iniFile);
     // An unreadable file counts as an absent one: every key takes its default.
@@ -196,8 +196,8 @@ bool namesLastGlossary(const QString& iniFile)
            read.document.value(QStringLiteral("Misc"), QStringLiteral("LastFilename")).has_value();
 }
 
-SettingsSave Save_Settings(const Settings& settings, const WindowGeometry& mainWindow,
-                           const QString& currentFile, const QString& iniFile)
+SettingsSave saveSettings(const Settings& settings, const WindowGeometry& mainWindow,
+                          const QString& currentFile, const QString& iniFile)
 {
     // A file that exists but cannot be read is not replaced by one that
     // would lose its other contents.
@@ -248,7 +248,7 @@ QString settingsFileToRead(const QString& given, const QString& currentFolder,
     const QString name = QString::fromLatin1(SettingsFileName);
     const QString here = QDir(currentFolder).filePath(name);
     // Whatever stands there is this folder's settings file, a link that
-    // leads nowhere included; Load_Settings reports one it cannot read.
+    // leads nowhere included; loadSettings reports one it cannot read.
     const QFileInfo info(here);
     if (info.exists() || info.isSymLink())
         return here;

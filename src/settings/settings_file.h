@@ -20,8 +20,8 @@ namespace dexil {
 // and is returned as the failure to read it.
 // First the temporaries that a save killed before its end left beside the
 // file are removed (see removeSaveLeftovers).
-std::optional<DexilError> Load_Settings(Settings& settings, WindowGeometry& mainWindow,
-                                        const QString& iniFile);
+std::optional<DexilError> loadSettings(Settings& settings, WindowGeometry& mainWindow,
+                                       const QString& iniFile);
 
 // Whether the settings file names a last glossary at all: it holds the key
 // LastFilename, empty or not. No file, one that cannot be read, or one
@@ -50,8 +50,8 @@ struct SettingsSave {
 // holds it already, in their fixed order, from settings, the main window's
 // current geometry and currentFile (the open database, saved as
 // LastFilename), then saves the file once, whole.
-SettingsSave Save_Settings(const Settings& settings, const WindowGeometry& mainWindow,
-                           const QString& currentFile, const QString& iniFile);
+SettingsSave saveSettings(const Settings& settings, const WindowGeometry& mainWindow,
+                          const QString& currentFile, const QString& iniFile);
 
 // The settings file a program without a window (dexil-cli) reads: `given`
 // when it is not empty (--settings), else the dexil.ini of `currentFolder`

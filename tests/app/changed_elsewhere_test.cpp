@@ -73,7 +73,7 @@ TEST_F(ChangedElsewhereTest, SaveOverARecordThatTookAFreedRowNumberAsksAndEachAn
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         window.reset();
-        Close_DB(app.NoteSet, app.NoteTable, app.CurrentDB);
+        closeDb(app.NoteSet, app.NoteTable, app.CurrentDB);
         messages = FakeMessageService();
         startOnCherry();
         replaceCherryByDamson();
@@ -135,7 +135,7 @@ TEST_F(ChangedElsewhereTest, SaveOfARecordAnotherProgramDeletedOffersToStoreItAs
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         window.reset();
-        Close_DB(app.NoteSet, app.NoteTable, app.CurrentDB);
+        closeDb(app.NoteSet, app.NoteTable, app.CurrentDB);
         messages = FakeMessageService();
         startOnCherry();
         click("cmdPrevious");

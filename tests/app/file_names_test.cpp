@@ -21,17 +21,8 @@ TEST(BaseName, TakesTheLastComponentUpToItsFirstDot)
         {"", ""},
     };
     for (auto [path, expected] : cases) {
-        EXPECT_EQ(Base_Name(path), expected) << path.toStdString();
+        EXPECT_EQ(baseName(path), expected) << path.toStdString();
     }
-}
-
-TEST(FindChar, GivesTheOneBasedPositionOfTheFirstOccurrenceOrZero)
-{
-    EXPECT_EQ(Find_Char("terms.mdb", "."), 6);
-    EXPECT_EQ(Find_Char("a.b.c", "."), 2);
-    EXPECT_EQ(Find_Char("terms", "."), 0);
-    EXPECT_EQ(Find_Char("", "."), 0);
-    EXPECT_EQ(Find_Char("a.b", ".."), 0);
 }
 
 } // namespace

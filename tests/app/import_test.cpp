@@ -19,7 +19,7 @@ TEST_F(ImportTest, CancellingTheDialogChangesNothing)
     startWith({"alpha", "beta"});
     window->CMDialog1().FileName = folder.file("terms.mdb");
     files.queueCancel();
-    window->ImportDL();
+    window->importDefinitionList();
     ASSERT_EQ(files.calls().size(), 1u);
     EXPECT_EQ(files.calls()[0],
               (test::FakeFileDialog::Call{"Import Def'n List",
@@ -46,7 +46,7 @@ TEST_F(ImportTest, ImportsShowsTheWaitAndResultMessagesAndTheFirstRecordOfAFresh
         waitText = messageWindow()->message();
         okDuringWait = okButton()->isEnabled();
     });
-    window->ImportDL();
+    window->importDefinitionList();
     EXPECT_EQ(waitText, "Please wait...");
     EXPECT_FALSE(okDuringWait);
     ASSERT_NE(messageWindow(), nullptr);
@@ -70,13 +70,13 @@ TEST_F(ImportTest, ReportsSkippedTermsAndUnreadableFilesInTheMessageWindow)
     startWith({"alpha"});
     const QByteArray longTerm(51, 'x');
     files.queueResult(folder.write("list.htm", "<DT>one<DD>1\n<DT>" + longTerm + "<DD>2\n"));
-    window->ImportDL();
+    window->importDefinitionList();
     EXPECT_TRUE(messageWindow()->message().startsWith("Imported 1 records.\n"));
     EXPECT_TRUE(messageWindow()->message().contains(QString::fromLatin1(longTerm)));
     EXPECT_EQ(text("lblreccount"), "2 records");
 
     files.queueResult(folder.file("gone.htm"));
-    window->ImportDL();
+    window->importDefinitionList();
     EXPECT_TRUE(messageWindow()->message().startsWith("The file \"gone.htm\" cannot be opened"))
         << messageWindow()->message().toStdString();
     EXPECT_TRUE(okButton()->isEnabled());

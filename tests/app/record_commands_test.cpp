@@ -779,7 +779,7 @@ TEST_F(DeleteTest, DeleteOrCancelDuringNewDropsOnlyTheNewRecord)
     for (const char* command : {"cmdDelete", "cmdCancel"}) {
         SCOPED_TRACE(command);
         window.reset();
-        Close_DB(app.NoteSet, app.NoteTable, app.CurrentDB);
+        closeDb(app.NoteSet, app.NoteTable, app.CurrentDB);
         messages = FakeMessageService();
         startWith({"a", "b", "c"});
         click("cmdNext");

@@ -62,7 +62,7 @@ TEST_F(UnsavedChangesTest, EveryWayOfLeavingAnEditedRecordAsksAndFollowsTheAnswe
         {"Import",
          [this] {
              files.queueResult(folder.write("list.htm", "<DL><DT>z<DD>zed\r\n</DL>\r\n"));
-             window->ImportDL();
+             window->importDefinitionList();
          },
          "a"},
     };
@@ -82,7 +82,7 @@ TEST_F(UnsavedChangesTest, EveryWayOfLeavingAnEditedRecordAsksAndFollowsTheAnswe
                           : a.answer == Answer::No ? "No"
                                                    : "Cancel"));
             window.reset();
-            Close_DB(app.NoteSet, app.NoteTable, app.CurrentDB);
+            closeDb(app.NoteSet, app.NoteTable, app.CurrentDB);
             messages = FakeMessageService();
             files = FakeFileDialog();
             startWith({"a", "b", "c"});
@@ -120,7 +120,7 @@ TEST_F(UnsavedChangesTest, ANewRecordBeingTypedIsSavedOrDroppedOrKeptAsAnswered)
     };
     for (const Case& c : cases) {
         window.reset();
-        Close_DB(app.NoteSet, app.NoteTable, app.CurrentDB);
+        closeDb(app.NoteSet, app.NoteTable, app.CurrentDB);
         messages = FakeMessageService();
         startWith({"a", "b"});
         click("cmdNew");
@@ -171,7 +171,7 @@ TEST_F(UnsavedChangesTest, ExitAndTheCloseBoxAskAfterTheExitQuestion)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (byCloseBox ? " by the close box" : " by Exit"));
             window.reset();
-            Close_DB(app.NoteSet, app.NoteTable, app.CurrentDB);
+            closeDb(app.NoteSet, app.NoteTable, app.CurrentDB);
             messages = FakeMessageService();
             ended = false;
             startWith({"a"});
@@ -303,7 +303,7 @@ TEST_F(FailedDeleteTest, AGlossaryReplacedOrRemovedUnderTheWindowIsToldSo)
     for (const char* how : {"replaced", "renamed", "deleted"}) {
         SCOPED_TRACE(how);
         window.reset();
-        Close_DB(app.NoteSet, app.NoteTable, app.CurrentDB);
+        closeDb(app.NoteSet, app.NoteTable, app.CurrentDB);
         messages = FakeMessageService();
         startWith({"a", "b", "c"});
         click("cmdNext");

@@ -139,8 +139,8 @@ int runSettings(const QStringList& arguments)
     const crash::SettingsImage images[] = {crash::settingsA(), crash::settingsB()};
     for (qint64 save = 0;; ++save) {
         const crash::SettingsImage& image = images[save % 2];
-        if (!Save_Settings(image.settings, Geometry(image), image.currentFile, ini).done())
-            return fail(QStringLiteral("Save_Settings failed at save %1").arg(save));
+        if (!saveSettings(image.settings, Geometry(image), image.currentFile, ini).done())
+            return fail(QStringLiteral("saveSettings failed at save %1").arg(save));
         report(QByteArray::number(save));
     }
 }

@@ -1,4 +1,4 @@
-// Save_Settings killed with SIGKILL at random moments while it saves two
+// saveSettings killed with SIGKILL at random moments while it saves two
 // different complete settings in turn: the file must always be one of them,
 // whole, and files a killed save leaves beside it are gone after the next
 // load.
@@ -24,15 +24,15 @@ const QString IniName = QStringLiteral("dexil.ini");
 bool save(const SettingsImage& image, const QString& file)
 {
     const test::FakeWindowGeometry window(image.left, image.top, image.height, image.width);
-    return Save_Settings(image.settings, window, image.currentFile, file).done();
+    return saveSettings(image.settings, window, image.currentFile, file).done();
 }
 
-// What Load_Settings makes of the file, as an image to compare.
+// What loadSettings makes of the file, as an image to compare.
 SettingsImage load(const QString& file)
 {
     SettingsImage image;
     test::FakeWindowGeometry window;
-    Load_Settings(image.settings, window, file);
+    loadSettings(image.settings, window, file);
     image.left = window.left();
     image.top = window.top();
     image.height = window.height();
@@ -74,7 +74,7 @@ protected:
         EXPECT_FALSE(sameImage(defaults, a) || sameImage(defaults, b));
     }
 
-    // The file is A or B, whole, in its bytes and as Load_Settings reads it.
+    // The file is A or B, whole, in its bytes and as loadSettings reads it.
     void expectAOrB()
     {
         ASSERT_TRUE(QFile::exists(ini)) << "the settings file is missing";

@@ -269,7 +269,7 @@ TEST_F(MessageWindowTest, AfterAnImportItHasTheKeyboardAndEnterClosesIt)
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == window.get(); }));
     files.queueResult(folder.write("list.htm", "<DL><DT>Term<DD>Its text\r\n</DL>\r\n"));
-    window->ImportDL();
+    window->importDefinitionList();
     QPointer<frmMsg> shown = window->findChild<frmMsg*>("frmMsg");
     ASSERT_TRUE(shown);
     ASSERT_EQ(shown->message(), "Imported 1 records.");

@@ -7,7 +7,7 @@ using namespace dexil;
 
 namespace {
 
-TEST(GetTag, ReadsTheNameUpToTheClosingBracketAndMovesPastIt)
+TEST(ScanTag, ReadsTheNameUpToTheClosingBracketAndMovesPastIt)
 {
     const struct {
         QString line;
@@ -22,7 +22,7 @@ TEST(GetTag, ReadsTheNameUpToTheClosingBracketAndMovesPastIt)
     };
     for (const auto& c : cases) {
         qsizetype pos = c.from;
-        const ScannedTag tag = GetTag(pos, c.line);
+        const ScannedTag tag = scanTag(pos, c.line);
         EXPECT_EQ(tag.name, c.name) << c.line.toStdString();
         EXPECT_EQ(pos, c.after) << c.line.toStdString();
         EXPECT_EQ(tag.closed, c.closed) << c.line.toStdString();

@@ -241,16 +241,16 @@ TEST_F(PrintJobTest, ADoneJobThePrinterWroteToAFileNamesItAndItsDoneMessageToo)
     PrintResult result = PrintJob(printer, set).printAll();
     ASSERT_TRUE(result.done());
     EXPECT_EQ(result.file, "");
-    EXPECT_EQ(Done_Message(QStringLiteral("Printing is done."), result), "Printing is done.");
+    EXPECT_EQ(doneMessage(QStringLiteral("Printing is done."), result), "Printing is done.");
 
     // The PDF file of a machine without a printer.
     paper.endInFile(QStringLiteral("/home/ann/Dexil/dexil.pdf"));
     result = PrintJob(printer, set).printAll();
     ASSERT_TRUE(result.done());
     EXPECT_EQ(result.file, "/home/ann/Dexil/dexil.pdf");
-    EXPECT_EQ(Done_Message(QStringLiteral("Printing is done."), result),
+    EXPECT_EQ(doneMessage(QStringLiteral("Printing is done."), result),
               "Printing is done: it is in the file \"/home/ann/Dexil/dexil.pdf\".");
-    EXPECT_EQ(Done_Message(QStringLiteral("Document is done printing"), result),
+    EXPECT_EQ(doneMessage(QStringLiteral("Document is done printing"), result),
               "Document is done printing: it is in the file \"/home/ann/Dexil/dexil.pdf\".");
 
     // The print file is not the printer's file: its message is the window's own.

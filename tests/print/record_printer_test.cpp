@@ -107,12 +107,12 @@ protected:
         Database database = Database::open(db);
         RecordSet noteSet = database.openRecordSet(QStringLiteral("TPNote"));
         if (settings.PrintToFile == 1) {
-            EXPECT_TRUE(printer.Open_PrintFile());
+            EXPECT_TRUE(printer.openPrintFile());
         }
-        printer.Print_Header();
+        printer.printHeader();
         // A set opens on its first record (an empty one at its end).
         for (; !noteSet.atEnd(); noteSet.moveNext())
-            printer.Print_Record(noteSet);
+            printer.printRecord(noteSet);
         EXPECT_TRUE(printer.endJob());
         return test::TempFolder::read(folder.file("dexil.prt"));
     }
@@ -346,9 +346,9 @@ protected:
         Database database = Database::open(db);
         RecordSet noteSet = database.openRecordSet(QStringLiteral("TPNote"));
         EXPECT_TRUE(printer.openPrintFile(folder.file("each.prt")));
-        printer.Print_Header();
+        printer.printHeader();
         for (; !noteSet.atEnd(); noteSet.moveNext())
-            printer.Print_Record(noteSet);
+            printer.printRecord(noteSet);
         EXPECT_TRUE(printer.endJob());
         return test::TempFolder::read(folder.file("each.prt"));
     }
@@ -419,7 +419,7 @@ TEST_F(RecordPrinterTest, TheTitleLineCountsTheTitlesCharacters)
     const QString title = QString::fromUtf8("Glossar \xF0\x9F\x93\x9A v1.1"); // 14 characters
     RecordPrinter titled{settings, clock, &paper, [&title] { return title; },
                          [] { return DatabasePath; }};
-    titled.Print_Header();
+    titled.printHeader();
     ASSERT_TRUE(titled.endJob());
     ASSERT_EQ(paper.lines().size(), 9u);
     EXPECT_EQ(paper.lines()[3].text, "      " + title + sp(43) + "Page 1");
@@ -529,8 +529,8 @@ TEST_F(RecordPrinterTest, ADoubleQuoteReachesPaperAndFileAlike)
     settings.PrintToFile = 0;
     Database database = Database::open(db);
     RecordSet noteSet = database.openRecordSet(QStringLiteral("TPNote"));
-    printer.Print_Header();
-    printer.Print_Record(noteSet);
+    printer.printHeader();
+    printer.printRecord(noteSet);
     ASSERT_TRUE(printer.endJob());
     EXPECT_EQ(paper.lines()[10].text, "      Term: say \"hi\"" + sp(42));
 }
@@ -601,7 +601,7 @@ protected:
 
 TEST_P(WrappedText, BreaksIntoTheExpectedPieces)
 {
-    printer.Print_Wrapped(GetParam().text, 6, 64);
+    printer.printWrapped(GetParam().text, 6, 64);
     std::vector<QString> expected;
     for (const QString& piece : GetParam().pieces)
         expected.push_back(sp(12) + piece);
@@ -623,8 +623,8 @@ INSTANTIATE_TEST_SUITE_P(RecordPrinter, WrappedText, ::testing::ValuesIn(wrapCas
 TEST_F(RecordPrinterTest, TheIndentComesBeforeTheSixBlanks)
 {
     settings.PrintToFile = 0;
-    printer.Print_Wrapped("Text.", 0, 64);
-    printer.Print_Wrapped("Text.", 10, 64);
+    printer.printWrapped("Text.", 0, 64);
+    printer.printWrapped("Text.", 10, 64);
     EXPECT_EQ(paper.texts(), (std::vector<QString>{sp(6) + "Text.", sp(16) + "Text."}));
 }
 
@@ -635,9 +635,9 @@ TEST_F(RecordPrinterTest, AnEmptyFileNameStopsTheJobAfterTheMessage)
     Database database = Database::open(db);
     RecordSet noteSet = database.openRecordSet(QStringLiteral("TPNote"));
 
-    EXPECT_FALSE(printer.Open_PrintFile());
-    printer.Print_Header();
-    printer.Print_Record(noteSet);
+    EXPECT_FALSE(printer.openPrintFile());
+    printer.printHeader();
+    printer.printRecord(noteSet);
     EXPECT_FALSE(printer.endJob());
 
     EXPECT_EQ(printer.failure(), "You need to specify a filename on the Preferences screen.");
@@ -647,13 +647,13 @@ TEST_F(RecordPrinterTest, AnEmptyFileNameStopsTheJobAfterTheMessage)
 
 TEST_F(RecordPrinterTest, AJobToTheFileWithoutOpenPrintFileOpensItOrStopsOnce)
 {
-    printer.Print_Header();
+    printer.printHeader();
     EXPECT_TRUE(printer.endJob());
     EXPECT_EQ(test::TempFolder::read(folder.file("dexil.prt")), fileOf(header()));
 
     settings.PrintFilename = QString();
-    printer.Print_Header();
-    printer.Print_Header();
+    printer.printHeader();
+    printer.printHeader();
     EXPECT_FALSE(printer.endJob());
     EXPECT_EQ(printer.failure(), "You need to specify a filename on the Preferences screen.");
     EXPECT_TRUE(paper.lines().empty());
@@ -664,8 +664,8 @@ TEST_F(RecordPrinterTest, AMissingFolderStopsTheJobAndLeavesTheOldPrintFile)
     folder.write("dexil.prt", "old report\r\n");
     settings.PrintFilename = QStringLiteral("missing/dexil.prt");
 
-    EXPECT_FALSE(printer.Open_PrintFile());
-    printer.Print_Header();
+    EXPECT_FALSE(printer.openPrintFile());
+    printer.printHeader();
     EXPECT_FALSE(printer.endJob());
 
     const QString message = printer.failure();
@@ -679,8 +679,8 @@ TEST_F(RecordPrinterTest, AMissingFolderStopsTheJobAndLeavesTheOldPrintFile)
 TEST_F(RecordPrinterTest, AJobOverwritesTheOldPrintFileOnlyWhenItEnds)
 {
     folder.write("dexil.prt", "an old report that is longer than the new one\r\n");
-    ASSERT_TRUE(printer.Open_PrintFile());
-    printer.Print_Header();
+    ASSERT_TRUE(printer.openPrintFile());
+    printer.printHeader();
     EXPECT_EQ(test::TempFolder::read(folder.file("dexil.prt")),
               "an old report that is longer than the new one\r\n");
     ASSERT_TRUE(printer.endJob());
@@ -690,8 +690,8 @@ TEST_F(RecordPrinterTest, AJobOverwritesTheOldPrintFileOnlyWhenItEnds)
 TEST_F(RecordPrinterTest, AnAbortedJobLeavesTheOldPrintFile)
 {
     folder.write("dexil.prt", "old report\r\n");
-    ASSERT_TRUE(printer.Open_PrintFile());
-    printer.Print_Header();
+    ASSERT_TRUE(printer.openPrintFile());
+    printer.printHeader();
     printer.abortJob();
     EXPECT_EQ(test::TempFolder::read(folder.file("dexil.prt")), "old report\r\n");
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"dexil.prt"});
@@ -700,9 +700,9 @@ TEST_F(RecordPrinterTest, AnAbortedJobLeavesTheOldPrintFile)
 TEST_F(RecordPrinterTest, ARelativeNameIsTheCurrentFolderAtOpenPrintFile)
 {
     const test::TempFolder elsewhere;
-    ASSERT_TRUE(printer.Open_PrintFile());
+    ASSERT_TRUE(printer.openPrintFile());
     QDir::setCurrent(elsewhere.path());
-    printer.Print_Header();
+    printer.printHeader();
     ASSERT_TRUE(printer.endJob());
     EXPECT_EQ(test::TempFolder::read(folder.file("dexil.prt")), fileOf(header()));
     EXPECT_FALSE(QFile::exists(elsewhere.file("dexil.prt")));
@@ -712,7 +712,7 @@ TEST_F(RecordPrinterTest, APrinterThatFailsIsReported)
 {
     settings.PrintToFile = 0;
     paper.failEndingWith("The printer is out of paper.");
-    printer.Print_Header();
+    printer.printHeader();
     EXPECT_FALSE(printer.endJob());
     EXPECT_EQ(printer.failure(), "The printer is out of paper.");
 }
@@ -722,7 +722,7 @@ TEST_F(RecordPrinterTest, WithoutAPrinterAJobForPaperIsRefused)
     settings.PrintToFile = 0;
     RecordPrinter noPaper(
         settings, clock, nullptr, [] { return QString(); }, [] { return QString(); });
-    noPaper.Print_Header();
+    noPaper.printHeader();
     EXPECT_FALSE(noPaper.endJob());
     EXPECT_EQ(noPaper.failure(), "No printer is available.");
 }
@@ -731,22 +731,22 @@ TEST_F(RecordPrinterTest, InitGlobalsEmptiesTheWrapBufferOfAnInterruptedJob)
 {
     settings.PrintToFile = 0;
     paper.failAtLine(1);
-    EXPECT_THROW(printer.Print_Wrapped(TwelveWords, 6, 64), std::runtime_error);
+    EXPECT_THROW(printer.printWrapped(TwelveWords, 6, 64), std::runtime_error);
     EXPECT_EQ(printer.wrapBuffer(), sp(12) + "kkkkk lllll");
-    printer.Init_Globals();
+    printer.initGlobals();
     EXPECT_EQ(printer.wrapBuffer(), QString());
 }
 
 TEST_F(RecordPrinterTest, EachJobReadsTheSettingsAnew)
 {
     settings.PrintToFile = 0;
-    printer.Print_Header();
+    printer.printHeader();
     ASSERT_TRUE(printer.endJob());
     EXPECT_EQ(printer.lineWidth(), 70);
 
     settings.PrintSmall = 1;
     settings.PrintToFile = 1;
-    printer.Print_Header();
+    printer.printHeader();
     ASSERT_TRUE(printer.endJob());
     EXPECT_EQ(printer.lineWidth(), 84);
     EXPECT_EQ(paper.lines().size(), 9u);

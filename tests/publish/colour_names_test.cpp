@@ -18,7 +18,7 @@ TEST(ColourNames, WholeNamesGiveTheirTextsAsWritten)
         {"red", "#FF0000"},        {"dim gray", "#545454"},
     };
     for (auto [name, text] : cases) {
-        EXPECT_EQ(Get_HTMLColorHex(QString::fromLatin1(name)), QString::fromLatin1(text)) << name;
+        EXPECT_EQ(htmlColorHex(QString::fromLatin1(name)), QString::fromLatin1(text)) << name;
     }
 }
 
@@ -26,7 +26,7 @@ TEST(ColourNames, AnyOtherNameGivesLightGray)
 {
     for (const char* name :
          {"", "blue ", " blue", "Blue", "lightblue", "light gray", "bronze3", "baker", "purple"}) {
-        EXPECT_EQ(Get_HTMLColorHex(QString::fromLatin1(name)), "#d3d3d3") << '"' << name << '"';
+        EXPECT_EQ(htmlColorHex(QString::fromLatin1(name)), "#d3d3d3") << '"' << name << '"';
     }
 }
 

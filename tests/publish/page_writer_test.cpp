@@ -1,4 +1,5 @@
 #include "glossary_fixture.h"
+#include "publish/page_entries.h"
 #include "publish/page_file.h"
 #include "qt_printers.h"
 #include "temp_folder.h"
@@ -592,15 +593,30 @@ TEST_F(PageWriterTest, StoredZeroCharactersNeverReachThePage)
     EXPECT_TRUE(written.contains("<dd>a\r\n"));
 }
 
-TEST(ConvToc, ReplacesStopsCommasBlanksAndQuotesOneForOne)
+TEST(ConvertAnchor, ReplacesStopsCommasBlanksAndQuotesOneForOneFromItsStart)
 {
-    const std::pair<QString, QString> cases[] = {
-        {"a.b,c d", "a_b_c_d"},     {"  two  ", "__two__"}, {"He's \"it\"", "He_s__it_"},
-        {"Case.Kept", "Case_Kept"}, {"Ünïcode", "Ünïcode"},
+    struct Case {
+        const char* name;
+        std::string text;
+        size_t from;
+        std::string anchor;
     };
-    for (auto [term, anchor] : cases) {
-        Conv_TOC(term);
-        EXPECT_EQ(term, anchor);
+    const Case cases[] = {
+        {"all five", "a.b,c d", 0, "a_b_c_d"},
+        {"blanks around", "  two  ", 0, "__two__"},
+        {"quotes", "He's \"it\"", 0, "He_s__it_"},
+        {"letter case kept", "Case.Kept", 0, "Case_Kept"},
+        {"UTF-8 untouched",
+         "\xc3\x9cn\xc3\xaf"
+         "code",
+         0,
+         "\xc3\x9cn\xc3\xaf"
+         "code"},
+        {"only from its start", "a.b c.d", 3, "a.b_c_d"},
+    };
+    for (Case c : cases) {
+        convertAnchor(c.text, c.from);
+        EXPECT_EQ(c.text, c.anchor) << c.name;
     }
 }
 

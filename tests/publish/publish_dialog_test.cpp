@@ -119,7 +119,7 @@ protected:
     void restartWith(const QString& name, const std::vector<RawRecord>& records)
     {
         window.reset();
-        Close_DB(app.NoteSet, app.NoteTable, app.CurrentDB);
+        closeDb(app.NoteSet, app.NoteTable, app.CurrentDB);
         glossaryPath = folder.file(name);
         makeGlossary(glossaryPath, records);
         lastFilename(name);
@@ -523,8 +523,8 @@ TEST(ColourList, FillingAddsTheTenNamesSortedToWhatTheBoxHolds)
 {
     QComboBox box;
     box.addItem(QStringLiteral("mauve"));
-    Fill_ColorList(box);
-    Fill_ColorList(box);
+    fillColorList(box);
+    fillColorList(box);
     QStringList items;
     for (int i = 0; i < box.count(); ++i)
         items << box.itemText(i);

@@ -17,10 +17,10 @@ QDateTime at(int y, int m, int d, int h = 0, int min = 0, int s = 0)
 
 TEST(FmtDate, WritesMonthDayAndFullYearWithoutLeadingZeros)
 {
-    EXPECT_EQ(Fmt_Date(QDate(2001, 1, 5)), "1/5/2001");
-    EXPECT_EQ(Fmt_Date(QDate(1999, 12, 31)), "12/31/1999");
-    EXPECT_EQ(Fmt_Date(zeroDate()), "12/30/1899");
-    EXPECT_EQ(Fmt_Date(at(1997, 3, 5, 23, 59)), "3/5/1997");
+    EXPECT_EQ(fmtDate(QDate(2001, 1, 5)), "1/5/2001");
+    EXPECT_EQ(fmtDate(QDate(1999, 12, 31)), "12/31/1999");
+    EXPECT_EQ(fmtDate(zeroDate()), "12/30/1899");
+    EXPECT_EQ(fmtDate(at(1997, 3, 5, 23, 59)), "3/5/1997");
 }
 
 struct ParseCase {
@@ -59,7 +59,7 @@ TEST(ParseDate, ReadsTheLocaleFormsFirstThenTheRecordFormThenIso)
         {"en_US", "1997-03-05", at(1997, 3, 5)},
         {"en_GB", "1997-03-05", at(1997, 3, 5)},
         {"C", "1997-03-05 14:30:00", at(1997, 3, 5, 14, 30)},
-        // Three-digit years, as Fmt_Date writes them, and the first and last years.
+        // Three-digit years, as fmtDate writes them, and the first and last years.
         {"en_US", "12/22/226", at(226, 12, 22)},
         {"en_GB", "12/22/226", at(226, 12, 22)},
         {"C", "0226-12-22", at(226, 12, 22)},
@@ -68,7 +68,7 @@ TEST(ParseDate, ReadsTheLocaleFormsFirstThenTheRecordFormThenIso)
     };
     for (const ParseCase& c : cases) {
         EXPECT_EQ(
-            Parse_Date(QString::fromUtf8(c.text), QLocale(QString::fromLatin1(c.locale)), Today),
+            parseDate(QString::fromUtf8(c.text), QLocale(QString::fromLatin1(c.locale)), Today),
             c.expected)
             << c.locale << " " << c.text;
     }
@@ -96,7 +96,7 @@ TEST(ParseDate, ATwoDigitYearIsTheNearestToTodayWithThoseDigits)
     };
     const QLocale us(QStringLiteral("en_US"));
     for (const Case& c : cases) {
-        EXPECT_EQ(Parse_Date(QString::fromLatin1(c.text), us, c.today).date().year(), c.year)
+        EXPECT_EQ(parseDate(QString::fromLatin1(c.text), us, c.today).date().year(), c.year)
             << c.text << " on " << c.today.toString(Qt::ISODate).toStdString();
     }
 }
@@ -107,7 +107,7 @@ TEST(ParseDate, RejectsEmptyAndNonDateTextsWithTypeMismatch)
                              "22 Foo 2026", "0099-12-31", "0001-01-01", "1/1/099"}) {
         for (const char* locale : {"C", "en_US"}) {
             try {
-                Parse_Date(QString::fromLatin1(text), QLocale(QString::fromLatin1(locale)), Today);
+                parseDate(QString::fromLatin1(text), QLocale(QString::fromLatin1(locale)), Today);
                 ADD_FAILURE() << "accepted " << text << " in " << locale;
             } catch (const DexilError& error) {
                 EXPECT_EQ(error.number(), ErrorNumber::TypeMismatch) << text;
@@ -124,12 +124,12 @@ TEST(ParseDate, RoundTripsEveryFormThisProgramWrites)
     for (const char* name : {"C", "en_US", "de_DE", "en_GB"}) {
         const QLocale locale{QString::fromLatin1(name)};
         for (const QDateTime& date : dates) {
-            EXPECT_EQ(Parse_Date(shortDate(date.date(), locale), locale, Today).date(), date.date())
+            EXPECT_EQ(parseDate(shortDate(date.date(), locale), locale, Today).date(), date.date())
                 << name << " " << shortDate(date.date(), locale).toStdString();
-            EXPECT_EQ(Parse_Date(generalDate(date, locale), locale, Today),
+            EXPECT_EQ(parseDate(generalDate(date, locale), locale, Today),
                       QDateTime(date.date(), QTime(date.time().hour(), date.time().minute())))
                 << name << " " << generalDate(date, locale).toStdString();
-            EXPECT_EQ(Parse_Date(storedDate(date), locale, Today), date) << name;
+            EXPECT_EQ(parseDate(storedDate(date), locale, Today), date) << name;
         }
     }
     // The record form reads back where no locale form competes with it; in
@@ -137,8 +137,7 @@ TEST(ParseDate, RoundTripsEveryFormThisProgramWrites)
     for (const char* name : {"C", "en_US", "de_DE"}) {
         const QLocale locale{QString::fromLatin1(name)};
         for (const QDateTime& date : dates) {
-            EXPECT_EQ(Parse_Date(Fmt_Date(date), locale, Today),
-                      QDateTime(date.date(), QTime(0, 0)))
+            EXPECT_EQ(parseDate(fmtDate(date), locale, Today), QDateTime(date.date(), QTime(0, 0)))
                 << name;
         }
     }
@@ -153,10 +152,10 @@ TEST(ParseDate, ReadsBackTheRecordFormOfEveryDateItAccepts)
     for (const char* name : {"C", "en_US", "de_DE", "en_GB"}) {
         const QLocale locale{QString::fromLatin1(name)};
         for (const QDate& date : dates) {
-            const QDateTime accepted = Parse_Date(date.toString(Qt::ISODate), locale, Today);
+            const QDateTime accepted = parseDate(date.toString(Qt::ISODate), locale, Today);
             EXPECT_EQ(accepted.date(), date) << name;
-            EXPECT_EQ(Parse_Date(Fmt_Date(accepted), locale, Today).date(), date)
-                << name << " " << Fmt_Date(accepted).toStdString();
+            EXPECT_EQ(parseDate(fmtDate(accepted), locale, Today).date(), date)
+                << name << " " << fmtDate(accepted).toStdString();
         }
     }
 }
@@ -181,7 +180,7 @@ TEST(BoxDate, IsTheLocalesShortDateWithTheYearInFull)
         {"ja_JP", "yyyy/MM/dd", QDate(2027, 4, 5), "2027/04/05"},
         {"ko_KR", "yyyy. M. d.", QDate(2027, 4, 5), "2027. 4. 5."},
         {"C", "d MMM yyyy", QDate(2027, 4, 5), "5 Apr 2027"},
-        // Years Fmt_Date writes with three digits.
+        // Years fmtDate writes with three digits.
         {"en_US", "M/d/yyyy", QDate(226, 12, 22), "12/22/0226"},
         {"de_DE", "dd.MM.yyyy", QDate(100, 1, 1), "01.01.0100"},
     };

@@ -24,11 +24,11 @@ TEST(ReplChar, OverwritesSingleCharactersInPlaceAndNeverChangesTheLength)
         {"x", "_", "", ""},
     };
     for (Case& c : cases) {
-        Repl_Char(c.find, c.repl, c.text);
+        replChar(c.find, c.repl, c.text);
         EXPECT_EQ(c.text, c.expected);
     }
     QString withNul = QStringLiteral("a\"b");
-    Repl_Char(QStringLiteral("\""), QString(QChar(0)), withNul);
+    replChar(QStringLiteral("\""), QString(QChar(0)), withNul);
     EXPECT_EQ(withNul.size(), 3);
     EXPECT_EQ(withNul[1], QChar(0));
 }
@@ -44,7 +44,7 @@ TEST(ConvShortDesc, TurnsApostrophesIntoUnderscoresAndRemovesQuotesAndGraves)
         {"\"\"``", ""},
     };
     for (auto [text, expected] : cases) {
-        Conv_ShortDesc(text);
+        convShortDesc(text);
         EXPECT_EQ(text, expected);
         EXPECT_FALSE(text.contains(QChar(0)));
     }
@@ -56,9 +56,9 @@ TEST(ShowError, BuildsTheThreeLineReportAndStaysSilentForDuplicatesAndEmptyValue
     EXPECT_EQ(errorReport(mismatch, "abacus"), "Error: 13 Type mismatch\nKey: abacus\nDexil.Dates");
 
     test::FakeMessageService messages;
-    Show_Error(messages, mismatch, "abacus");
+    showError(messages, mismatch, "abacus");
     for (int silent : {0, ErrorNumber::Duplicate, ErrorNumber::InvalidNull})
-        Show_Error(messages, DexilError(silent, "quiet", "x"), "k");
+        showError(messages, DexilError(silent, "quiet", "x"), "k");
     ASSERT_EQ(messages.messages().size(), 1u);
     EXPECT_EQ(messages.messages()[0].text, "Error: 13 Type mismatch\nKey: abacus\nDexil.Dates");
 }
@@ -66,16 +66,16 @@ TEST(ShowError, BuildsTheThreeLineReportAndStaysSilentForDuplicatesAndEmptyValue
 TEST(FmtDateOfAField, AnEmptyValueIsTheSilentEmptyValueError)
 {
     try {
-        Fmt_Date(QVariant());
+        fmtDate(QVariant());
         FAIL();
     } catch (const DexilError& error) {
         EXPECT_EQ(error.number(), ErrorNumber::InvalidNull);
         EXPECT_FALSE(isReportedError(error.number()));
     }
-    EXPECT_EQ(Fmt_Date(QVariant(QDateTime(QDate(2001, 1, 5), QTime(9, 0)))), "1/5/2001");
+    EXPECT_EQ(fmtDate(QVariant(QDateTime(QDate(2001, 1, 5), QTime(9, 0)))), "1/5/2001");
     // A text is read as the program writes dates, never in the user's locale.
     QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
-    EXPECT_EQ(Fmt_Date(QVariant(QStringLiteral("3/5/1997"))), "3/5/1997");
+    EXPECT_EQ(fmtDate(QVariant(QStringLiteral("3/5/1997"))), "3/5/1997");
     EXPECT_EQ(dateValue(QVariant(QStringLiteral("1997-03-05 14:30:45"))),
               QDateTime(QDate(1997, 3, 5), QTime(14, 30, 45)));
     EXPECT_EQ(dateValue(QVariant(QDate(1997, 3, 5))), QDateTime(QDate(1997, 3, 5), QTime(0, 0)));
@@ -95,11 +95,11 @@ TEST(CurrentKeyAndCloseDb, ReportTheShownTermAndCloseTheSetTableAndDatabase)
     EXPECT_EQ(currentKey(set), "");
     EXPECT_EQ(currentKey(RecordSet()), "");
 
-    Close_DB(set, table, db);
+    closeDb(set, table, db);
     EXPECT_FALSE(set.isOpen());
     EXPECT_FALSE(table.isOpen());
     EXPECT_FALSE(db.isOpen());
-    EXPECT_NO_THROW(Close_DB(set, table, db));
+    EXPECT_NO_THROW(closeDb(set, table, db));
 }
 
 } // namespace

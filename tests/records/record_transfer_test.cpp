@@ -61,7 +61,7 @@ TEST_F(RecordTransferTest, ShowRecordFillsEveryFieldWithDatesInTheBoxFormat)
     useLocale("en_US");
     open({{"abacus", "a frame", "notes", "tools", "old", 1, 0, "1997-03-05 10:00:00",
            "2001-01-05"}});
-    Show_Record(set, view, messages);
+    showRecord(set, view, messages);
     EXPECT_EQ(view.boxes[RecordBox::SDesc], "abacus");
     EXPECT_EQ(view.boxes[RecordBox::Note], "a frame");
     EXPECT_EQ(view.boxes[RecordBox::Log], "notes");
@@ -80,7 +80,7 @@ TEST_F(RecordTransferTest, EmptyFieldsShowEmptyBoxesSilently)
     view.boxes[RecordBox::EntryDate] = "stale";
     view.boxes[RecordBox::ExpDate] = "stale";
     view.checks[RecordCheck::PubFlag] = Checked;
-    Show_Record(set, view, messages);
+    showRecord(set, view, messages);
     for (auto& [box, text] : view.boxes)
         EXPECT_EQ(text, "") << int(box);
     EXPECT_EQ(view.checks[RecordCheck::PubFlag], Unchecked);
@@ -91,7 +91,7 @@ TEST_F(RecordTransferTest, AnUnreadableFieldIsReportedAndTheOthersStillShow)
 {
     useLocale("de_DE");
     open({{"odd", "text", {}, {}, {}, "maybe", 1, "next tuesday", "2001-01-05"}});
-    Show_Record(set, view, messages);
+    showRecord(set, view, messages);
     ASSERT_EQ(messages.messages().size(), 2u);
     EXPECT_TRUE(messages.messages()[0].text.startsWith("Error: 13 "));
     EXPECT_TRUE(messages.messages()[0].text.contains("\nKey: odd\n"));
@@ -103,7 +103,7 @@ TEST_F(RecordTransferTest, AnUnreadableFieldIsReportedAndTheOthersStillShow)
     // The box of the unreadable date is read as typed: empty, no date.
     set.startEdit();
     try {
-        Store_Record(set, view, QDate(2026, 12, 22));
+        storeRecord(set, view, QDate(2026, 12, 22));
         ADD_FAILURE() << "an empty box left for an unreadable date was stored";
     } catch (const DexilError& error) {
         EXPECT_EQ(error.number(), ErrorNumber::TypeMismatch);
@@ -115,8 +115,8 @@ TEST_F(RecordTransferTest, WithoutACurrentRecordNothingChanges)
 {
     open({});
     view.boxes[RecordBox::SDesc] = "kept";
-    Show_Record(set, view, messages);
-    Show_Record(RecordSet(), view, messages);
+    showRecord(set, view, messages);
+    showRecord(RecordSet(), view, messages);
     EXPECT_EQ(view.boxes[RecordBox::SDesc], "kept");
     EXPECT_TRUE(messages.messages().empty());
 }
@@ -134,7 +134,7 @@ TEST_F(RecordTransferTest, StoreRecordWritesTheFieldsAndAnyCheckedStateIsYes)
                   {RecordBox::EntryDate, "3/1/1997"},
                   {RecordBox::ExpDate, "1997-05-30"}};
     view.checks = {{RecordCheck::PubFlag, Unchecked}, {RecordCheck::New, Greyed}};
-    Store_Record(set, view);
+    storeRecord(set, view);
     set.commit();
     EXPECT_EQ(test::querySql(path, "SELECT ShortDesc || '|' || Note830 || '|' || Log || '|' || "
                                    "PubFlag || '|' || NewFlag || '|' || EntryDate || '|' || "
@@ -148,7 +148,7 @@ TEST_F(RecordTransferTest, StoreRecordStopsAtTheFirstFailure)
     set.startEdit();
     view.boxes = {{RecordBox::SDesc, "x"}, {RecordBox::EntryDate, "not a date"}};
     try {
-        Store_Record(set, view);
+        storeRecord(set, view);
         FAIL();
     } catch (const DexilError& error) {
         EXPECT_EQ(error.number(), ErrorNumber::TypeMismatch);
@@ -178,9 +178,9 @@ TEST_F(RecordTransferTest, ShowThenStoreKeepsTheStoredDatesExactlyInEveryLocale)
         useLocale(c.locale);
         for (bool first : {true, false}) {
             first ? set.moveFirst() : set.moveNext();
-            Show_Record(set, view, messages);
+            showRecord(set, view, messages);
             set.startEdit();
-            Store_Record(set, view, QDate(2026, 12, 22));
+            storeRecord(set, view, QDate(2026, 12, 22));
             set.commit();
         }
         EXPECT_EQ(storedDates(), stored) << c.locale;
@@ -213,7 +213,7 @@ TEST_F(RecordTransferTest, StoreRecordReadsATypedDateInTheUsersLocaleFirst)
         view.boxes = {{RecordBox::SDesc, "old"},
                       {RecordBox::EntryDate, c.entry},
                       {RecordBox::ExpDate, c.expiry}};
-        Store_Record(set, view, QDate(2026, 12, 22));
+        storeRecord(set, view, QDate(2026, 12, 22));
         set.commit();
         EXPECT_EQ(storedDates(), c.stored) << c.locale << " " << c.entry;
     }
@@ -250,7 +250,7 @@ TEST_F(RecordTransferTest, ADateBoxStandsForTheDateTheWindowWroteUntilItIsEdited
     view.setBoxText(RecordBox::EntryDate, "");
     EXPECT_EQ(errorOf(RecordBox::EntryDate), ErrorNumber::TypeMismatch);
 
-    // A date that Fmt_Date could not write back is refused, not read anew.
+    // A date that fmtDate could not write back is refused, not read anew.
     view.writeDate(RecordBox::ExpDate, "1/1/17", QDateTime(QDate(10017, 1, 1), QTime(0, 0)));
     EXPECT_EQ(errorOf(RecordBox::ExpDate), ErrorNumber::TypeMismatch);
 
@@ -289,9 +289,9 @@ TEST_F(RecordTransferTest, AnEmptyStoredDateLeftEmptyIsStoredEmptyWithoutAnError
     for (bool first : {true, false}) {
         first ? set.moveFirst() : set.moveNext();
         view.boxes[RecordBox::EntryDate] = "stale";
-        Show_Record(set, view, messages);
+        showRecord(set, view, messages);
         set.startEdit();
-        Store_Record(set, view, QDate(2026, 12, 22));
+        storeRecord(set, view, QDate(2026, 12, 22));
         set.commit();
     }
     EXPECT_EQ(view.boxes[RecordBox::EntryDate] + "|" + view.boxes[RecordBox::ExpDate],
@@ -300,10 +300,10 @@ TEST_F(RecordTransferTest, AnEmptyStoredDateLeftEmptyIsStoredEmptyWithoutAnError
     EXPECT_TRUE(messages.messages().empty());
 
     // Emptied for a new record, the same empty box is no date.
-    Clear_Fields(view);
+    clearFields(view);
     set.startEdit();
     try {
-        Store_Record(set, view, QDate(2026, 12, 22));
+        storeRecord(set, view, QDate(2026, 12, 22));
         ADD_FAILURE() << "an empty box of a new record was stored";
     } catch (const DexilError& error) {
         EXPECT_EQ(error.number(), ErrorNumber::TypeMismatch);
@@ -314,7 +314,7 @@ TEST_F(RecordTransferTest, ClearFieldsLeavesANewRecordsState)
 {
     view.boxes[RecordBox::Note] = "x";
     view.checks[RecordCheck::PubFlag] = Checked;
-    Clear_Fields(view);
+    clearFields(view);
     EXPECT_EQ(view.boxes.size(), 7u);
     for (auto& [box, text] : view.boxes)
         EXPECT_EQ(text, "");

@@ -258,9 +258,9 @@ TEST(LargeDatabase, HundredThousandRecordsOf64KBOpenPublishAndPrint)
     RecordPrinter report(
         settings, clock, &printer, [] { return QStringLiteral("Dexil v1.1"); },
         [path] { return path; });
-    report.Print_Header();
+    report.printHeader();
     for (; !set.atEnd(); set.moveNext())
-        report.Print_Record(set);
+        report.printRecord(set);
     EXPECT_TRUE(report.endJob());
     EXPECT_EQ(printer.ended(), 1);
     EXPECT_TRUE(report.failure().isEmpty());

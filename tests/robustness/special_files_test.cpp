@@ -436,7 +436,7 @@ TEST_P(SpecialImportWindowTest, TheListIsRefusedInTheMessageWindowAndNothingIsSt
         watch.emplace(list);
 
     files.queueResult(list);
-    window->ImportDL();
+    window->importDefinitionList();
     const auto* message = window->findChild<frmMsg*>("frmMsg");
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->message(), QStringLiteral("The file \"list.htm\" cannot be opened: %1.")

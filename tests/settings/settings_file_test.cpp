@@ -114,7 +114,7 @@ TEST(LoadSettings, WithoutAFileGivesEveryDefaultAndPlacesTheMainWindowInOrder)
     TempFolder folder;
     Settings settings = unusualSettings();
     FakeWindowGeometry window(1, 2, 3, 4);
-    Load_Settings(settings, window, folder.file("dexil.ini"));
+    loadSettings(settings, window, folder.file("dexil.ini"));
     expectTableDefaults(settings);
     EXPECT_EQ(window.calls(), (QStringList{"left=800", "top=800", "height=7000", "width=10000"}));
 }
@@ -125,7 +125,7 @@ TEST(LoadSettings, TreatsAnUnreadableFileAsAnAbsentOne)
     QDir(folder.path()).mkdir("dexil.ini");
     Settings settings = unusualSettings();
     FakeWindowGeometry window;
-    Load_Settings(settings, window, folder.file("dexil.ini"));
+    loadSettings(settings, window, folder.file("dexil.ini"));
     expectTableDefaults(settings);
     EXPECT_EQ(window.calls(), (QStringList{"left=800", "top=800", "height=7000", "width=10000"}));
 }
@@ -196,7 +196,7 @@ TEST(LoadSettings, RemovesTheTemporariesOfAKilledSaveAndNothingElse)
 
     Settings settings;
     FakeWindowGeometry window;
-    Load_Settings(settings, window, ini);
+    loadSettings(settings, window, ini);
     EXPECT_EQ(settings.BGColor.text(), "red");
     QStringList expected = keptFiles;
     expected << "dexil.ini"
@@ -231,7 +231,7 @@ TEST(LoadSettings, GivesTheReasonAFileIsNotRead)
         Settings settings = unusualSettings();
         FakeWindowGeometry window;
         const std::optional<DexilError> problem =
-            Load_Settings(settings, window, folder.file(c.name));
+            loadSettings(settings, window, folder.file(c.name));
         expectTableDefaults(settings);
         ASSERT_TRUE(problem);
         EXPECT_EQ(problem->text(),
@@ -240,7 +240,7 @@ TEST(LoadSettings, GivesTheReasonAFileIsNotRead)
     Settings settings;
     FakeWindowGeometry window;
     const std::optional<DexilError> problem =
-        Load_Settings(settings, window, folder.file("absent.ini"));
+        loadSettings(settings, window, folder.file("absent.ini"));
     EXPECT_FALSE(problem) << "an absent file is no problem";
 }
 
@@ -251,30 +251,30 @@ TEST(PageStyleSetting, IsDesignedWhenAbsentAndWrittenOnlyOnceChosen)
     Settings settings;
     settings.PageStyle = QStringLiteral("something else");
     FakeWindowGeometry window;
-    Load_Settings(settings, window, file);
+    loadSettings(settings, window, file);
     EXPECT_EQ(settings.PageStyle, "designed");
 
     // Designed and not in the file: the file gains no key.
-    ASSERT_TRUE(Save_Settings(settings, window, "g.mdb", file).done());
+    ASSERT_TRUE(saveSettings(settings, window, "g.mdb", file).done());
     EXPECT_FALSE(TempFolder::read(file).contains("PageStyle"));
 
     // Modern: written after BoldTerms, and read back.
     settings.PageStyle = QStringLiteral("modern");
-    ASSERT_TRUE(Save_Settings(settings, window, "g.mdb", file).done());
+    ASSERT_TRUE(saveSettings(settings, window, "g.mdb", file).done());
     EXPECT_TRUE(TempFolder::read(file).contains("BoldTerms= 1\nPageStyle=modern\n[Layout]\n"))
         << TempFolder::read(file).toStdString();
     Settings loaded;
-    Load_Settings(loaded, window, file);
+    loadSettings(loaded, window, file);
     EXPECT_EQ(loaded.PageStyle, "modern");
     settings.LastFilename = QStringLiteral("g.mdb");
     EXPECT_EQ(loaded, settings);
 
     // Back to designed: the key that is there says so.
     loaded.PageStyle = QStringLiteral("designed");
-    ASSERT_TRUE(Save_Settings(loaded, window, "g.mdb", file).done());
+    ASSERT_TRUE(saveSettings(loaded, window, "g.mdb", file).done());
     EXPECT_TRUE(TempFolder::read(file).contains("\nPageStyle=designed\n"));
     Settings again;
-    Load_Settings(again, window, file);
+    loadSettings(again, window, file);
     EXPECT_EQ(again.PageStyle, "designed");
 }
 
@@ -314,7 +314,7 @@ TEST(LoadSettings, ReadsEveryKeyWhateverTheLetterCaseOfItsName)
                                                    "BoldTerms=5\n");
     Settings settings;
     FakeWindowGeometry window;
-    Load_Settings(settings, window, file);
+    loadSettings(settings, window, file);
 
     Settings expected;
     expected.RptLeft = 10;
@@ -446,7 +446,7 @@ TEST(LoadSettings, TakesEachValueByItsKindAndWidthWithoutValidatingIt)
                                                            "=" + c.value.toUtf8() + "\n");
         Settings settings;
         FakeWindowGeometry window;
-        Load_Settings(settings, window, file);
+        loadSettings(settings, window, file);
         EXPECT_EQ(c.field(settings, window), c.expected);
     }
 }
@@ -457,8 +457,8 @@ TEST(SaveSettings, FromNothingWritesThe23KeysInTheirOrder)
     const QString file = folder.file("dexil.ini");
     Settings settings;
     FakeWindowGeometry window;
-    Load_Settings(settings, window, file);
-    ASSERT_TRUE(Save_Settings(settings, window, settings.LastFilename, file).done());
+    loadSettings(settings, window, file);
+    ASSERT_TRUE(saveSettings(settings, window, settings.LastFilename, file).done());
     EXPECT_EQ(TempFolder::read(file), kDefaultFile);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"dexil.ini"});
@@ -469,7 +469,7 @@ TEST(SaveSettings, WritesTheWindowTheFieldsAndTheCurrentFile)
     TempFolder folder;
     const QString file = folder.file("dexil.ini");
     const FakeWindowGeometry window(-15, 0, 4500, 9000);
-    ASSERT_TRUE(Save_Settings(unusualSettings(), window, "/home/me/glossary.mdb", file).done());
+    ASSERT_TRUE(saveSettings(unusualSettings(), window, "/home/me/glossary.mdb", file).done());
     EXPECT_EQ(TempFolder::read(file), QString::fromUtf8("[Layout]\n"
                                                         "MainLeft=-15\n"
                                                         "MainTop= 0\n"
@@ -505,8 +505,8 @@ TEST(SaveSettings, WritesTheCutItemsPerPageAsANumber)
     const QString file = folder.write("dexil.ini", "[Preferences]\nItemsPerPage=12345\n");
     Settings settings;
     FakeWindowGeometry window;
-    Load_Settings(settings, window, file);
-    ASSERT_TRUE(Save_Settings(settings, window, "a.mdb", file).done());
+    loadSettings(settings, window, file);
+    ASSERT_TRUE(saveSettings(settings, window, "a.mdb", file).done());
     const QByteArray saved = TempFolder::read(file);
     EXPECT_TRUE(saved.contains("\nItemsPerPage= 1234\n")) << saved.toStdString();
     EXPECT_FALSE(saved.contains("12345"));
@@ -528,7 +528,7 @@ TEST(SaveSettings, KeepsCommentsAndUnknownEntriesAndReplacesKeysWhereTheyStand)
                                                    "Extra = 5\r\n");
     Settings settings;
     const FakeWindowGeometry window(800, 800, 7000, 10000);
-    ASSERT_TRUE(Save_Settings(settings, window, "new.mdb", file).done());
+    ASSERT_TRUE(saveSettings(settings, window, "new.mdb", file).done());
     EXPECT_EQ(TempFolder::read(file), "; Dexil settings\r\n"
                                       "[Misc]\r\n"
                                       "LastFilename=new.mdb\r\n"
@@ -578,17 +578,17 @@ TEST(SaveSettings, AndLoadAgainKeepALongLastFileWholeAndTheOtherWidths)
     const QString file = folder.file("dexil.ini");
     Settings saved;
     FakeWindowGeometry window;
-    ASSERT_TRUE(Save_Settings(saved, window, path, file).done());
+    ASSERT_TRUE(saveSettings(saved, window, path, file).done());
     EXPECT_TRUE(TempFolder::read(file).contains("\nLastFilename=" + path.toUtf8() + "\n"));
 
     Settings loaded;
-    Load_Settings(loaded, window, file);
+    loadSettings(loaded, window, file);
     EXPECT_EQ(loaded.LastFilename, path);
 
     folder.write("dexil.ini", "[Preferences]\nBGColor=" + QByteArray(40, 'c') +
                                   "\nPrintFilename=" + QByteArray(40, 'p') +
                                   "\n[Misc]\nLastFilename=" + path.toUtf8() + "\n");
-    Load_Settings(loaded, window, file);
+    loadSettings(loaded, window, file);
     EXPECT_EQ(loaded.LastFilename, path);
     EXPECT_EQ(loaded.BGColor.text(), QString(15, u'c'));
     EXPECT_EQ(loaded.PrintFilename.text(), QString(30, u'p'));
@@ -600,22 +600,22 @@ TEST(SaveSettings, AndLoadAgainGiveBackWhatWasSaved)
     const QString file = folder.file("dexil.ini");
     const Settings saved = unusualSettings();
     const FakeWindowGeometry savedWindow(-15, 30, 4500, 40000);
-    ASSERT_TRUE(Save_Settings(saved, savedWindow, "glossary.mdb", file).done());
+    ASSERT_TRUE(saveSettings(saved, savedWindow, "glossary.mdb", file).done());
     const QByteArray firstSave = TempFolder::read(file);
 
     Settings loaded;
     FakeWindowGeometry window;
-    Load_Settings(loaded, window, file);
+    loadSettings(loaded, window, file);
     Settings expected = saved;
     expected.LastFilename = QStringLiteral("glossary.mdb");
     expected.RptLeft = 0; // a negative number reads as 0
     EXPECT_EQ(loaded, expected);
     EXPECT_EQ(window.calls(), (QStringList{"left=0", "top=30", "height=4500", "width=40000"}));
 
-    ASSERT_TRUE(Save_Settings(loaded, window, loaded.LastFilename, file).done());
+    ASSERT_TRUE(saveSettings(loaded, window, loaded.LastFilename, file).done());
     Settings again;
     FakeWindowGeometry windowAgain;
-    Load_Settings(again, windowAgain, file);
+    loadSettings(again, windowAgain, file);
     EXPECT_EQ(again, loaded);
     EXPECT_EQ(windowAgain.calls(), window.calls());
     EXPECT_NE(TempFolder::read(file), firstSave) << "only the negatives changed";
@@ -637,11 +637,11 @@ TEST(SaveSettings, KeepsWindows1252LinesAndRewritesItsOwnKeysInUtf8)
                                                    "LastFilename=W\xF6rter.mdb\r\n");
     Settings settings;
     FakeWindowGeometry window;
-    Load_Settings(settings, window, file);
+    loadSettings(settings, window, file);
     EXPECT_EQ(settings.BGColor.text(), QString::fromUtf8("gr\xC3\xBCn"));
     EXPECT_EQ(settings.LastFilename, QString::fromUtf8("W\xC3\xB6rter.mdb"));
 
-    ASSERT_TRUE(Save_Settings(settings, window, settings.LastFilename, file).done());
+    ASSERT_TRUE(saveSettings(settings, window, settings.LastFilename, file).done());
     const QByteArray saved = TempFolder::read(file);
     EXPECT_TRUE(saved.startsWith("; Farben f\xFCr die Seite\r\n"
                                  "[Preferences]\r\n"
@@ -652,7 +652,7 @@ TEST(SaveSettings, KeepsWindows1252LinesAndRewritesItsOwnKeysInUtf8)
     EXPECT_TRUE(saved.contains("[Misc]\r\nLastFilename=W\xC3\xB6rter.mdb\r\n"));
 
     Settings again;
-    Load_Settings(again, window, file);
+    loadSettings(again, window, file);
     EXPECT_EQ(again, settings);
 }
 
@@ -667,12 +667,12 @@ TEST(SettingsFile, WithCarriageReturnLineEndsIsReadLineByLineAndKeepsThem)
                                                    "PubType=NUM\r");
     Settings settings;
     FakeWindowGeometry window;
-    Load_Settings(settings, window, file);
+    loadSettings(settings, window, file);
     EXPECT_EQ(window.left(), 900);
     EXPECT_EQ(settings.BGColor.text(), "navy");
     EXPECT_EQ(settings.PubType, "NUM");
 
-    ASSERT_TRUE(Save_Settings(settings, window, "new.mdb", file).done());
+    ASSERT_TRUE(saveSettings(settings, window, "new.mdb", file).done());
     const QByteArray saved = TempFolder::read(file);
     EXPECT_TRUE(saved.startsWith("[Layout]\rMainLeft= 900\rMainTop= 800\r")) << saved.toStdString();
     EXPECT_TRUE(saved.contains("\r; old Macintosh file\r[Preferences]\rBGColor=navy\r"));
@@ -691,7 +691,7 @@ TEST(SaveSettings, ReportsAFileThatCannotBeWrittenAndChangesNothing)
                               folder.file("a-folder")};
     for (const QString& file : places) {
         SCOPED_TRACE(file.toStdString());
-        const SettingsSave saved = Save_Settings(Settings{}, window, "a.mdb", file);
+        const SettingsSave saved = saveSettings(Settings{}, window, "a.mdb", file);
         EXPECT_FALSE(saved.done());
         ASSERT_TRUE(saved.failure);
         EXPECT_TRUE(saved.failure->text().contains(file)) << saved.failure->text().toStdString();
@@ -715,7 +715,7 @@ TEST(SaveSettings, ReportsAReadOnlyFolderAndKeepsTheOldFile)
     }
     ASSERT_TRUE(QFile::setPermissions(folder.file("ro"), QFile::ReadOwner | QFile::ExeOwner));
     const SettingsSave saved =
-        Save_Settings(unusualSettings(), FakeWindowGeometry(1, 2, 3, 4), "b.mdb", file);
+        saveSettings(unusualSettings(), FakeWindowGeometry(1, 2, 3, 4), "b.mdb", file);
     QFile::setPermissions(folder.file("ro"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_FALSE(saved.done());
@@ -731,8 +731,7 @@ TEST(SaveSettings, LeavesOutATextWithALineBreakAndSaysSo)
     Settings settings;
     settings.PubType = QStringLiteral("NUM\n[Misc]\nLastFilename=evil.mdb");
     const FakeWindowGeometry window(800, 800, 7000, 10000);
-    const SettingsSave saved =
-        Save_Settings(settings, window, "new\r\nLastFilename=evil.mdb", file);
+    const SettingsSave saved = saveSettings(settings, window, "new\r\nLastFilename=evil.mdb", file);
     EXPECT_FALSE(saved.done());
     EXPECT_TRUE(saved.keysLeftOut);
     EXPECT_FALSE(saved.failure) << "the file itself was saved";
