@@ -59,7 +59,7 @@ public:
         s.app = std::make_unique<Session>(AppServices{messages_, files_, help_, clock_, printer_},
                                           folder_.path());
         s.window = std::make_unique<frmTPNote>(*s.app);
-        if (s.window->Form_Load())
+        if (s.window->formLoad())
             s.window->show();
         QApplication::processEvents();
         return s;
@@ -146,13 +146,13 @@ void WindowCommand(benchmark::State& state, void (frmTPNote::*command)(), bool e
         started.app->NoteSet = started.app->CurrentDB.openRecordSet(
             QStringLiteral("TPNote"), SortOrder::parse(u"ShortDesc, Note830"),
             Database::Keys::AtFirstUse);
-        window.cmdFirst_Click();
+        window.cmdFirstClick();
     }
     auto* note = window.findChild<QLineEdit*>(QStringLiteral("txtSDesc"));
     int made = 0;
     for (auto _ : state) {
         if (newFirst) {
-            window.cmdNew_Click();
+            window.cmdNewClick();
             note->setText(QStringLiteral("bench term %1").arg(++made));
         } else if (editFirst) {
             note->setText(QStringLiteral("bench edit %1").arg(++made));
@@ -173,12 +173,12 @@ void registerWindowCommands()
         bool editFirst;
         bool newFirst;
     } commands[] = {
-        {"Next", &frmTPNote::cmdNext_Click, false, false},
-        {"Previous", &frmTPNote::cmdPrevious_Click, false, false},
-        {"Last", &frmTPNote::cmdLast_Click, false, false},
-        {"First", &frmTPNote::cmdFirst_Click, false, false},
-        {"SaveNew", &frmTPNote::cmdUpdate_Click, false, true},
-        {"SaveEdit", &frmTPNote::cmdUpdate_Click, true, false},
+        {"Next", &frmTPNote::cmdNextClick, false, false},
+        {"Previous", &frmTPNote::cmdPreviousClick, false, false},
+        {"Last", &frmTPNote::cmdLastClick, false, false},
+        {"First", &frmTPNote::cmdFirstClick, false, false},
+        {"SaveNew", &frmTPNote::cmdUpdateClick, false, true},
+        {"SaveEdit", &frmTPNote::cmdUpdateClick, true, false},
     };
     for (const auto& c : commands) {
         auto* timed =
@@ -200,7 +200,7 @@ void OpenReportsWindow(benchmark::State& state)
         return;
     WindowBench::Started started = bench(state).start();
     for (auto _ : state) {
-        started.window->mnuReports_Click();
+        started.window->mnuReportsClick();
         QApplication::processEvents();
         QPointer<frmTPReports> reports = started.window->findChild<frmTPReports*>();
         auto* list = reports ? reports->findChild<QListView*>(QStringLiteral("lstKeys")) : nullptr;
@@ -231,7 +231,7 @@ void OpenKeyPicker(benchmark::State& state)
             *started.app, [&window](const QString& key) { window.showPickedRecord(key); },
             [&window] { return window.mayLeaveShownRecord(); }, &window);
         picker->show();
-        picker->Form_Activate();
+        picker->formActivate();
         QApplication::processEvents();
         auto* list = picker->findChild<QListView*>(QStringLiteral("lstKeys"));
         if (!list || list->model()->rowCount() < Records) {

@@ -71,7 +71,7 @@ int main(int argc, char** argv)
     files.setParent(&window);
     QObject::connect(&window, &dexil::frmTPNote::programEnded, &application, &QApplication::quit,
                      Qt::QueuedConnection);
-    if (!window.Form_Load(options.file))
+    if (!window.formLoad(options.file))
         return 0;
     window.show();
     window.activateWindow();

@@ -123,7 +123,7 @@ frmTPNote::frmTPNote(Session& app)
     createMenus();
     connectHandlers();
     frame_.apply();
-    Form_Resize();
+    formResize();
 }
 
 frmTPNote::~frmTPNote() = default;
@@ -283,7 +283,7 @@ void frmTPNote::createMenus()
     addAction(printKey);
     connect(printKey, &QAction::triggered, this, [this] {
         if (cmdPrint->isEnabled())
-            cmdPrint_Click();
+            cmdPrintClick();
     });
     // F1 in any of the program's windows shows the help on that window.
     auto* helpKey = new QAction(this);
@@ -304,14 +304,14 @@ void frmTPNote::createMenus()
     mnuFind->setObjectName(QStringLiteral("mnuFind"));
     mnuFind->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     mnuFile->insertAction(mnuReports, mnuFind);
-    connect(mnuFind, &QAction::triggered, this, &frmTPNote::mnuFind_Click);
+    connect(mnuFind, &QAction::triggered, this, &frmTPNote::mnuFindClick);
 
     // Beside the imports: imported records left without a don't-publish
     // flag, marked to be published at once.
     mnuMarkPublish = new QAction(QStringLiteral("&Mark unreviewed to publish..."), this);
     mnuMarkPublish->setObjectName(QStringLiteral("mnuMarkPublish"));
     mnuFile->insertAction(mnuPrefs, mnuMarkPublish);
-    connect(mnuMarkPublish, &QAction::triggered, this, &frmTPNote::mnuMarkPublish_Click);
+    connect(mnuMarkPublish, &QAction::triggered, this, &frmTPNote::mnuMarkPublishClick);
 }
 
 void frmTPNote::connectHandlers()
@@ -319,29 +319,29 @@ void frmTPNote::connectHandlers()
     const auto onClick = [this](QPushButton* button, void (frmTPNote::*handler)()) {
         connect(button, &QPushButton::clicked, this, handler);
     };
-    onClick(cmdFirst, &frmTPNote::cmdFirst_Click);
-    onClick(cmdPrevious, &frmTPNote::cmdPrevious_Click);
-    onClick(cmdNext, &frmTPNote::cmdNext_Click);
-    onClick(cmdLast, &frmTPNote::cmdLast_Click);
-    onClick(cmdNew, &frmTPNote::cmdNew_Click);
-    onClick(cmdUpdate, &frmTPNote::cmdUpdate_Click);
-    onClick(cmdCancel, &frmTPNote::cmdCancel_Click);
-    onClick(cmdDelete, &frmTPNote::cmdDelete_Click);
-    onClick(cmdHelp, &frmTPNote::cmdHelp_Click);
-    onClick(cmdExit, &frmTPNote::cmdExit_Click);
-    onClick(cmdPrint, &frmTPNote::cmdPrint_Click);
-    connect(mnuOpen, &QAction::triggered, this, &frmTPNote::mnuOpen_Click);
-    connect(mnuPublish, &QAction::triggered, this, &frmTPNote::mnuPublish_Click);
-    connect(mnuReports, &QAction::triggered, this, &frmTPNote::mnuReports_Click);
-    connect(mnuExit, &QAction::triggered, this, &frmTPNote::mnuExit_Click);
-    connect(mnuContents, &QAction::triggered, this, &frmTPNote::mnuContents_Click);
-    connect(mnuSearch, &QAction::triggered, this, &frmTPNote::mnuSearch_Click);
-    connect(mnuCreate, &QAction::triggered, this, &frmTPNote::mnuCreate_Click);
-    connect(mnuPrefs, &QAction::triggered, this, &frmTPNote::mnuPrefs_Click);
-    connect(mnuAbout, &QAction::triggered, this, &frmTPNote::mnuAbout_Click);
-    connect(mnuImportDL, &QAction::triggered, this, &frmTPNote::mnuImportDL_Click);
-    connect(mnuExportCSV, &QAction::triggered, this, &frmTPNote::mnuExportCSV_Click);
-    connect(mnuImportCSV, &QAction::triggered, this, &frmTPNote::mnuImportCSV_Click);
+    onClick(cmdFirst, &frmTPNote::cmdFirstClick);
+    onClick(cmdPrevious, &frmTPNote::cmdPreviousClick);
+    onClick(cmdNext, &frmTPNote::cmdNextClick);
+    onClick(cmdLast, &frmTPNote::cmdLastClick);
+    onClick(cmdNew, &frmTPNote::cmdNewClick);
+    onClick(cmdUpdate, &frmTPNote::cmdUpdateClick);
+    onClick(cmdCancel, &frmTPNote::cmdCancelClick);
+    onClick(cmdDelete, &frmTPNote::cmdDeleteClick);
+    onClick(cmdHelp, &frmTPNote::cmdHelpClick);
+    onClick(cmdExit, &frmTPNote::cmdExitClick);
+    onClick(cmdPrint, &frmTPNote::cmdPrintClick);
+    connect(mnuOpen, &QAction::triggered, this, &frmTPNote::mnuOpenClick);
+    connect(mnuPublish, &QAction::triggered, this, &frmTPNote::mnuPublishClick);
+    connect(mnuReports, &QAction::triggered, this, &frmTPNote::mnuReportsClick);
+    connect(mnuExit, &QAction::triggered, this, &frmTPNote::mnuExitClick);
+    connect(mnuContents, &QAction::triggered, this, &frmTPNote::mnuContentsClick);
+    connect(mnuSearch, &QAction::triggered, this, &frmTPNote::mnuSearchClick);
+    connect(mnuCreate, &QAction::triggered, this, &frmTPNote::mnuCreateClick);
+    connect(mnuPrefs, &QAction::triggered, this, &frmTPNote::mnuPrefsClick);
+    connect(mnuAbout, &QAction::triggered, this, &frmTPNote::mnuAboutClick);
+    connect(mnuImportDL, &QAction::triggered, this, &frmTPNote::mnuImportDLClick);
+    connect(mnuExportCSV, &QAction::triggered, this, &frmTPNote::mnuExportCSVClick);
+    connect(mnuImportCSV, &QAction::triggered, this, &frmTPNote::mnuImportCSVClick);
     connect(mnuImportWeb, &QAction::triggered, this, &frmTPNote::ImportWebPage);
     // A date box the user changes is read as typed, no longer as the date
     // the window wrote there (setText, the window's own writing, is not an edit).
@@ -362,7 +362,7 @@ void frmTPNote::report(const DexilError& error)
     showError(app_.messages(), error, currentKey(app_.NoteSet));
 }
 
-bool frmTPNote::Form_Load(const QString& startFile)
+bool frmTPNote::formLoad(const QString& startFile)
 {
     const auto step = [this](void (frmTPNote::*action)()) {
         try {
@@ -382,11 +382,11 @@ bool frmTPNote::Form_Load(const QString& startFile)
     if (app_.CurrentFile.isEmpty())
         return false;
     step(&frmTPNote::updRecCount);
-    Form_Resize();
+    formResize();
     return true;
 }
 
-void frmTPNote::Form_Activate()
+void frmTPNote::formActivate()
 {
     // A print job starts from an empty line buffer.
     printer_->initGlobals();
@@ -543,15 +543,15 @@ void frmTPNote::endProgram()
     emit programEnded();
 }
 
-void frmTPNote::cmdExit_Click()
+void frmTPNote::cmdExitClick()
 {
     if (confirmExit())
         endProgram();
 }
 
-void frmTPNote::mnuExit_Click()
+void frmTPNote::mnuExitClick()
 {
-    cmdExit_Click();
+    cmdExitClick();
 }
 
 void frmTPNote::closeEvent(QCloseEvent* event)
@@ -569,7 +569,7 @@ void frmTPNote::closeEvent(QCloseEvent* event)
     emit programEnded();
 }
 
-void frmTPNote::mnuOpen_Click()
+void frmTPNote::mnuOpenClick()
 {
     if (!commands_.settleChanges())
         return;
@@ -586,7 +586,7 @@ void frmTPNote::mnuOpen_Click()
     updRecCount();
 }
 
-void frmTPNote::mnuPublish_Click()
+void frmTPNote::mnuPublishClick()
 {
     // The dialog does not block this window, so a second request brings
     // the open one forward instead of opening another.
@@ -600,7 +600,7 @@ void frmTPNote::mnuPublish_Click()
     publishDialog_->activateWindow();
 }
 
-void frmTPNote::mnuReports_Click()
+void frmTPNote::mnuReportsClick()
 {
     // Exit hides the reports window with its list; the close box unloads
     // it, and the next File > Reports loads it afresh.
@@ -614,7 +614,7 @@ void frmTPNote::mnuReports_Click()
     reportsWindow_->activateWindow();
 }
 
-void frmTPNote::cmdPrint_Click()
+void frmTPNote::cmdPrintClick()
 {
     // Prints the shown record as stored: what is typed and not yet saved
     // stays in the boxes and is not printed.
@@ -642,27 +642,27 @@ void frmTPNote::cmdPrint_Click()
     cmdPrint->setEnabled(true);
 }
 
-void frmTPNote::cmdHelp_Click()
+void frmTPNote::cmdHelpClick()
 {
     app_.help().showContents();
 }
 
-void frmTPNote::mnuContents_Click()
+void frmTPNote::mnuContentsClick()
 {
     app_.help().showContents();
 }
 
-void frmTPNote::mnuSearch_Click()
+void frmTPNote::mnuSearchClick()
 {
     app_.help().showSearch();
 }
 
-void frmTPNote::mnuCreate_Click()
+void frmTPNote::mnuCreateClick()
 {
     showOne(createDialog_, [this] { return new frmCreate(app_, this); });
 }
 
-void frmTPNote::mnuPrefs_Click()
+void frmTPNote::mnuPrefsClick()
 {
     showOne(prefsDialog_, [this] {
         return new frmPrefs(
@@ -670,12 +670,12 @@ void frmTPNote::mnuPrefs_Click()
     });
 }
 
-void frmTPNote::mnuAbout_Click()
+void frmTPNote::mnuAboutClick()
 {
     showOne(aboutBox_, [this] { return new frmAbout(app_, this); });
 }
 
-void frmTPNote::mnuFind_Click()
+void frmTPNote::mnuFindClick()
 {
     showOne(findWindow_, [this] {
         return new frmFind(
@@ -685,7 +685,7 @@ void frmTPNote::mnuFind_Click()
     findWindow_->focusFindText();
 }
 
-void frmTPNote::mnuImportDL_Click()
+void frmTPNote::mnuImportDLClick()
 {
     importDefinitionList();
 }
@@ -751,7 +751,7 @@ void frmTPNote::runImport(const std::function<ImportOutcome()>& import)
     }
 }
 
-void frmTPNote::mnuExportCSV_Click()
+void frmTPNote::mnuExportCSVClick()
 {
     const QString picked = app_.fileDialog().getSaveFileName(
         QStringLiteral("Export CSV"), QString::fromLatin1(CsvFilter), QString());
@@ -777,7 +777,7 @@ void frmTPNote::mnuExportCSV_Click()
             .join(u'\n'));
 }
 
-void frmTPNote::mnuImportCSV_Click()
+void frmTPNote::mnuImportCSVClick()
 {
     const QString picked = app_.fileDialog().getOpenFileName(
         QStringLiteral("Import CSV"), QString::fromLatin1(CsvFilter), QString());
@@ -790,7 +790,7 @@ void frmTPNote::mnuImportCSV_Click()
     });
 }
 
-void frmTPNote::mnuMarkPublish_Click()
+void frmTPNote::mnuMarkPublishClick()
 {
     if (app_.messages().question(
             QStringLiteral("Mark every record that was never reviewed (imported without a "
@@ -840,47 +840,47 @@ void frmTPNote::showPickedRecord(const QString& key)
 
 // Record commands
 
-void frmTPNote::cmdFirst_Click()
+void frmTPNote::cmdFirstClick()
 {
     commands_.first();
 }
 
-void frmTPNote::cmdPrevious_Click()
+void frmTPNote::cmdPreviousClick()
 {
     commands_.previous();
 }
 
-void frmTPNote::cmdNext_Click()
+void frmTPNote::cmdNextClick()
 {
     commands_.next();
 }
 
-void frmTPNote::cmdLast_Click()
+void frmTPNote::cmdLastClick()
 {
     commands_.last();
 }
 
-void frmTPNote::cmdNew_Click()
+void frmTPNote::cmdNewClick()
 {
     commands_.newRecord();
 }
 
-void frmTPNote::cmdUpdate_Click()
+void frmTPNote::cmdUpdateClick()
 {
     commands_.save();
 }
 
-void frmTPNote::cmdCancel_Click()
+void frmTPNote::cmdCancelClick()
 {
     commands_.cancel();
 }
 
-void frmTPNote::cmdDelete_Click()
+void frmTPNote::cmdDeleteClick()
 {
     commands_.deleteRecord();
 }
 
-void frmTPNote::txtEntryDate_LostFocus()
+void frmTPNote::txtEntryDateLostFocus()
 {
     commands_.entryDateLostFocus();
 }
@@ -893,7 +893,7 @@ bool frmTPNote::eventFilter(QObject* watched, QEvent* event)
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         // Switching to another program is not leaving the field.
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            txtEntryDate_LostFocus();
+            txtEntryDateLostFocus();
         return false;
     }
     if (event->type() == QEvent::Shortcut && static_cast<QShortcutEvent*>(event)->isAmbiguous() &&
@@ -1050,13 +1050,13 @@ void frmTPNote::setTop(int twips)
 void frmTPNote::setHeight(int twips)
 {
     frame_.setHeight(twips);
-    Form_Resize();
+    formResize();
 }
 
 void frmTPNote::setWidth(int twips)
 {
     frame_.setWidth(twips);
-    Form_Resize();
+    formResize();
 }
 
 void frmTPNote::applyPlaces()
@@ -1068,7 +1068,7 @@ void frmTPNote::applyPlaces()
     }
 }
 
-void frmTPNote::Form_Resize()
+void frmTPNote::formResize()
 {
     layoutMainWindow(frame_.width(), frame_.height(), places_);
     applyPlaces();
@@ -1077,16 +1077,16 @@ void frmTPNote::Form_Resize()
 void frmTPNote::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
-    Form_Resize();
+    formResize();
 }
 
 void frmTPNote::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        Form_Activate();
+        formActivate();
     else if (event->type() == QEvent::WindowStateChange)
-        Form_Resize();
+        formResize();
 }
 
 } // namespace dexil

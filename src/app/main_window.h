@@ -62,35 +62,35 @@ public:
     // no last glossary) "glossary.mdb" of the program folder is opened, made
     // from the template when missing. False when no database was named or
     // picked: the program then ends at once.
-    bool Form_Load(const QString& startFile = QString());
-    void Form_Activate();
-    void Form_Resize();
+    bool formLoad(const QString& startFile = QString());
+    void formActivate();
+    void formResize();
     void updRecCount();
 
-    void cmdFirst_Click();
-    void cmdPrevious_Click();
-    void cmdNext_Click();
-    void cmdLast_Click();
-    void cmdNew_Click();
-    void cmdUpdate_Click();
-    void cmdCancel_Click();
-    void cmdDelete_Click();
-    void cmdHelp_Click();
-    void cmdExit_Click();
-    void txtEntryDate_LostFocus();
-    void mnuOpen_Click();
-    void mnuPublish_Click();
-    void mnuReports_Click();
-    void cmdPrint_Click();
-    void mnuExit_Click();
-    void mnuContents_Click();
-    void mnuSearch_Click();
-    void mnuCreate_Click();
-    void mnuPrefs_Click();
-    void mnuAbout_Click();
-    void mnuImportDL_Click();
+    void cmdFirstClick();
+    void cmdPreviousClick();
+    void cmdNextClick();
+    void cmdLastClick();
+    void cmdNewClick();
+    void cmdUpdateClick();
+    void cmdCancelClick();
+    void cmdDeleteClick();
+    void cmdHelpClick();
+    void cmdExitClick();
+    void txtEntryDateLostFocus();
+    void mnuOpenClick();
+    void mnuPublishClick();
+    void mnuReportsClick();
+    void cmdPrintClick();
+    void mnuExitClick();
+    void mnuContentsClick();
+    void mnuSearchClick();
+    void mnuCreateClick();
+    void mnuPrefsClick();
+    void mnuAboutClick();
+    void mnuImportDLClick();
     // File > Find... (Ctrl+F): the find window, one at a time.
-    void mnuFind_Click();
+    void mnuFindClick();
     // Reads an HTML definition list picked with the Open dialog into new
     // records, reports in the message window and shows the first record.
     void importDefinitionList();
@@ -102,12 +102,12 @@ public:
     // File > Export CSV...: every record to a CSV file picked with the Save
     // dialog; File > Import CSV...: the rows of a CSV file picked with the
     // Open dialog as new records, reported in the message window.
-    void mnuExportCSV_Click();
-    void mnuImportCSV_Click();
+    void mnuExportCSVClick();
+    void mnuImportCSVClick();
     // File > Mark unreviewed to publish...: asks first, then marks every
     // record without a don't-publish flag to be published, says how many,
     // and shows the current record as it is stored now.
-    void mnuMarkPublish_Click();
+    void mnuMarkPublishClick();
     // Shows the current record again from the store, after a change made
     // to it there.
     void showStoredCurrentRecord();
@@ -173,7 +173,7 @@ private:
     void createMenus();
     void connectHandlers();
     void openDb();
-    // The glossary a start without a file named opens (see Form_Load).
+    // The glossary a start without a file named opens (see formLoad).
     QString lastGlossary();
     // The failure to open `path`, told with the import that reads such a
     // file when it is a CSV file or a web page and a glossary is open.

@@ -46,14 +46,14 @@ frmAbout::frmAbout(Session& app, QWidget* parent)
                       "Label1", 375, 1425, 4590, 690);
     Label1->setWordWrap(true);
     cmdOK = designed(new QPushButton(QStringLiteral("OK"), this), "cmdOK", 2025, 2325, 750, 390);
-    connect(cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
+    connect(cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOKClick);
 
     frame_.apply();
 }
 
 frmAbout::~frmAbout() = default;
 
-void frmAbout::Form_Activate()
+void frmAbout::formActivate()
 {
     lblTitle->setText(app_.AppTitle);
     for (const Centred& control : CentredControls) {
@@ -62,7 +62,7 @@ void frmAbout::Form_Activate()
     }
 }
 
-void frmAbout::cmdOK_Click()
+void frmAbout::cmdOKClick()
 {
     close();
 }
@@ -71,7 +71,7 @@ void frmAbout::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        Form_Activate();
+        formActivate();
 }
 
 } // namespace dexil

@@ -24,8 +24,8 @@ public:
 
     // Runs each time the box becomes the active window: shows the title and
     // centres the title, the contact line and OK across the window.
-    void Form_Activate();
-    void cmdOK_Click();
+    void formActivate();
+    void cmdOKClick();
 
     // The outer frame, in twips.
     const TwipsFrame& frame() const { return frame_; }

@@ -42,8 +42,8 @@ void frmCreate::createControls()
     setTabOrder(txtNewName, cmdOK);
     setTabOrder(cmdOK, cmdCancel);
 
-    connect(cmdOK, &QPushButton::clicked, this, &frmCreate::cmdOK_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &frmCreate::cmdCancel_Click);
+    connect(cmdOK, &QPushButton::clicked, this, &frmCreate::cmdOKClick);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmCreate::cmdCancelClick);
 }
 
 void frmCreate::tell(const QString& text)
@@ -51,7 +51,7 @@ void frmCreate::tell(const QString& text)
     app_.messages().information(text);
 }
 
-void frmCreate::cmdOK_Click()
+void frmCreate::cmdOKClick()
 {
     const QString name = txtNewName->text();
     if (const std::optional<DexilError> refused = newGlossaryNameProblem(name)) {
@@ -83,7 +83,7 @@ void frmCreate::cmdOK_Click()
     accept();
 }
 
-void frmCreate::cmdCancel_Click()
+void frmCreate::cmdCancelClick()
 {
     reject();
 }

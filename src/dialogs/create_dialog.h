@@ -24,8 +24,8 @@ public:
     ~frmCreate() override;
 
     // Makes the new database and closes, or tells why not and stays open.
-    void cmdOK_Click();
-    void cmdCancel_Click();
+    void cmdOKClick();
+    void cmdCancelClick();
 
 private:
     void createControls();

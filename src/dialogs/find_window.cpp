@@ -89,7 +89,7 @@ void frmFind::readGlossary()
     search_.load(readPath_, chkTexts->isChecked());
 }
 
-void frmFind::Form_Activate()
+void frmFind::formActivate()
 {
     const QString path = app_.CurrentDB.isOpen() ? app_.CurrentDB.path() : QString();
     if (path != readPath_ || app_.RecCount != readCount_ ||
@@ -219,7 +219,7 @@ void frmFind::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        Form_Activate();
+        formActivate();
 }
 
 } // namespace dexil

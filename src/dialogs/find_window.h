@@ -42,7 +42,7 @@ public:
     // Reads the open glossary again when it is another one, or when it was
     // written (its time of change or its number of records), since the
     // window last read it.
-    void Form_Activate();
+    void formActivate();
     // Makes the record of the list's current row (its first row when none
     // is current) the shared record set's current record and shows it.
     void showChosen();

@@ -43,9 +43,9 @@ frmSearch::frmSearch(Session& app, std::function<void(const QString& key)> showR
     setTabOrder(lstKeys, cmdOK);
     setTabOrder(cmdOK, cmdCancel);
 
-    connect(cmdOK, &QPushButton::clicked, this, &frmSearch::cmdOK_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &frmSearch::cmdCancel_Click);
-    connect(lstKeys, &QListView::doubleClicked, this, &frmSearch::lstKeys_DblClick);
+    connect(cmdOK, &QPushButton::clicked, this, &frmSearch::cmdOKClick);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmSearch::cmdCancelClick);
+    connect(lstKeys, &QListView::doubleClicked, this, &frmSearch::lstKeysDblClick);
 
     frame_.apply();
 }
@@ -57,7 +57,7 @@ void frmSearch::tell(const QString& text)
     app_.messages().information(text);
 }
 
-void frmSearch::Form_Activate()
+void frmSearch::formActivate()
 {
     if (keys_->rowCount() > 0)
         return;
@@ -66,7 +66,7 @@ void frmSearch::Form_Activate()
     keys_->setStringList(sortedTermsForList(app_.NoteSet, app_.messages()));
 }
 
-void frmSearch::cmdOK_Click()
+void frmSearch::cmdOKClick()
 {
     QString key;
     QModelIndexList selected = lstKeys->selectionModel()->selectedRows();
@@ -94,12 +94,12 @@ void frmSearch::cmdOK_Click()
     close();
 }
 
-void frmSearch::lstKeys_DblClick()
+void frmSearch::lstKeysDblClick()
 {
-    cmdOK_Click();
+    cmdOKClick();
 }
 
-void frmSearch::cmdCancel_Click()
+void frmSearch::cmdCancelClick()
 {
     close();
 }
@@ -108,7 +108,7 @@ void frmSearch::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        Form_Activate();
+        formActivate();
 }
 
 } // namespace dexil

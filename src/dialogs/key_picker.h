@@ -32,10 +32,10 @@ public:
 
     // Runs each time the picker becomes the active window: fills the list
     // with every record's short term while the list is empty.
-    void Form_Activate();
-    void cmdOK_Click();
-    void lstKeys_DblClick();
-    void cmdCancel_Click();
+    void formActivate();
+    void cmdOKClick();
+    void lstKeysDblClick();
+    void cmdCancelClick();
 
 protected:
     void changeEvent(QEvent* event) override;

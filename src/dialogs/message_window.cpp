@@ -73,7 +73,7 @@ frmMsg::frmMsg(QWidget* parent)
     scrMsg->setWidget(lblMsg);
     cmdOK = designed(new QPushButton(QStringLiteral("&OK"), this), "cmdOK", OKLeft, OKTop, OKWidth,
                      OKHeight);
-    connect(cmdOK, &QPushButton::clicked, this, &frmMsg::cmdOK_Click);
+    connect(cmdOK, &QPushButton::clicked, this, &frmMsg::cmdOKClick);
 
     // The button and one line of text always fit.
     const int gap = twipsToPixelsY(*this, LeastGap);
@@ -81,7 +81,7 @@ frmMsg::frmMsg(QWidget* parent)
                    3 * gap + lblMsg->fontMetrics().lineSpacing() + cmdOK->height());
 
     frame_.apply();
-    Form_Resize();
+    formResize();
 }
 
 frmMsg::~frmMsg() = default;
@@ -108,7 +108,7 @@ void frmMsg::setOKEnabled(bool enabled)
         cmdOK->setFocus(Qt::OtherFocusReason);
 }
 
-void frmMsg::cmdOK_Click()
+void frmMsg::cmdOKClick()
 {
     close();
 }
@@ -140,10 +140,10 @@ void frmMsg::showEvent(QShowEvent* event)
 void frmMsg::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    Form_Resize();
+    formResize();
 }
 
-void frmMsg::Form_Resize()
+void frmMsg::formResize()
 {
     // At the designed size the text and the button sit at their designed
     // places. A larger window gives the text the room, the button keeping

@@ -30,7 +30,7 @@ public:
     QString message() const;
     void setOKEnabled(bool enabled);
 
-    void cmdOK_Click();
+    void cmdOKClick();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -39,7 +39,7 @@ protected:
 
 private:
     // Puts the text and the button in the window's client area as it is now.
-    void Form_Resize();
+    void formResize();
 
     TwipsFrame frame_;
     QScrollArea* scrMsg = nullptr;

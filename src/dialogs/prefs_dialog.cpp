@@ -65,7 +65,7 @@ frmPrefs::frmPrefs(Session& app, std::function<void()> saveSettings, QWidget* pa
     setModal(false);
     useDesignedFont(*this);
     createControls();
-    Form_Load();
+    formLoad();
 }
 
 frmPrefs::~frmPrefs() = default;
@@ -129,7 +129,7 @@ void frmPrefs::createControls()
     for (QLineEdit* box : {txtFilename, txtDefExpDays})
         selectAllOnEntry(*box);
 
-    connect(chkPrintToFile, &QCheckBox::clicked, this, &frmPrefs::chkPrintToFile_Click);
+    connect(chkPrintToFile, &QCheckBox::clicked, this, &frmPrefs::chkPrintToFileClick);
     // `activated` comes only from the user, never from the code; but the box
     // also sends it for a typed name that is in its list, once the typing is
     // finished (Enter, leaving the box). Only a pick runs the check: a pick
@@ -140,12 +140,12 @@ void frmPrefs::createControls()
                 colourPicked();
         });
     }
-    connect(cmdOK, &QPushButton::clicked, this, &frmPrefs::cmdOK_Click);
-    connect(cmdSave, &QPushButton::clicked, this, &frmPrefs::cmdSave_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &frmPrefs::cmdCancel_Click);
+    connect(cmdOK, &QPushButton::clicked, this, &frmPrefs::cmdOKClick);
+    connect(cmdSave, &QPushButton::clicked, this, &frmPrefs::cmdSaveClick);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmPrefs::cmdCancelClick);
 }
 
-void frmPrefs::Form_Load()
+void frmPrefs::formLoad()
 {
     const Settings& settings = app_.settings;
     optNumbered->setEnabled(false);
@@ -184,7 +184,7 @@ void frmPrefs::Form_Load()
     chkSmall->setFocus(Qt::OtherFocusReason);
 }
 
-void frmPrefs::chkPrintToFile_Click()
+void frmPrefs::chkPrintToFileClick()
 {
     txtFilename->setEnabled(chkPrintToFile->checkState() == Qt::Checked);
 }
@@ -229,13 +229,13 @@ bool frmPrefs::storeValues()
     return true;
 }
 
-void frmPrefs::cmdOK_Click()
+void frmPrefs::cmdOKClick()
 {
     if (storeValues())
         accept();
 }
 
-void frmPrefs::cmdSave_Click()
+void frmPrefs::cmdSaveClick()
 {
     if (!storeValues())
         return;
@@ -245,7 +245,7 @@ void frmPrefs::cmdSave_Click()
     save();
 }
 
-void frmPrefs::cmdCancel_Click()
+void frmPrefs::cmdCancelClick()
 {
     reject();
 }

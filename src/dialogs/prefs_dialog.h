@@ -35,13 +35,13 @@ public:
     ~frmPrefs() override;
 
     // Fills the controls from the settings and places the dialog.
-    void Form_Load();
-    void chkPrintToFile_Click();
+    void formLoad();
+    void chkPrintToFileClick();
     // A colour picked from either list: warns when both colours are equal.
     void colourPicked();
-    void cmdOK_Click();
-    void cmdSave_Click();
-    void cmdCancel_Click();
+    void cmdOKClick();
+    void cmdSaveClick();
+    void cmdCancelClick();
 
     // The outer frame, in twips.
     const TwipsFrame& frame() const { return frame_; }

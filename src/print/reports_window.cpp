@@ -36,7 +36,7 @@ frmTPReports::frmTPReports(Session& app, RecordPrinter& printer, std::function<v
     setWindowTitle(QStringLiteral("Dexil reports"));
     createControls();
     frame_.apply();
-    Form_Load();
+    formLoad();
 }
 
 frmTPReports::~frmTPReports() = default;
@@ -84,12 +84,12 @@ void frmTPReports::createControls()
     setTabOrder(cmdPrint, cmdAll);
     setTabOrder(cmdAll, cmdExit);
 
-    connect(cmdPrint, &QPushButton::clicked, this, &frmTPReports::cmdPrint_Click);
-    connect(cmdAll, &QPushButton::clicked, this, &frmTPReports::cmdAll_Click);
-    connect(cmdExit, &QPushButton::clicked, this, &frmTPReports::cmdExit_Click);
+    connect(cmdPrint, &QPushButton::clicked, this, &frmTPReports::cmdPrintClick);
+    connect(cmdAll, &QPushButton::clicked, this, &frmTPReports::cmdAllClick);
+    connect(cmdExit, &QPushButton::clicked, this, &frmTPReports::cmdExitClick);
 }
 
-void frmTPReports::Form_Load()
+void frmTPReports::formLoad()
 {
     setLeft(app_.settings.RptLeft);
     setTop(app_.settings.RptTop);
@@ -97,7 +97,7 @@ void frmTPReports::Form_Load()
     setWidth(app_.settings.RptWidth);
 }
 
-void frmTPReports::Form_Activate()
+void frmTPReports::formActivate()
 {
     lblPrinted->clear();
     if (keys_->rowCount() > 0)
@@ -109,7 +109,7 @@ void frmTPReports::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        Form_Activate();
+        formActivate();
 }
 
 void frmTPReports::keyPressEvent(QKeyEvent* event)
@@ -184,7 +184,7 @@ frmTPReports::printJob(const std::function<PrintResult(PrintJob&)>& print)
     return result;
 }
 
-void frmTPReports::cmdPrint_Click()
+void frmTPReports::cmdPrintClick()
 {
     const std::optional<PrintResult> result = printJob([this](PrintJob& job) {
         return job.run([&] {
@@ -208,7 +208,7 @@ void frmTPReports::cmdPrint_Click()
         tell(doneMessage(QStringLiteral("Document is done printing."), *result));
 }
 
-void frmTPReports::cmdAll_Click()
+void frmTPReports::cmdAllClick()
 {
     const std::optional<PrintResult> result =
         printJob([](PrintJob& job) { return job.printAll(); });
@@ -224,7 +224,7 @@ void frmTPReports::storeGeometry()
     app_.settings.RptWidth = std::int16_t(std::clamp(width(), -32768, 32767));
 }
 
-void frmTPReports::cmdExit_Click()
+void frmTPReports::cmdExitClick()
 {
     storeGeometry();
     saveSettings_();

@@ -35,11 +35,11 @@ public:
                  QWidget* parent = nullptr);
     ~frmTPReports() override;
 
-    void Form_Load();
-    void Form_Activate();
-    void cmdPrint_Click();
-    void cmdAll_Click();
-    void cmdExit_Click();
+    void formLoad();
+    void formActivate();
+    void cmdPrintClick();
+    void cmdAllClick();
+    void cmdExitClick();
 
     // WindowGeometry: the outer frame, in twips.
     void setLeft(int twips) override;

@@ -166,11 +166,11 @@ void frmPublish::createControls()
     for (QLineEdit* box : {txtTitle, txtPubFilename, txtItemsPerPage})
         selectAllOnEntry(*box);
 
-    connect(cmdOK, &QPushButton::clicked, this, &frmPublish::cmdOK_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &frmPublish::cmdCancel_Click);
+    connect(cmdOK, &QPushButton::clicked, this, &frmPublish::cmdOKClick);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmPublish::cmdCancelClick);
 }
 
-void frmPublish::Form_Activate()
+void frmPublish::formActivate()
 {
     txtItemsPerPage->setText(app_.settings.ItemsPerPage.text());
 
@@ -217,7 +217,7 @@ bool frmPublish::openHtmFile()
     return true;
 }
 
-void frmPublish::cmdOK_Click()
+void frmPublish::cmdOKClick()
 {
     if (getField(txtPubFilename->text(), QStringLiteral("."), 1).isEmpty()) {
         tell(QStringLiteral("You need a publish filename."));
@@ -261,7 +261,7 @@ void frmPublish::cmdOK_Click()
         accept();
 }
 
-void frmPublish::cmdCancel_Click()
+void frmPublish::cmdCancelClick()
 {
     reject();
 }
@@ -291,7 +291,7 @@ void frmPublish::changeEvent(QEvent* event)
         returningFromMessage_ = false;
         return;
     }
-    Form_Activate();
+    formActivate();
 }
 
 void frmPublish::keyPressEvent(QKeyEvent* event)

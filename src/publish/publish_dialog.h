@@ -40,12 +40,12 @@ public:
     // Runs each time the dialog becomes the active window: the list form,
     // bold terms, sort order and colours start again from the settings,
     // while the file name and title keep what was typed.
-    void Form_Activate();
+    void formActivate();
 
     // Writes the page into the file named, puts the record set back on the
     // record the main window shows, and closes.
-    void cmdOK_Click();
-    void cmdCancel_Click();
+    void cmdOKClick();
+    void cmdCancelClick();
 
     // Opens the file named in txtPubFilename for writing, as a check that
     // the run can go on: true when it may, false (and the user told why)

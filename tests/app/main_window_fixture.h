@@ -58,7 +58,7 @@ protected:
     {
         window = std::make_unique<frmTPNote>(app);
         QObject::connect(window.get(), &frmTPNote::programEnded, [this] { ended = true; });
-        const bool running = window->Form_Load();
+        const bool running = window->formLoad();
         if (running) {
             window->show();
             window->activateWindow();

@@ -111,7 +111,7 @@ TEST_F(StartUpTest, ALongLastFileIsReopenedWithoutAskingAndSavedWhole)
     EXPECT_TRUE(messages.messages().empty());
 
     messages.queueAnswer(Answer::Yes);
-    window->cmdExit_Click();
+    window->cmdExitClick();
     EXPECT_EQ(readProfileString("Misc", "LastFilename", "", 1000, folder.file("dexil.ini")), path);
 }
 
@@ -122,7 +122,7 @@ TEST_F(OpenTest, OpeningAnotherGlossaryShowsItsFirstRecordAndCount)
     startWith({"abacus"});
     const QString other = glossary("second.mdb", {"lute", "lyre", "oud"});
     files.queueResult(other);
-    window->mnuOpen_Click();
+    window->mnuOpenClick();
     EXPECT_EQ(shownTerm(), "lute");
     EXPECT_EQ(text("lblreccount"), "3 records");
     EXPECT_EQ(app.CurrentFile, other);
@@ -134,7 +134,7 @@ TEST_F(OpenTest, OpeningAnotherGlossaryShowsItsFirstRecordAndCount)
 TEST_F(OpenTest, CancelledWithNothingPickedBeforeKeepsTheOldRecordsAndForgetsTheName)
 {
     startWith({"abacus", "bezel"});
-    window->mnuOpen_Click();
+    window->mnuOpenClick();
     EXPECT_EQ(files.calls().size(), 1u);
     EXPECT_EQ(shownTerm(), "abacus");
     EXPECT_EQ(app.CurrentFile, "");
@@ -142,7 +142,7 @@ TEST_F(OpenTest, CancelledWithNothingPickedBeforeKeepsTheOldRecordsAndForgetsThe
     EXPECT_EQ(shownTerm(), "bezel") << "the old record set stays open";
 
     messages.queueAnswer(Answer::Yes);
-    window->cmdExit_Click();
+    window->cmdExitClick();
     EXPECT_EQ(readProfileString("Misc", "LastFilename", "unset", 99, folder.file("dexil.ini")), "");
 }
 
@@ -151,9 +151,9 @@ TEST_F(OpenTest, CancelledAfterAnEarlierPickReopensThatFile)
     startWith({"abacus"});
     const QString other = glossary("second.mdb", {"lute"});
     files.queueResult(other);
-    window->mnuOpen_Click();
+    window->mnuOpenClick();
     click("cmdNew");
-    window->mnuOpen_Click(); // cancelled: the dialog still holds second.mdb
+    window->mnuOpenClick(); // cancelled: the dialog still holds second.mdb
     EXPECT_EQ(app.CurrentFile, other);
     EXPECT_EQ(shownTerm(), "lute");
 }
@@ -163,8 +163,8 @@ using ExitTest = MainWindowTest;
 TEST_F(ExitTest, AnsweringNoChangesNothingWhicheverWayExitIsReached)
 {
     startWith({"abacus"});
-    window->cmdExit_Click();
-    window->mnuExit_Click();
+    window->cmdExitClick();
+    window->mnuExitClick();
     EXPECT_FALSE(window->close());
     EXPECT_EQ(messages.messages().size(), 3u);
     for (const auto& m : messages.messages()) {

@@ -115,7 +115,7 @@ TEST_F(OpenRefusedTest, AFileThatCannotBeOpenedLeavesTheOpenGlossaryOpenAndNamed
         EXPECT_EQ(text("lblreccount"), "2 records");
         EXPECT_EQ(app.CurrentFile, "terms.mdb");
         EXPECT_EQ(app.DBBaseName, "terms");
-        window->Form_Activate();
+        window->formActivate();
         EXPECT_EQ(window->windowTitle(), caption);
         type("txtNote", "still saved here");
         click("cmdUpdate");
@@ -126,7 +126,7 @@ TEST_F(OpenRefusedTest, AFileThatCannotBeOpenedLeavesTheOpenGlossaryOpenAndNamed
         EXPECT_EQ(shownTerm(), "abacus");
 
         messages.queueAnswer(Answer::Yes);
-        window->cmdExit_Click();
+        window->cmdExitClick();
         ASSERT_TRUE(ended);
         EXPECT_EQ(lastFilenameSaved(), "terms.mdb");
         window.reset();
@@ -138,9 +138,9 @@ TEST_F(OpenRefusedTest, AfterARefusedFileTheNextOpenWorksAsUsual)
     startWith({"abacus", "bezel"});
     const QString csv = folder.write("terms.csv", "lute,a string instrument\n");
     files.queueResult(csv);
-    window->mnuOpen_Click();
+    window->mnuOpenClick();
     // Cancelled: the dialog still holds the CSV file, which is tried again.
-    window->mnuOpen_Click();
+    window->mnuOpenClick();
     ASSERT_EQ(messageTexts().size(), 2u);
     EXPECT_TRUE(messageTexts()[1].contains(CsvHint)) << messageTexts()[1].toStdString();
     EXPECT_EQ(shownTerm(), "abacus");
@@ -149,7 +149,7 @@ TEST_F(OpenRefusedTest, AfterARefusedFileTheNextOpenWorksAsUsual)
     // The open glossary itself, picked again, opens afresh on its first record.
     click("cmdNext");
     files.queueResult(folder.file("terms.mdb"));
-    window->mnuOpen_Click();
+    window->mnuOpenClick();
     EXPECT_EQ(messageTexts().size(), 2u);
     EXPECT_EQ(shownTerm(), "abacus");
     EXPECT_EQ(text("lblreccount"), "2 records");
@@ -161,7 +161,7 @@ TEST_F(OpenRefusedTest, AfterARefusedFileTheNextOpenWorksAsUsual)
     // Another glossary replaces it.
     const QString other = glossary("second.mdb", {"lute", "lyre", "oud"});
     files.queueResult(other);
-    window->mnuOpen_Click();
+    window->mnuOpenClick();
     EXPECT_EQ(shownTerm(), "lute");
     EXPECT_EQ(text("lblreccount"), "3 records");
     EXPECT_EQ(app.CurrentFile, other);

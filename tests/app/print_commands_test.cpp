@@ -24,9 +24,9 @@ protected:
         EXPECT_NE(reports, nullptr);
         if (reports) {
             // The offscreen platform does not always hand activation back to
-            // a window shown again, so Form_Activate is run here.
+            // a window shown again, so formActivate is run here.
             EXPECT_TRUE(QTest::qWaitForWindowExposed(reports));
-            reports->Form_Activate();
+            reports->formActivate();
         }
         return reports;
     }

@@ -21,7 +21,7 @@ protected:
     {
         window = std::make_unique<frmTPNote>(app);
         QObject::connect(window.get(), &frmTPNote::programEnded, [this] { ended = true; });
-        const bool running = window->Form_Load(file);
+        const bool running = window->formLoad(file);
         if (running) {
             window->show();
             window->activateWindow();
@@ -183,7 +183,7 @@ TEST_F(StartElsewhereTest, TheTemplateCanStillBeOpenedOnPurpose)
         ASSERT_TRUE(startWithFile(c.given));
         if (!c.picked.isEmpty()) {
             files.queueResult(c.picked);
-            window->mnuOpen_Click();
+            window->mnuOpenClick();
         }
         EXPECT_EQ(app.CurrentFile, c.opened);
         EXPECT_EQ(app.DBBaseName, "dx-tpl");
@@ -272,7 +272,7 @@ TEST_F(StartElsewhereTest, AnInstalledProgramMakesTheFirstGlossaryInItsDocuments
     } windowFirst{window};
     window = std::make_unique<frmTPNote>(installed);
     QObject::connect(window.get(), &frmTPNote::programEnded, [this] { ended = true; });
-    ASSERT_TRUE(window->Form_Load());
+    ASSERT_TRUE(window->formLoad());
     window->show();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -285,7 +285,7 @@ TEST_F(StartElsewhereTest, AnInstalledProgramMakesTheFirstGlossaryInItsDocuments
     EXPECT_EQ(querySql(documents.file("Dexil/glossary.mdb"), "SELECT ShortDesc FROM TPNote"),
               "abacus");
     messages.queueAnswer(Answer::Yes);
-    window->cmdExit_Click();
+    window->cmdExitClick();
     ASSERT_TRUE(ended);
     window.reset();
     EXPECT_EQ(

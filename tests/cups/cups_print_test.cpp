@@ -103,7 +103,7 @@ protected:
     void runCommand(const PrintCommand& command)
     {
         window = std::make_unique<frmTPNote>(app);
-        ASSERT_TRUE(window->Form_Load());
+        ASSERT_TRUE(window->formLoad());
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -116,7 +116,7 @@ protected:
         auto* reports = window->findChild<frmTPReports*>();
         ASSERT_NE(reports, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(reports));
-        reports->Form_Activate();
+        reports->formActivate();
         auto* list = reports->findChild<QListView*>("lstKeys");
         ASSERT_NE(list, nullptr);
         ASSERT_EQ(list->model()->rowCount(), 2);

@@ -77,7 +77,7 @@ TEST_F(KeyPickerTest, ItListsEveryShortTermSortedAndLeavesTheShownRecord)
     // The list is filled once: a second activation does not add to it.
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == window.get(); }));
-    picker->Form_Activate();
+    picker->formActivate();
     EXPECT_EQ(count(), 4);
 }
 
@@ -205,7 +205,7 @@ TEST_F(KeyPickerTest, OnAnEmptyGlossaryTheListIsEmptyAndOkFindsNothing)
     click("cmdNew");
     type("txtSDesc", "first");
     click("cmdUpdate");
-    picker->Form_Activate();
+    picker->formActivate();
     EXPECT_EQ(listed(), (QStringList{"first"}));
 }
 

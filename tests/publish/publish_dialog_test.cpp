@@ -487,7 +487,7 @@ TEST_F(PublishDialogTest, ThePubTypeSettingSelectsItsListFormEvenWhenGreyed)
     };
     for (auto [type, option] : types) {
         app.settings.PubType = QString::fromLatin1(type);
-        dialog->Form_Activate();
+        dialog->formActivate();
         for (const char* each : {"optNumbered", "optUnnumbered", "optDefinition"})
             EXPECT_EQ(in<QRadioButton>(each)->isChecked(), qstrcmp(each, option) == 0)
                 << type << " " << each;
@@ -506,7 +506,7 @@ TEST_F(PublishDialogTest, EachColourListHoldsTheTenNamesOnceInOrder)
 {
     startWithFruit();
     openPublish();
-    dialog->Form_Activate();
+    dialog->formActivate();
     visitMainWindow();
     const QStringList expected = {"black", "blue",    "gray", "green", "lightgray",
                                   "red",   "skyblue", "teal", "white", "yellow"};
@@ -799,7 +799,7 @@ TEST_F(PublishDialogTest, ClosingItsOwnMessageKeepsTheChoicesMade)
 
     QString shown;
     bool dialogLeft = false;
-    const bool boxSeen = whileModalIsOpen<QMessageBox>([&] { own.cmdOK_Click(); },
+    const bool boxSeen = whileModalIsOpen<QMessageBox>([&] { own.cmdOKClick(); },
                                                        [&](QMessageBox& box) {
                                                            shown = box.text();
                                                            dialogLeft = becomesActive(&box);

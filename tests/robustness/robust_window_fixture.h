@@ -49,7 +49,7 @@ protected:
         // The offscreen platform does not always hand activation to a window
         // shown again, so its activation steps are run here once it is shown.
         EXPECT_TRUE(QTest::qWaitForWindowExposed(reports));
-        reports->Form_Activate();
+        reports->formActivate();
         QTest::mouseClick(reports->findChild<QPushButton*>("cmdAll"), Qt::LeftButton);
         reports->close();
     }
