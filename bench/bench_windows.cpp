@@ -143,7 +143,7 @@ void WindowCommand(benchmark::State& state, void (frmTPNote::*command)(), bool e
     frmTPNote& window = *started.window;
     if (state.range(1) == 1) {
         // As after a page by category: the window's set sorted by term.
-        started.app->NoteSet = started.app->CurrentDB.openRecordSet(
+        started.app->noteSet = started.app->currentDb.openRecordSet(
             QStringLiteral("TPNote"), SortOrder::parse(u"ShortDesc, Note830"),
             Database::Keys::AtFirstUse);
         window.cmdFirstClick();

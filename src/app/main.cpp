@@ -50,7 +50,7 @@ int main(int argc, char** argv)
 
     dexil::Session* context = nullptr;
     const auto title = [&context] {
-        return context && !context->AppTitle.isEmpty() ? context->AppTitle
+        return context && !context->appTitle.isEmpty() ? context->appTitle
                                                        : QStringLiteral(DEXIL_PROGRAM_NAME);
     };
     dexil::QtMessageService messages(nullptr, title);

@@ -102,8 +102,8 @@ QString helpTopicOf(const QWidget* window)
 frmTPNote::frmTPNote(Session& app)
     : app_(app), commands_(app, *this),
       printer_(std::make_unique<RecordPrinter>(
-          app.settings, app.clock(), &app.printer(), [&app] { return app.AppTitle; },
-          [&app] { return app.CurrentFile; }, app.programFolder())),
+          app.settings, app.clock(), &app.printer(), [&app] { return app.appTitle; },
+          [&app] { return app.currentFile; }, app.programFolder())),
       places_(designedPlaces()), frame_(*this, MainWindowDefault::Left, MainWindowDefault::Top,
                                         MainWindowDefault::Width, MainWindowDefault::Height)
 {
@@ -359,7 +359,7 @@ QString frmTPNote::settingsFile() const
 
 void frmTPNote::report(const DexilError& error)
 {
-    showError(app_.messages(), error, currentKey(app_.NoteSet));
+    showError(app_.messages(), error, currentKey(app_.noteSet));
 }
 
 bool frmTPNote::formLoad(const QString& startFile)
@@ -376,10 +376,10 @@ bool frmTPNote::formLoad(const QString& startFile)
         app_.messages().information(
             QStringLiteral("The settings were not read; the defaults are used.\n") +
             unread->text());
-    ReopenDB = false;
-    app_.CurrentFile = startFile.isEmpty() ? lastGlossary() : startFile;
+    reopenDb_ = false;
+    app_.currentFile = startFile.isEmpty() ? lastGlossary() : startFile;
     step(&frmTPNote::openDb);
-    if (app_.CurrentFile.isEmpty())
+    if (app_.currentFile.isEmpty())
         return false;
     step(&frmTPNote::updRecCount);
     formResize();
@@ -390,10 +390,10 @@ void frmTPNote::formActivate()
 {
     // A print job starts from an empty line buffer.
     printer_->initGlobals();
-    app_.AppTitle = Session::title();
-    setWindowTitle(app_.AppTitle + QStringLiteral(": ") + app_.CurrentFile);
-    app_.TodayDate = shortDate(app_.clock().today());
-    lblDate->setText(app_.TodayDate);
+    app_.appTitle = Session::title();
+    setWindowTitle(app_.appTitle + QStringLiteral(": ") + app_.currentFile);
+    app_.todayDate = shortDate(app_.clock().today());
+    lblDate->setText(app_.todayDate);
     QDir::setCurrent(app_.programFolder());
 }
 
@@ -423,7 +423,7 @@ DexilError frmTPNote::notOpened(const DexilError& error, const QString& path) co
 {
     // A file that one of the imports reads was most likely meant to be
     // read into the open glossary.
-    if (!app_.CurrentDB.isOpen())
+    if (!app_.currentDb.isOpen())
         return error;
     QString what;
     const QAction* import = nullptr;
@@ -452,24 +452,24 @@ void frmTPNote::openDb()
     // The file to open and its base name. What the window shows and names,
     // and the glossary it has open, change only once that file is open: one
     // that cannot be opened leaves them all as they were.
-    QString file = app_.CurrentFile;
-    QString pageName = app_.DBBaseName;
+    QString file = app_.currentFile;
+    QString pageName = app_.dbBaseName;
     bool picked = false;
     // A name without a folder (a glossary of the program folder) is one of
     // the program folder, not of the folder the program was started in.
     const bool ask = file.isEmpty() || !QFileInfo::exists(app_.inProgramFolder(file));
     if (ask) {
-        CMDialog1_.Filter = QString::fromLatin1(OpenFilter);
-        const QString chosen =
-            app_.fileDialog().getOpenFileName(QStringLiteral("Open"), CMDialog1_.Filter, QString());
+        openDialog_.filter = QString::fromLatin1(OpenFilter);
+        const QString chosen = app_.fileDialog().getOpenFileName(QStringLiteral("Open"),
+                                                                 openDialog_.filter, QString());
         if (!chosen.isEmpty()) {
-            CMDialog1_.FileName = QFileInfo(chosen).absoluteFilePath();
-            CMDialog1_.FileTitle = QFileInfo(chosen).fileName();
+            openDialog_.fileName = QFileInfo(chosen).absoluteFilePath();
+            openDialog_.fileTitle = QFileInfo(chosen).fileName();
         }
-        if (!CMDialog1_.FileName.isEmpty()) {
+        if (!openDialog_.fileName.isEmpty()) {
             picked = true;
-            pageName = baseName(CMDialog1_.FileTitle);
-            file = CMDialog1_.FileName;
+            pageName = baseName(openDialog_.fileTitle);
+            file = openDialog_.fileName;
         }
     } else {
         // The file is named without the blanks around it from here on.
@@ -491,19 +491,19 @@ void frmTPNote::openDb()
     } catch (const DexilError& error) {
         throw notOpened(error, path);
     }
-    if (ReopenDB) {
-        closeDb(app_.NoteSet, app_.NoteTable, app_.CurrentDB);
-        ReopenDB = false;
+    if (reopenDb_) {
+        closeDb(app_.noteSet, app_.noteTable, app_.currentDb);
+        reopenDb_ = false;
         // The closed glossary's record must not stay on screen to be edited.
         clearFields(*this);
     }
-    app_.DBBaseName = pageName;
-    app_.CurrentFile = file;
+    app_.dbBaseName = pageName;
+    app_.currentFile = file;
     if (picked)
-        setWindowTitle(app_.AppTitle + QStringLiteral(": ") + app_.CurrentFile);
-    app_.CurrentDB = std::move(database);
-    app_.NoteTable = std::move(table);
-    app_.NoteSet = std::move(set);
+        setWindowTitle(app_.appTitle + QStringLiteral(": ") + app_.currentFile);
+    app_.currentDb = std::move(database);
+    app_.noteTable = std::move(table);
+    app_.noteSet = std::move(set);
     commands_.showFirstRecord();
     if (messageWindow_)
         messageWindow_->hide();
@@ -530,7 +530,7 @@ void frmTPNote::saveSettingsFile()
 {
     // A file that could not be written is told, or the user would find the
     // old settings at the next start without knowing why.
-    const SettingsSave saved = saveSettings(app_.settings, *this, app_.CurrentFile, settingsFile());
+    const SettingsSave saved = saveSettings(app_.settings, *this, app_.currentFile, settingsFile());
     if (saved.failure)
         app_.messages().information(QStringLiteral("The settings were not saved.\n") +
                                     saved.failure->text());
@@ -574,13 +574,13 @@ void frmTPNote::mnuOpenClick()
     if (!commands_.settleChanges())
         return;
     // A file that cannot be opened leaves the open glossary the last one.
-    const QString lastFile = app_.CurrentFile;
-    app_.CurrentFile.clear();
-    ReopenDB = true;
+    const QString lastFile = app_.currentFile;
+    app_.currentFile.clear();
+    reopenDb_ = true;
     try {
         openDb();
     } catch (const DexilError& error) {
-        app_.CurrentFile = lastFile;
+        app_.currentFile = lastFile;
         report(error);
     }
     updRecCount();
@@ -620,9 +620,9 @@ void frmTPNote::cmdPrintClick()
     // stays in the boxes and is not printed.
     // The record is printed as it is stored now, not as the window read it
     // when it was shown: another program may have changed or deleted it.
-    if (app_.NoteSet.isOpen() && app_.NoteSet.editMode() == RecordSet::EditMode::Editing) {
+    if (app_.noteSet.isOpen() && app_.noteSet.editMode() == RecordSet::EditMode::Editing) {
         try {
-            app_.NoteSet.startEdit();
+            app_.noteSet.startEdit();
         } catch (const DexilError& error) {
             report(error);
             return;
@@ -632,7 +632,7 @@ void frmTPNote::cmdPrintClick()
     const bool toFile = app_.settings.PrintToFile == 1;
     // The print file is put in place before it is called done: a file that
     // could not be saved (a full disk) is reported instead.
-    const PrintResult result = PrintJob(*printer_, app_.NoteSet).printCurrent();
+    const PrintResult result = PrintJob(*printer_, app_.noteSet).printCurrent();
     showPrintFailure(app_.messages(), result);
     if (result.done()) {
         app_.messages().information(
@@ -692,19 +692,19 @@ void frmTPNote::mnuImportDLClick()
 
 void frmTPNote::importDefinitionList()
 {
-    CMDialog1_.FileName.clear();
-    CMDialog1_.FileTitle.clear();
-    CMDialog1_.Filter = QString::fromLatin1(ImportFilter);
+    openDialog_.fileName.clear();
+    openDialog_.fileTitle.clear();
+    openDialog_.filter = QString::fromLatin1(ImportFilter);
     const QString picked = app_.fileDialog().getOpenFileName(QStringLiteral("Import Def'n List"),
-                                                             CMDialog1_.Filter, QString());
+                                                             openDialog_.filter, QString());
     if (picked.isEmpty())
         return;
-    CMDialog1_.FileName = QFileInfo(picked).absoluteFilePath();
-    CMDialog1_.FileTitle = QFileInfo(picked).fileName();
+    openDialog_.fileName = QFileInfo(picked).absoluteFilePath();
+    openDialog_.fileTitle = QFileInfo(picked).fileName();
 
     runImport([this] {
         const ImportResult result =
-            importDefinitionFile(CMDialog1_.FileName, app_.CurrentDB, app_.NoteSet, app_.clock(),
+            importDefinitionFile(openDialog_.fileName, app_.currentDb, app_.noteSet, app_.clock(),
                                  app_.settings.DefExpDays);
         return ImportOutcome{result.message(), result.fileError.has_value()};
     });
@@ -728,7 +728,7 @@ void frmTPNote::runImport(const std::function<ImportOutcome()>& import)
     {
         // An import stopped by a failure shows no other record: the set
         // goes back to the one on screen.
-        ShownRecordGuard shown(app_.NoteSet);
+        ShownRecordGuard shown(app_.noteSet);
         outcome = import();
         notBack = shown.restore();
     }
@@ -743,7 +743,7 @@ void frmTPNote::runImport(const std::function<ImportOutcome()>& import)
     try {
         // A fresh set lists only what is stored: a batch that a table rule
         // rolled back is not counted.
-        app_.NoteSet = app_.NoteTable.openRecordSet();
+        app_.noteSet = app_.noteTable.openRecordSet();
         updRecCount();
         commands_.showFirstRecord();
     } catch (const DexilError& error) {
@@ -767,7 +767,7 @@ void frmTPNote::mnuExportCSVClick()
                                      .arg(QFileInfo(file).fileName())) != Answer::Yes)
         return;
     CsvExportReport exported;
-    if (const std::optional<DexilError> error = exportCsvFile(file, app_.CurrentDB, &exported)) {
+    if (const std::optional<DexilError> error = exportCsvFile(file, app_.currentDb, &exported)) {
         report(*error);
         return;
     }
@@ -785,7 +785,7 @@ void frmTPNote::mnuImportCSVClick()
         return;
 
     runImport([this, &picked] {
-        const CsvImportResult result = importCsvFile(picked, app_.CurrentDB, app_.NoteSet);
+        const CsvImportResult result = importCsvFile(picked, app_.currentDb, app_.noteSet);
         return ImportOutcome{result.message(), result.fileError.has_value()};
     });
 }
@@ -798,7 +798,7 @@ void frmTPNote::mnuMarkPublishClick()
         return;
     qint64 marked = 0;
     try {
-        marked = app_.CurrentDB.markUnreviewedToPublish();
+        marked = app_.currentDb.markUnreviewedToPublish();
     } catch (const DexilError& error) {
         report(error);
         return;

@@ -36,9 +36,9 @@ class frmTPReports;
 // The Open dialog control of the main window: it keeps the last file name
 // picked with it in this run, and answers with that name when cancelled.
 struct OpenDialogControl {
-    QString Filter;
-    QString FileName;  // the full path last picked, or ""
-    QString FileTitle; // its bare name
+    QString filter;
+    QString fileName;  // the full path last picked, or ""
+    QString fileTitle; // its bare name
 };
 
 // The main window: shows one record of the shared record set at a time and
@@ -136,7 +136,7 @@ public:
     void showPickedRecord(const QString& key);
 
     const ControlPlaces& places() const { return places_; }
-    OpenDialogControl& CMDialog1() { return CMDialog1_; }
+    OpenDialogControl& openDialog() { return openDialog_; }
     bool addingNew() const { return commands_.addingNew(); }
 
     // RecordWindow
@@ -196,8 +196,8 @@ private:
     ControlPlaces places_;
     TwipsFrame frame_;
     bool ended_ = false;
-    bool ReopenDB = false;
-    OpenDialogControl CMDialog1_;
+    bool reopenDb_ = false;
+    OpenDialogControl openDialog_;
     std::map<QString, QWidget*> controls_;
     // The open publish dialog, if any: one at a time, made afresh after it closed.
     QPointer<frmPublish> publishDialog_;

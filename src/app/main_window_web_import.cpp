@@ -20,7 +20,7 @@ void frmTPNote::ImportWebPage()
 
     runImport([this, &picked] {
         const WebImportResult result =
-            importWebPage(QFileInfo(picked).absoluteFilePath(), app_.CurrentDB, app_.NoteSet,
+            importWebPage(QFileInfo(picked).absoluteFilePath(), app_.currentDb, app_.noteSet,
                           app_.clock(), app_.settings.DefExpDays);
         return ImportOutcome{result.message(), result.import.fileError.has_value()};
     });

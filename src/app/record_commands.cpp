@@ -52,12 +52,12 @@ RecordCommands::Fields RecordCommands::fieldsNow() const
 void RecordCommands::rememberShown()
 {
     shown_ = fieldsNow();
-    shownStored_ = AddingNew ? std::nullopt : storedNow();
+    shownStored_ = addingNew_ ? std::nullopt : storedNow();
 }
 
 std::optional<RecordCommands::StoredFields> RecordCommands::storedNow() const
 {
-    const RecordSet& set = app_.NoteSet;
+    const RecordSet& set = app_.noteSet;
     try {
         if (!set.isOpen() || !set.hasCurrentRecord())
             return std::nullopt;
@@ -86,7 +86,7 @@ void RecordCommands::storedRecordRewritten()
     if (!shownStored_)
         return;
     try {
-        app_.NoteSet.startEdit();
+        app_.noteSet.startEdit();
         shownStored_ = storedNow();
     } catch (const DexilError& error) {
         if (!isNothingToShow(error.number()))
@@ -96,7 +96,7 @@ void RecordCommands::storedRecordRewritten()
 
 bool RecordCommands::settleChangedElsewhere()
 {
-    RecordSet& set = app_.NoteSet;
+    RecordSet& set = app_.noteSet;
     const Answer answer = app_.messages().questionWithCancel(
         QStringLiteral("Another program changed this record after Dexil showed it.\n"
                        "Yes: save what this window shows over it.\n"
@@ -124,8 +124,8 @@ bool RecordCommands::settleDeletedElsewhere()
                        "Cancel: keep it in the window and save nothing yet."),
         Answer::Cancel);
     if (answer == Answer::Yes) {
-        AddingNew = true;
-        app_.NoteSet.startNew();
+        addingNew_ = true;
+        app_.noteSet.startNew();
         return true;
     }
     if (answer == Answer::No) {
@@ -148,7 +148,7 @@ bool RecordCommands::hasChanges() const
 bool RecordCommands::settleChanges()
 {
     // With no glossary open there is nowhere to save what is typed.
-    if (!app_.NoteSet.isOpen() || !hasChanges())
+    if (!app_.noteSet.isOpen() || !hasChanges())
         return true;
     switch (app_.messages().questionWithCancel(QStringLiteral("Save the changes to this record?"),
                                                Answer::Yes)) {
@@ -166,18 +166,18 @@ bool RecordCommands::settleChanges()
 
 void RecordCommands::report(const DexilError& error)
 {
-    showError(app_.messages(), error, currentKey(app_.NoteSet));
+    showError(app_.messages(), error, currentKey(app_.noteSet));
 }
 
 void RecordCommands::updRecCount()
 {
-    app_.RecCount = app_.NoteSet.isOpen() ? app_.NoteSet.recordCount() : 0;
-    window_.setRecordCountText(QString::number(app_.RecCount) + QStringLiteral(" records"));
+    app_.recCount = app_.noteSet.isOpen() ? app_.noteSet.recordCount() : 0;
+    window_.setRecordCountText(QString::number(app_.recCount) + QStringLiteral(" records"));
 }
 
 template <typename Move> void RecordCommands::navigate(Move move)
 {
-    const RecordSet& set = app_.NoteSet;
+    const RecordSet& set = app_.noteSet;
     // On an empty or missing set a move changes nothing, so nothing is asked.
     const bool anyRecord = set.isOpen() && set.recordCount() > 0;
     if (anyRecord && !settleChanges())
@@ -187,12 +187,12 @@ template <typename Move> void RecordCommands::navigate(Move move)
 
 template <typename Move> void RecordCommands::moveAndShow(Move move)
 {
-    RecordSet& set = app_.NoteSet;
+    RecordSet& set = app_.noteSet;
     try {
         if (move(set)) {
             showRecord(set, window_, app_.messages());
             // The window now shows a stored record; an unsaved new one was dropped.
-            AddingNew = false;
+            addingNew_ = false;
             rememberShown();
         }
         set.startEdit();
@@ -204,8 +204,8 @@ template <typename Move> void RecordCommands::moveAndShow(Move move)
 
 void RecordCommands::showFirstRecord()
 {
-    AddingNew = false;
-    RecordSet& set = app_.NoteSet;
+    addingNew_ = false;
+    RecordSet& set = app_.noteSet;
     const bool any = set.isOpen() && set.recordCount() > 0;
     // Delete and Print need a record; an empty glossary has none to act on.
     window_.setDeleteAndPrintEnabled(any);
@@ -271,9 +271,9 @@ void RecordCommands::newRecord()
 {
     if (!settleChanges())
         return;
-    AddingNew = true;
+    addingNew_ = true;
     try {
-        app_.NoteSet.startNew();
+        app_.noteSet.startNew();
     } catch (const DexilError& error) {
         report(error);
     }
@@ -285,7 +285,7 @@ void RecordCommands::newRecord()
 
 bool RecordCommands::startsFirstRecord() const
 {
-    const RecordSet& set = app_.NoteSet;
+    const RecordSet& set = app_.noteSet;
     try {
         return set.isOpen() && !set.hasCurrentRecord() && set.recordCount() == 0 && hasChanges();
     } catch (const DexilError&) {
@@ -315,7 +315,7 @@ QString RecordCommands::dateOrNow(RecordBox box, int daysAhead)
 
 bool RecordCommands::save()
 {
-    RecordSet& set = app_.NoteSet;
+    RecordSet& set = app_.noteSet;
     const auto step = [this](const auto& action) {
         try {
             action();
@@ -324,15 +324,15 @@ bool RecordCommands::save()
         }
     };
 
-    if (!AddingNew && startsFirstRecord()) {
+    if (!addingNew_ && startsFirstRecord()) {
         // The first record of an empty glossary, typed without New: it is
         // stored as New would have, with New's dates in boxes left empty.
-        AddingNew = true;
+        addingNew_ = true;
         step([&] { set.startNew(); });
         if (window_.boxText(RecordBox::EntryDate).isEmpty() &&
             window_.boxText(RecordBox::ExpDate).isEmpty())
             writeNewDates();
-    } else if (!AddingNew) {
+    } else if (!addingNew_) {
         try {
             set.startEdit();
         } catch (const DexilError& error) {
@@ -350,7 +350,7 @@ bool RecordCommands::save()
             }
         }
         // Written over a record another program changed only when the user says so.
-        if (!AddingNew && changedElsewhere() && !settleChangedElsewhere())
+        if (!addingNew_ && changedElsewhere() && !settleChangedElsewhere())
             return false;
     } else if (set.isOpen() && set.editMode() != RecordSet::EditMode::Adding)
         // Another window moved the set (a publishing run, say) while the new
@@ -380,23 +380,23 @@ bool RecordCommands::save()
         return false;
     }
 
-    if (AddingNew) {
+    if (addingNew_) {
         updRecCount();
-        if (app_.RecCount > 0)
+        if (app_.recCount > 0)
             window_.setDeleteAndPrintEnabled(true);
         // The new record's key was added to the set in the table's order,
         // where a fresh set would list it: a million keys are not read again.
-        if (!app_.NoteSet.isOpen() || !app_.NoteSet.order().isNatural())
-            step([&] { app_.NoteSet = app_.NoteTable.openRecordSet(); });
+        if (!app_.noteSet.isOpen() || !app_.noteSet.order().isNatural())
+            step([&] { app_.noteSet = app_.noteTable.openRecordSet(); });
         // The record just stored is shown, by its row number: another record
         // may share its term.
         step([&] {
-            if (!app_.NoteSet.moveToBookmark(written))
-                app_.NoteSet.moveLast();
+            if (!app_.noteSet.moveToBookmark(written))
+                app_.noteSet.moveLast();
         });
-        AddingNew = false;
+        addingNew_ = false;
     }
-    showRecord(app_.NoteSet, window_, app_.messages());
+    showRecord(app_.noteSet, window_, app_.messages());
     rememberShown();
     window_.focusShortTerm();
     return true;
@@ -404,8 +404,8 @@ bool RecordCommands::save()
 
 void RecordCommands::dropNewRecord()
 {
-    AddingNew = false;
-    RecordSet& set = app_.NoteSet;
+    addingNew_ = false;
+    RecordSet& set = app_.noteSet;
     try {
         if (!set.isOpen())
             return;
@@ -427,11 +427,11 @@ void RecordCommands::dropNewRecord()
 
 void RecordCommands::cancel()
 {
-    if (AddingNew) {
+    if (addingNew_) {
         dropNewRecord();
         return;
     }
-    RecordSet& set = app_.NoteSet;
+    RecordSet& set = app_.noteSet;
     try {
         // Values a refused save left in the edit are not the stored ones.
         if (set.isOpen() && set.editMode() == RecordSet::EditMode::Editing) {
@@ -468,11 +468,11 @@ void RecordCommands::deleteRecord()
         return;
     // The record on screen is the new one, not yet stored: dropping it is
     // all there is to delete.
-    if (AddingNew) {
+    if (addingNew_) {
         dropNewRecord();
         return;
     }
-    RecordSet& set = app_.NoteSet;
+    RecordSet& set = app_.noteSet;
     try {
         // The record goes only as the window showed it, or when the user says
         // so: its row number may belong to another record by now.

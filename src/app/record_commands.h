@@ -67,7 +67,7 @@ public:
     void deleteRecord();
     void entryDateLostFocus();
 
-    bool addingNew() const { return AddingNew; }
+    bool addingNew() const { return addingNew_; }
 
 private:
     // The record fields as the user sees them, to tell a change.
@@ -125,7 +125,7 @@ private:
 
     Session& app_;
     RecordWindow& window_;
-    bool AddingNew = false;
+    bool addingNew_ = false;
     // The fields as the window last filled them; before the first fill, as
     // the window builds them: empty, both boxes unchecked.
     Fields shown_;

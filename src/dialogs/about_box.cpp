@@ -55,7 +55,7 @@ frmAbout::~frmAbout() = default;
 
 void frmAbout::formActivate()
 {
-    lblTitle->setText(app_.AppTitle);
+    lblTitle->setText(app_.appTitle);
     for (const Centred& control : CentredControls) {
         auto* widget = findChild<QWidget*>(QString::fromLatin1(control.name));
         widget->move(twipsToPixelsX(*this, (frame_.width() - control.width) / 2), widget->y());

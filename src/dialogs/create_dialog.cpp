@@ -60,7 +60,7 @@ void frmCreate::cmdOKClick()
         return;
     }
     const auto create = [&](ExistingTarget existing) {
-        createGlossary(QDir(app_.programFolder()), name, app_.inProgramFolder(app_.CurrentFile),
+        createGlossary(QDir(app_.programFolder()), name, app_.inProgramFolder(app_.currentFile),
                        existing);
     };
     try {

@@ -75,8 +75,8 @@ frmFind::~frmFind() = default;
 
 void frmFind::readGlossary()
 {
-    readPath_ = app_.CurrentDB.isOpen() ? app_.CurrentDB.path() : QString();
-    readCount_ = app_.RecCount;
+    readPath_ = app_.currentDb.isOpen() ? app_.currentDb.path() : QString();
+    readCount_ = app_.recCount;
     readTexts_ = chkTexts->isChecked();
     // Taken before the reading, so that any later commit tells.
     readStamp_ = readPath_.isEmpty() ? QDateTime() : QFileInfo(readPath_).lastModified();
@@ -91,8 +91,8 @@ void frmFind::readGlossary()
 
 void frmFind::formActivate()
 {
-    const QString path = app_.CurrentDB.isOpen() ? app_.CurrentDB.path() : QString();
-    if (path != readPath_ || app_.RecCount != readCount_ ||
+    const QString path = app_.currentDb.isOpen() ? app_.currentDb.path() : QString();
+    if (path != readPath_ || app_.recCount != readCount_ ||
         (!path.isEmpty() && QFileInfo(path).lastModified() != readStamp_))
         readGlossary();
 }
@@ -165,7 +165,7 @@ void frmFind::showRecordOf(const QModelIndex& row)
     const qint64 rowid = results_.rowid(row.row());
     if (mayLeaveShownRecord_ && !mayLeaveShownRecord_())
         return;
-    RecordSet& set = app_.NoteSet;
+    RecordSet& set = app_.noteSet;
     QString key;
     // The chosen record is the one the main window shows next.
     const PickedRecord picked = moveToPickedRecord(set, [&](RecordSet& records) {
@@ -173,7 +173,7 @@ void frmFind::showRecordOf(const QModelIndex& row)
             // A record another program added after the set took its keys:
             // the set is read again, in its order, to take it in.
             RecordSet fresh =
-                app_.CurrentDB.openRecordSet(QStringLiteral("TPNote"), records.order());
+                app_.currentDb.openRecordSet(QStringLiteral("TPNote"), records.order());
             if (!fresh.moveToBookmark(rowid))
                 return false;
             records = std::move(fresh);

@@ -63,7 +63,7 @@ void frmSearch::formActivate()
         return;
     // An empty glossary, or none open, leaves the list empty: there is
     // nothing to pick, and nothing is wrong.
-    keys_->setStringList(sortedTermsForList(app_.NoteSet, app_.messages()));
+    keys_->setStringList(sortedTermsForList(app_.noteSet, app_.messages()));
 }
 
 void frmSearch::cmdOKClick()
@@ -76,7 +76,7 @@ void frmSearch::cmdOKClick()
     }
     if (mayLeaveShownRecord_ && !mayLeaveShownRecord_())
         return;
-    RecordSet& set = app_.NoteSet;
+    RecordSet& set = app_.noteSet;
     // The picked record is the one the main window shows next.
     const PickedRecord picked = moveToPickedRecord(set, [&key](RecordSet& records) {
         records.findFirst(u"ShortDesc", key);

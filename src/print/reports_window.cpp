@@ -102,7 +102,7 @@ void frmTPReports::formActivate()
     lblPrinted->clear();
     if (keys_->rowCount() > 0)
         return;
-    keys_->setStringList(sortedTermsForList(app_.NoteSet, app_.messages()));
+    keys_->setStringList(sortedTermsForList(app_.noteSet, app_.messages()));
 }
 
 void frmTPReports::changeEvent(QEvent* event)
@@ -165,7 +165,7 @@ std::optional<PrintResult>
 frmTPReports::printJob(const std::function<PrintResult(PrintJob&)>& print)
 {
     disableButtons();
-    RecordSet& set = app_.NoteSet;
+    RecordSet& set = app_.noteSet;
     PrintJob job(printer_, set);
     if (!job.start()) {
         tell(job.refusal());

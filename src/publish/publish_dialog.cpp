@@ -66,7 +66,7 @@ frmPublish::frmPublish(Session& app, std::function<void()> saveSettings, QWidget
     setModal(false);
     createControls();
 
-    txtPubFilename->setText(app_.DBBaseName + QStringLiteral(".htm"));
+    txtPubFilename->setText(app_.dbBaseName + QStringLiteral(".htm"));
     txtTitle->setText(QStringLiteral("Title"));
 }
 
@@ -205,7 +205,7 @@ bool frmPublish::openHtmFile()
 {
     // Only a trial: the run itself writes beside the file and renames, so
     // opening here leaves the old page as it is.
-    std::optional<DexilError> refused = pageTargetProblem(outputPath(), app_.CurrentDB);
+    std::optional<DexilError> refused = pageTargetProblem(outputPath(), app_.currentDb);
     PageFile file(outputPath());
     if (!refused)
         refused = file.open();
@@ -228,17 +228,17 @@ void frmPublish::cmdOKClick()
 
     const PageOptions options{txtTitle->text(), cbxBGColor->currentText(),
                               cbxTextColor->currentText(), optCat->isChecked()};
-    const PageContext context{app_.settings.BoldTerms, app_.AppTitle, app_.TodayDate, app_.RecCount,
+    const PageContext context{app_.settings.BoldTerms, app_.appTitle, app_.todayDate, app_.recCount,
                               app_.clock().now()};
     // The writers move the record set, and a run by category replaces it,
     // whether or not the page is finished; the main window's record is put
     // back by identity, never looked up by a term that may be shared or
     // retyped and not yet saved.
-    ShownRecordGuard shown(app_.NoteSet);
+    ShownRecordGuard shown(app_.noteSet);
     PublishReport published;
     const PageStyle style = chkModernPage->isChecked() ? PageStyle::Modern : PageStyle::Designed;
     const std::optional<DexilError> failure = publishPage(
-        outputPath(), app_.CurrentDB, app_.NoteSet, options, context, &published, style);
+        outputPath(), app_.currentDb, app_.noteSet, options, context, &published, style);
     // Back on it before any message, so no other window can act on a
     // record set that is still out of place.
     const std::optional<DexilError> notBack = shown.restore();
@@ -275,7 +275,7 @@ void frmPublish::tell(const QString& text)
 
 void frmPublish::report(const DexilError& error)
 {
-    tell(errorReport(error, currentKey(app_.NoteSet)));
+    tell(errorReport(error, currentKey(app_.noteSet)));
 }
 
 void frmPublish::changeEvent(QEvent* event)

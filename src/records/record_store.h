@@ -30,7 +30,7 @@ class Table;
 class RecordSet;
 class StoredRecord;
 
-// An open glossary database file (the program's CurrentDB). Opened for
+// An open glossary database file (the program's currentDb). Opened for
 // reading and writing, shared with other programs. A default-constructed
 // Database is closed; every operation on it fails with ObjectNotSet.
 class Database {
@@ -134,7 +134,7 @@ private:
     bool small_ = false;
 };
 
-// The table TPNote opened as a table (NoteTable): used to derive record sets.
+// The table TPNote opened as a table (noteTable): used to derive record sets.
 class Table {
 public:
     Table() = default;
@@ -151,7 +151,7 @@ private:
     std::shared_ptr<detail::SqliteConnection> connection_;
 };
 
-// A dynamic record set (NoteSet): the keys of its records are taken when it
+// A dynamic record set (noteSet): the keys of its records are taken when it
 // opens; the records themselves are read when a field is asked for, a small
 // window of rows at a time. Moving drops an uncommitted edit or new record.
 // Positions run from before-first (at start) to after-last (at end); both

@@ -48,18 +48,18 @@ public:
     // the current folder is; an absolute or empty name is kept as it is.
     QString inProgramFolder(const QString& name) const;
 
-    Database CurrentDB;
-    Table NoteTable;
-    RecordSet NoteSet;
+    Database currentDb;
+    Table noteTable;
+    RecordSet noteSet;
     // The open glossary as named ("glossary.mdb" after a first start); a
     // relative name is one of the program folder: see inProgramFolder.
-    QString CurrentFile;
+    QString currentFile;
     Settings settings;
 
-    QString AppTitle;
-    QString TodayDate;
-    qint64 RecCount = 0;
-    QString DBBaseName;
+    QString appTitle;
+    QString todayDate;
+    qint64 recCount = 0;
+    QString dbBaseName;
 
 private:
     AppServices services_;

@@ -73,7 +73,7 @@ TEST_F(ChangedElsewhereTest, SaveOverARecordThatTookAFreedRowNumberAsksAndEachAn
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         window.reset();
-        closeDb(app.NoteSet, app.NoteTable, app.CurrentDB);
+        closeDb(app.noteSet, app.noteTable, app.currentDb);
         messages = FakeMessageService();
         startOnCherry();
         replaceCherryByDamson();
@@ -135,7 +135,7 @@ TEST_F(ChangedElsewhereTest, SaveOfARecordAnotherProgramDeletedOffersToStoreItAs
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         window.reset();
-        closeDb(app.NoteSet, app.NoteTable, app.CurrentDB);
+        closeDb(app.noteSet, app.noteTable, app.currentDb);
         messages = FakeMessageService();
         startOnCherry();
         click("cmdPrevious");

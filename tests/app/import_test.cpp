@@ -17,14 +17,14 @@ protected:
 TEST_F(ImportTest, CancellingTheDialogChangesNothing)
 {
     startWith({"alpha", "beta"});
-    window->CMDialog1().FileName = folder.file("terms.mdb");
+    window->openDialog().fileName = folder.file("terms.mdb");
     files.queueCancel();
     window->importDefinitionList();
     ASSERT_EQ(files.calls().size(), 1u);
     EXPECT_EQ(files.calls()[0],
               (test::FakeFileDialog::Call{"Import Def'n List",
                                           "HTML (*.htm)|*.htm|Text (*.txt)|*.txt|All|*.*", ""}));
-    EXPECT_EQ(window->CMDialog1().FileName, "");
+    EXPECT_EQ(window->openDialog().fileName, "");
     EXPECT_EQ(messageWindow(), nullptr);
     EXPECT_EQ(db("SELECT count(*) FROM TPNote"), "2");
     EXPECT_EQ(text("lblreccount"), "2 records");
@@ -58,8 +58,8 @@ TEST_F(ImportTest, ImportsShowsTheWaitAndResultMessagesAndTheFirstRecordOfAFresh
     EXPECT_EQ(db("SELECT ShortDesc || '=' || Note830 || ' ' || NewFlag || ' ' || EntryDate "
                  "FROM TPNote WHERE rowid = 2"),
               "Term=Its text  1 2026-12-22 10:30:00");
-    EXPECT_EQ(app.NoteSet.recordCount(), 2);
-    EXPECT_EQ(app.NoteSet.editMode(), RecordSet::EditMode::Editing);
+    EXPECT_EQ(app.noteSet.recordCount(), 2);
+    EXPECT_EQ(app.noteSet.editMode(), RecordSet::EditMode::Editing);
     click("cmdLast");
     EXPECT_EQ(shownTerm(), "Term");
     EXPECT_EQ(text("txtNote"), "Its text ");

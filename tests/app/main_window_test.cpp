@@ -24,12 +24,12 @@ TEST_F(StartUpTest, WithoutASettingsFileAGlossaryMadeFromTheTemplateOpensAtTheDe
     EXPECT_EQ(window->top(), 800);
     EXPECT_EQ(window->width(), 10000);
     EXPECT_EQ(window->height(), 7000);
-    EXPECT_EQ(app.CurrentFile, "glossary.mdb");
-    EXPECT_EQ(app.DBBaseName, "glossary");
+    EXPECT_EQ(app.currentFile, "glossary.mdb");
+    EXPECT_EQ(app.dbBaseName, "glossary");
     EXPECT_EQ(window->windowTitle(), "Dexil v1.1: glossary.mdb");
     EXPECT_EQ(text("lblreccount"), "0 records");
     EXPECT_EQ(text("lblDate"), "12/22/26");
-    EXPECT_EQ(app.TodayDate, "12/22/26");
+    EXPECT_EQ(app.todayDate, "12/22/26");
     EXPECT_TRUE(messages.messages().empty());
 }
 
@@ -59,7 +59,7 @@ TEST_F(StartUpTest, AMissingLastFileAsksAndCancellingReportsTheFailedOpen)
     EXPECT_TRUE(messages.messages()[0].text.contains("gone.mdb"));
     EXPECT_EQ(shownTerm(), "");
     EXPECT_EQ(text("lblreccount"), "0 records");
-    EXPECT_FALSE(app.NoteSet.isOpen());
+    EXPECT_FALSE(app.noteSet.isOpen());
 }
 
 TEST_F(StartUpTest, AMissingLastFileAsksAndOpensThePickedOne)
@@ -68,8 +68,8 @@ TEST_F(StartUpTest, AMissingLastFileAsksAndOpensThePickedOne)
     lastFilename("gone.mdb");
     files.queueResult(picked);
     ASSERT_TRUE(start());
-    EXPECT_EQ(app.CurrentFile, picked);
-    EXPECT_EQ(app.DBBaseName, "other");
+    EXPECT_EQ(app.currentFile, picked);
+    EXPECT_EQ(app.dbBaseName, "other");
     EXPECT_EQ(shownTerm(), "zither");
     EXPECT_EQ(window->windowTitle(), "Dexil v1.1: " + picked);
     EXPECT_TRUE(messages.messages().empty());
@@ -105,7 +105,7 @@ TEST_F(StartUpTest, ALongLastFileIsReopenedWithoutAskingAndSavedWhole)
     lastFilename(path);
     ASSERT_TRUE(start());
     EXPECT_TRUE(files.calls().empty()) << "the last glossary is reopened without asking";
-    EXPECT_EQ(app.CurrentFile, path);
+    EXPECT_EQ(app.currentFile, path);
     EXPECT_EQ(shownTerm(), "abacus");
     EXPECT_EQ(window->windowTitle(), "Dexil v1.1: " + path);
     EXPECT_TRUE(messages.messages().empty());
@@ -125,8 +125,8 @@ TEST_F(OpenTest, OpeningAnotherGlossaryShowsItsFirstRecordAndCount)
     window->mnuOpenClick();
     EXPECT_EQ(shownTerm(), "lute");
     EXPECT_EQ(text("lblreccount"), "3 records");
-    EXPECT_EQ(app.CurrentFile, other);
-    EXPECT_EQ(app.DBBaseName, "second");
+    EXPECT_EQ(app.currentFile, other);
+    EXPECT_EQ(app.dbBaseName, "second");
     click("cmdNext");
     EXPECT_EQ(shownTerm(), "lyre");
 }
@@ -137,7 +137,7 @@ TEST_F(OpenTest, CancelledWithNothingPickedBeforeKeepsTheOldRecordsAndForgetsThe
     window->mnuOpenClick();
     EXPECT_EQ(files.calls().size(), 1u);
     EXPECT_EQ(shownTerm(), "abacus");
-    EXPECT_EQ(app.CurrentFile, "");
+    EXPECT_EQ(app.currentFile, "");
     click("cmdNext");
     EXPECT_EQ(shownTerm(), "bezel") << "the old record set stays open";
 
@@ -154,7 +154,7 @@ TEST_F(OpenTest, CancelledAfterAnEarlierPickReopensThatFile)
     window->mnuOpenClick();
     click("cmdNew");
     window->mnuOpenClick(); // cancelled: the dialog still holds second.mdb
-    EXPECT_EQ(app.CurrentFile, other);
+    EXPECT_EQ(app.currentFile, other);
     EXPECT_EQ(shownTerm(), "lute");
 }
 

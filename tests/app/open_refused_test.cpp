@@ -113,8 +113,8 @@ TEST_F(OpenRefusedTest, AFileThatCannotBeOpenedLeavesTheOpenGlossaryOpenAndNamed
         // The glossary that was open is open, as it was.
         EXPECT_EQ(shownTerm(), "bezel");
         EXPECT_EQ(text("lblreccount"), "2 records");
-        EXPECT_EQ(app.CurrentFile, "terms.mdb");
-        EXPECT_EQ(app.DBBaseName, "terms");
+        EXPECT_EQ(app.currentFile, "terms.mdb");
+        EXPECT_EQ(app.dbBaseName, "terms");
         window->formActivate();
         EXPECT_EQ(window->windowTitle(), caption);
         type("txtNote", "still saved here");
@@ -144,7 +144,7 @@ TEST_F(OpenRefusedTest, AfterARefusedFileTheNextOpenWorksAsUsual)
     ASSERT_EQ(messageTexts().size(), 2u);
     EXPECT_TRUE(messageTexts()[1].contains(CsvHint)) << messageTexts()[1].toStdString();
     EXPECT_EQ(shownTerm(), "abacus");
-    EXPECT_EQ(app.CurrentFile, "terms.mdb");
+    EXPECT_EQ(app.currentFile, "terms.mdb");
 
     // The open glossary itself, picked again, opens afresh on its first record.
     click("cmdNext");
@@ -153,7 +153,7 @@ TEST_F(OpenRefusedTest, AfterARefusedFileTheNextOpenWorksAsUsual)
     EXPECT_EQ(messageTexts().size(), 2u);
     EXPECT_EQ(shownTerm(), "abacus");
     EXPECT_EQ(text("lblreccount"), "2 records");
-    EXPECT_EQ(app.CurrentFile, folder.file("terms.mdb"));
+    EXPECT_EQ(app.currentFile, folder.file("terms.mdb"));
     type("txtNote", "saved");
     click("cmdUpdate");
     EXPECT_EQ(db("SELECT Note830 FROM TPNote WHERE ShortDesc = 'abacus'"), "saved");
@@ -164,8 +164,8 @@ TEST_F(OpenRefusedTest, AfterARefusedFileTheNextOpenWorksAsUsual)
     window->mnuOpenClick();
     EXPECT_EQ(shownTerm(), "lute");
     EXPECT_EQ(text("lblreccount"), "3 records");
-    EXPECT_EQ(app.CurrentFile, other);
-    EXPECT_EQ(app.DBBaseName, "second");
+    EXPECT_EQ(app.currentFile, other);
+    EXPECT_EQ(app.dbBaseName, "second");
     EXPECT_EQ(window->windowTitle(), "Dexil v1.1: " + other);
     click("cmdNext");
     EXPECT_EQ(shownTerm(), "lyre");

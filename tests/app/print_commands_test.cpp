@@ -81,7 +81,7 @@ TEST_F(PrintCommandsTest, PrintingSelectedEntriesFollowsTheListAndShowsProgress)
     EXPECT_EQ(reports->findChild<QLabel*>("lblCount")->text(), "");
     EXPECT_EQ(messages.messages().back().text, "Document is done printing.");
     EXPECT_EQ(printer.endedJobs(), 1);
-    EXPECT_EQ(app.NoteSet.text(u"ShortDesc"), "j") << "back on the main window's record";
+    EXPECT_EQ(app.noteSet.text(u"ShortDesc"), "j") << "back on the main window's record";
     EXPECT_EQ(shownTerm(), "j");
     EXPECT_TRUE(reports->findChild<QPushButton*>("cmdPrint")->isEnabled());
 }
@@ -127,7 +127,7 @@ TEST_F(PrintCommandsTest, PrintAllPrintsEveryRecordInTheMainWindowsOrder)
     press(reports, "cmdAll");
     EXPECT_EQ(printedTerms(), (std::vector<QString>{"e", "d", "c", "b", "a"}));
     EXPECT_EQ(messages.messages().back().text, "Printing is done.");
-    EXPECT_EQ(app.NoteSet.text(u"ShortDesc"), "d");
+    EXPECT_EQ(app.noteSet.text(u"ShortDesc"), "d");
 }
 
 TEST_F(PrintCommandsTest, AnEmptyGlossaryPrintsTheHeaderAndNothingElse)
@@ -296,7 +296,7 @@ TEST_F(PrintCommandsTest, TheReportsWindowReadsTheGlossaryAsStoredNow)
     press(reports, "cmdAll");
     EXPECT_EQ(printedTerms(), (std::vector<QString>{"e", "d", "c", "a", "f"}));
     EXPECT_EQ(messages.messages().back().text, "Printing is done.");
-    EXPECT_EQ(app.NoteSet.text(u"ShortDesc"), "d");
+    EXPECT_EQ(app.noteSet.text(u"ShortDesc"), "d");
     EXPECT_EQ(shownTerm(), "d");
 }
 

@@ -41,13 +41,13 @@ TEST_F(NavigationTest, TheFourButtonsWrapAroundOnEverySize)
         for (const auto& [button, expected] : c.clicks) {
             click(button);
             EXPECT_EQ(shownTerm(), expected) << button << " of " << c.terms.size();
-            EXPECT_EQ(app.NoteSet.editMode(), RecordSet::EditMode::Editing)
+            EXPECT_EQ(app.noteSet.editMode(), RecordSet::EditMode::Editing)
                 << "the window edits the record it shows";
         }
         window.reset();
-        app.NoteSet.close();
-        app.NoteTable.close();
-        app.CurrentDB.close();
+        app.noteSet.close();
+        app.noteTable.close();
+        app.currentDb.close();
     }
     EXPECT_TRUE(messages.messages().empty());
 }
@@ -224,7 +224,7 @@ TEST_F(NewAndSaveTest, ANewRecordIsSavedEvenWhenAnotherWindowMovedTheSet)
     click("cmdNew");
     type("txtSDesc", "fresh");
     // A publishing run moves the set back to the first record behind the window.
-    app.NoteSet.moveFirst();
+    app.noteSet.moveFirst();
     click("cmdUpdate");
     EXPECT_EQ(db("SELECT count(*) FROM TPNote"), "3");
     EXPECT_EQ(shownTerm(), "fresh");
@@ -779,7 +779,7 @@ TEST_F(DeleteTest, DeleteOrCancelDuringNewDropsOnlyTheNewRecord)
     for (const char* command : {"cmdDelete", "cmdCancel"}) {
         SCOPED_TRACE(command);
         window.reset();
-        closeDb(app.NoteSet, app.NoteTable, app.CurrentDB);
+        closeDb(app.noteSet, app.noteTable, app.currentDb);
         messages = FakeMessageService();
         startWith({"a", "b", "c"});
         click("cmdNext");
@@ -880,8 +880,8 @@ TEST_F(NewAndSaveTest, ASaveWhenTheShownRecordIsGoneSaysSoAndWritesNothing)
     // it back, as every window that moves the set does.
     execSql(folder.file("terms.mdb"), "DELETE FROM TPNote WHERE ShortDesc = 'b'");
     {
-        ShownRecordGuard shown(app.NoteSet);
-        app.NoteSet.moveFirst();
+        ShownRecordGuard shown(app.noteSet);
+        app.noteSet.moveFirst();
         ASSERT_EQ(shown.restore(), std::nullopt);
     }
     click("cmdUpdate");

@@ -63,7 +63,7 @@ TEST_F(StartElsewhereTest, TheSettingsOfTheProgramFolderAreReadAndWrittenThere)
     EXPECT_TRUE(files.calls().empty());
     EXPECT_EQ(shownTerm(), "abacus") << "the glossary named relative to the program folder";
     EXPECT_EQ(window->left(), 120);
-    EXPECT_EQ(app.CurrentFile, "terms.mdb");
+    EXPECT_EQ(app.currentFile, "terms.mdb");
 
     exitAnsweringYes();
     EXPECT_EQ(readProfileInt("Layout", "MainLeft", 0, folder.file("dexil.ini")), 120);
@@ -97,7 +97,7 @@ TEST_F(StartElsewhereTest, AFirstStartMakesAGlossaryFromTheTemplateAndTheTemplat
         ASSERT_TRUE(start());
         EXPECT_TRUE(files.calls().empty()) << "found without asking";
         EXPECT_TRUE(messages.messages().empty());
-        EXPECT_EQ(app.CurrentFile, "glossary.mdb");
+        EXPECT_EQ(app.currentFile, "glossary.mdb");
         EXPECT_EQ(window->windowTitle(), "Dexil v1.1: glossary.mdb");
         EXPECT_EQ(text("lblreccount"), "0 records");
         EXPECT_EQ(TempFolder::read(folder.file("glossary.mdb")), tpl) << "a whole copy";
@@ -143,7 +143,7 @@ TEST_F(StartElsewhereTest, AFirstStartOpensAnExistingFirstGlossaryAndNeverReplac
         ASSERT_TRUE(start());
         EXPECT_TRUE(files.calls().empty());
         EXPECT_TRUE(messages.messages().empty());
-        EXPECT_EQ(app.CurrentFile, "glossary.mdb");
+        EXPECT_EQ(app.currentFile, "glossary.mdb");
         EXPECT_EQ(shownTerm(), "lute");
         EXPECT_EQ(text("lblreccount"), "2 records");
         window.reset();
@@ -160,7 +160,7 @@ TEST_F(StartElsewhereTest, TheTemplateCanStillBeOpenedOnPurpose)
         QByteArray settings; // empty: no settings file
         QString given;       // named at start-up
         QString picked;      // with File > Open after start-up
-        QString opened;      // CurrentFile, then LastFilename at Exit
+        QString opened;      // currentFile, then LastFilename at Exit
     } cases[] = {
         {"named by the settings", "[Misc]\nLastFilename=dx-tpl.mdb\n", "", "", "dx-tpl.mdb"},
         {"named by its path in the settings", "[Misc]\nLastFilename=" + tpl.toUtf8() + "\n", "", "",
@@ -171,7 +171,7 @@ TEST_F(StartElsewhereTest, TheTemplateCanStillBeOpenedOnPurpose)
     glossary("terms.mdb", {"abacus"});
     // The user's own glossary is there from a first start.
     ASSERT_TRUE(start());
-    ASSERT_EQ(app.CurrentFile, "glossary.mdb");
+    ASSERT_EQ(app.currentFile, "glossary.mdb");
     window.reset();
     const QByteArray first = TempFolder::read(folder.file("glossary.mdb"));
     for (const auto& c : cases) {
@@ -185,8 +185,8 @@ TEST_F(StartElsewhereTest, TheTemplateCanStillBeOpenedOnPurpose)
             files.queueResult(c.picked);
             window->mnuOpenClick();
         }
-        EXPECT_EQ(app.CurrentFile, c.opened);
-        EXPECT_EQ(app.DBBaseName, "dx-tpl");
+        EXPECT_EQ(app.currentFile, c.opened);
+        EXPECT_EQ(app.dbBaseName, "dx-tpl");
         EXPECT_EQ(text("lblreccount"), "0 records");
         EXPECT_TRUE(messages.messages().empty());
         EXPECT_EQ(TempFolder::read(folder.file("glossary.mdb")), first);
@@ -278,7 +278,7 @@ TEST_F(StartElsewhereTest, AnInstalledProgramMakesTheFirstGlossaryInItsDocuments
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     EXPECT_TRUE(files.calls().empty());
     EXPECT_TRUE(messages.messages().empty());
-    EXPECT_EQ(installed.CurrentFile, "glossary.mdb");
+    EXPECT_EQ(installed.currentFile, "glossary.mdb");
     click("cmdNew");
     type("txtSDesc", "abacus");
     click("cmdUpdate");
@@ -309,8 +309,8 @@ TEST_F(StartElsewhereTest, AFileGivenAtStartUpIsOpenedAndIsTheLastGlossaryAtExit
     EXPECT_TRUE(files.calls().empty());
     EXPECT_EQ(shownTerm(), "lute");
     EXPECT_EQ(text("lblreccount"), "2 records");
-    EXPECT_EQ(app.CurrentFile, elsewhere.file("given.mdb"));
-    EXPECT_EQ(app.DBBaseName, "given");
+    EXPECT_EQ(app.currentFile, elsewhere.file("given.mdb"));
+    EXPECT_EQ(app.dbBaseName, "given");
     EXPECT_EQ(window->windowTitle(), "Dexil v1.1: " + elsewhere.file("given.mdb"));
 
     exitAnsweringYes();

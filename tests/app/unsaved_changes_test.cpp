@@ -82,7 +82,7 @@ TEST_F(UnsavedChangesTest, EveryWayOfLeavingAnEditedRecordAsksAndFollowsTheAnswe
                           : a.answer == Answer::No ? "No"
                                                    : "Cancel"));
             window.reset();
-            closeDb(app.NoteSet, app.NoteTable, app.CurrentDB);
+            closeDb(app.noteSet, app.noteTable, app.currentDb);
             messages = FakeMessageService();
             files = FakeFileDialog();
             startWith({"a", "b", "c"});
@@ -120,7 +120,7 @@ TEST_F(UnsavedChangesTest, ANewRecordBeingTypedIsSavedOrDroppedOrKeptAsAnswered)
     };
     for (const Case& c : cases) {
         window.reset();
-        closeDb(app.NoteSet, app.NoteTable, app.CurrentDB);
+        closeDb(app.noteSet, app.noteTable, app.currentDb);
         messages = FakeMessageService();
         startWith({"a", "b"});
         click("cmdNew");
@@ -171,7 +171,7 @@ TEST_F(UnsavedChangesTest, ExitAndTheCloseBoxAskAfterTheExitQuestion)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (byCloseBox ? " by the close box" : " by Exit"));
             window.reset();
-            closeDb(app.NoteSet, app.NoteTable, app.CurrentDB);
+            closeDb(app.noteSet, app.noteTable, app.currentDb);
             messages = FakeMessageService();
             ended = false;
             startWith({"a"});
@@ -303,7 +303,7 @@ TEST_F(FailedDeleteTest, AGlossaryReplacedOrRemovedUnderTheWindowIsToldSo)
     for (const char* how : {"replaced", "renamed", "deleted"}) {
         SCOPED_TRACE(how);
         window.reset();
-        closeDb(app.NoteSet, app.NoteTable, app.CurrentDB);
+        closeDb(app.noteSet, app.noteTable, app.currentDb);
         messages = FakeMessageService();
         startWith({"a", "b", "c"});
         click("cmdNext");

@@ -18,7 +18,7 @@ protected:
 TEST_F(WebImportWindowTest, TheMenuEntryAsksForAPageAndCancellingChangesNothing)
 {
     startWith({"alpha", "beta"});
-    window->CMDialog1().FileName = folder.file("terms.mdb");
+    window->openDialog().fileName = folder.file("terms.mdb");
     ASSERT_NE(entry(), nullptr);
     EXPECT_TRUE(entry()->isVisible());
     EXPECT_TRUE(entry()->isEnabled());
@@ -30,7 +30,7 @@ TEST_F(WebImportWindowTest, TheMenuEntryAsksForAPageAndCancellingChangesNothing)
               (test::FakeFileDialog::Call{"Import Web Page",
                                           "Web pages (*.htm;*.html)|*.htm;*.html|All|*.*", ""}));
     // The name File > Open remembers is not this import's.
-    EXPECT_EQ(window->CMDialog1().FileName, folder.file("terms.mdb"));
+    EXPECT_EQ(window->openDialog().fileName, folder.file("terms.mdb"));
     EXPECT_EQ(messageWindow(), nullptr);
     EXPECT_EQ(db("SELECT count(*) FROM TPNote"), "2");
 }

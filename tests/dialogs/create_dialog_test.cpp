@@ -73,9 +73,9 @@ TEST_F(CreateDialogTest, ANameMakesAnExactCopyOfTheTemplateAndSaysSo)
     EXPECT_EQ(files(), (QStringList{"dexil.ini", "dx-tpl.mdb", "gloss.mdb", "terms.mdb"}))
         << "no lock file without the template's";
     // The main window goes on with its own glossary.
-    EXPECT_EQ(app.CurrentFile, "terms.mdb");
+    EXPECT_EQ(app.currentFile, "terms.mdb");
     EXPECT_EQ(shownTerm(), "abacus");
-    EXPECT_EQ(app.NoteSet.recordCount(), 2);
+    EXPECT_EQ(app.noteSet.recordCount(), 2);
 }
 
 TEST_F(CreateDialogTest, TheTemplatesLockFileIsCopiedToo)
@@ -161,7 +161,7 @@ TEST_F(CreateDialogTest, WithTheTemplateItselfOpenTheCopyHoldsTheRecordsAddedToI
     // Opened on purpose: the last glossary the settings name.
     lastFilename("dx-tpl.mdb");
     ASSERT_TRUE(start());
-    ASSERT_EQ(app.CurrentFile, "dx-tpl.mdb");
+    ASSERT_EQ(app.currentFile, "dx-tpl.mdb");
     click("cmdNew");
     type("txtSDesc", "added");
     click("cmdUpdate");

@@ -65,7 +65,7 @@ protected:
     // The shared set's place and state, to compare before and after.
     std::pair<std::optional<qint64>, RecordSet::EditMode> setPlace() const
     {
-        return {app.NoteSet.bookmark(), app.NoteSet.editMode()};
+        return {app.noteSet.bookmark(), app.noteSet.editMode()};
     }
 
     QPointer<frmFind> finder;
@@ -149,8 +149,8 @@ TEST_F(FindWindowTest, EnterShowsTheRecordInTheMainWindowAsTheCurrentRecord)
     QTest::keyClick(box(), Qt::Key_Return);
     EXPECT_EQ(shownTerm(), "Strudel");
     EXPECT_EQ(text("txtNote"), "Layers of thin dough.");
-    EXPECT_EQ(app.NoteSet.text(u"ShortDesc"), "Strudel");
-    EXPECT_EQ(app.NoteSet.editMode(), RecordSet::EditMode::Editing);
+    EXPECT_EQ(app.noteSet.text(u"ShortDesc"), "Strudel");
+    EXPECT_EQ(app.noteSet.editMode(), RecordSet::EditMode::Editing);
     EXPECT_TRUE(messages.messages().empty());
 
     // Save writes the record shown, and only it.
@@ -179,7 +179,7 @@ TEST_F(FindWindowTest, ArrowKeysAndDoubleClickChooseARow)
     QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {}, at);
     EXPECT_EQ(shownTerm(), "Éclair");
     EXPECT_EQ(text("txtLog"), "French");
-    EXPECT_EQ(app.NoteSet.text(u"ShortDesc"), "Éclair");
+    EXPECT_EQ(app.noteSet.text(u"ShortDesc"), "Éclair");
 }
 
 TEST_F(FindWindowTest, EscClosesItAndLeavesTheSetInPlace)
@@ -335,7 +335,7 @@ TEST_F(FindNamesakesTest, EachRowOfASharedTermShowsItsOwnRecord)
         const QString row = list()->currentIndex().data().toString();
         EXPECT_EQ(row, QString::fromUtf8(pick.row));
         QTest::keyClick(box(), Qt::Key_Return);
-        EXPECT_EQ(app.NoteSet.bookmark(), pick.rowid) << row.toStdString();
+        EXPECT_EQ(app.noteSet.bookmark(), pick.rowid) << row.toStdString();
         EXPECT_EQ(text("txtNote"), pick.definition) << row.toStdString();
         EXPECT_TRUE(messages.messages().empty());
     }

@@ -71,7 +71,7 @@ TEST_F(KeyPickerTest, ItListsEveryShortTermSortedAndLeavesTheShownRecord)
     EXPECT_EQ(in<QLabel>(picker, "Label1")->text(), "Select a key to &edit.");
     EXPECT_EQ(in<QLabel>(picker, "Label1")->buddy(), keys());
     EXPECT_TRUE(in<QPushButton>(picker, "cmdOK")->isDefault());
-    EXPECT_EQ(app.NoteSet.text(u"Note830"), "Round.");
+    EXPECT_EQ(app.noteSet.text(u"Note830"), "Round.");
     EXPECT_TRUE(messages.messages().empty());
 
     // The list is filled once: a second activation does not add to it.
@@ -103,7 +103,7 @@ TEST_F(KeyPickerTest, ItSortsTheTermsAsTheGlossarysSortedSetsDo)
     EXPECT_EQ(listed(), expected);
 
     QStringList sortedSet;
-    RecordSet sorted = app.CurrentDB.openRecordSet("TPNote", SortOrder::parse(u"ShortDesc"));
+    RecordSet sorted = app.currentDb.openRecordSet("TPNote", SortOrder::parse(u"ShortDesc"));
     for (sorted.moveFirst(); !sorted.atEnd(); sorted.moveNext())
         sortedSet << sorted.text(u"ShortDesc");
     EXPECT_EQ(sortedSet, expected);
@@ -118,8 +118,8 @@ TEST_F(KeyPickerTest, ChoosingATermAndOkShowsItsRecordAndStartsItsEdit)
     EXPECT_TRUE(closed());
     EXPECT_EQ(shownTerm(), "banana");
     EXPECT_EQ(text("txtNote"), "Long.");
-    EXPECT_EQ(app.NoteSet.text(u"ShortDesc"), "banana");
-    EXPECT_EQ(app.NoteSet.editMode(), RecordSet::EditMode::Editing);
+    EXPECT_EQ(app.noteSet.text(u"ShortDesc"), "banana");
+    EXPECT_EQ(app.noteSet.editMode(), RecordSet::EditMode::Editing);
 
     // Save then writes the record the window shows.
     type("txtNote", "Long and yellow.");
@@ -177,7 +177,7 @@ TEST_F(KeyPickerTest, ADeletedTermIsToldAndThePickerStaysWithItsList)
     EXPECT_TRUE(picker->isVisible());
     EXPECT_EQ(listed(), before);
     EXPECT_EQ(shownTerm(), shown);
-    EXPECT_EQ(app.NoteSet.text(u"ShortDesc"), shown) << "the set is back on the shown record";
+    EXPECT_EQ(app.noteSet.text(u"ShortDesc"), shown) << "the set is back on the shown record";
 }
 
 TEST_F(KeyPickerTest, OkWithNoTermChosenLooksForAnEmptyTerm)
@@ -217,7 +217,7 @@ TEST_F(KeyPickerTest, CancelClosesAndChangesNothing)
     press(picker, "cmdCancel");
     EXPECT_TRUE(closed());
     EXPECT_EQ(shownTerm(), "cherry");
-    EXPECT_EQ(app.NoteSet.text(u"ShortDesc"), "cherry");
+    EXPECT_EQ(app.noteSet.text(u"ShortDesc"), "cherry");
 }
 
 // Under the C locale the picker and the reports list sort by the Unicode

@@ -113,13 +113,13 @@ protected:
     {
         return QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     }
-    QString currentTerm() const { return app.NoteSet.text(u"ShortDesc"); }
+    QString currentTerm() const { return app.noteSet.text(u"ShortDesc"); }
 
     // Starts the main window afresh on a glossary of its own with these records.
     void restartWith(const QString& name, const std::vector<RawRecord>& records)
     {
         window.reset();
-        closeDb(app.NoteSet, app.NoteTable, app.CurrentDB);
+        closeDb(app.noteSet, app.noteTable, app.currentDb);
         glossaryPath = folder.file(name);
         makeGlossary(glossaryPath, records);
         lastFilename(name);
@@ -581,7 +581,7 @@ TEST_F(PublishDialogTest, APageByTermFromAFreshWindowIsSortedAndLeavesTheSetAsIt
                                       "<a href=\"#cherry\">cherry</a> | \r\n"
                                       "<a href=\"#zucchini\">zucchini</a>\r\n"));
         }
-        EXPECT_EQ(app.NoteSet.order().text(), "") << modern;
+        EXPECT_EQ(app.noteSet.order().text(), "") << modern;
         EXPECT_EQ(currentTerm(), "banana") << modern;
         EXPECT_EQ(shownTerm(), "banana") << modern;
     }
@@ -654,7 +654,7 @@ TEST_F(PublishDialogTest, AMissingFolderIsReportedAndTheDialogStaysOpen)
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(in<QRadioButton>("optCat")->isChecked()) << "the choices stay";
     EXPECT_EQ(currentTerm(), "banana") << "the set was not moved";
-    EXPECT_EQ(app.NoteSet.editMode(), RecordSet::EditMode::Editing);
+    EXPECT_EQ(app.noteSet.editMode(), RecordSet::EditMode::Editing);
 
     name(QStringLiteral("page.htm"));
     press("cmdOK");
@@ -787,7 +787,7 @@ TEST_F(PublishDialogTest, ClosingItsOwnMessageKeepsTheChoicesMade)
     startWithFruit();
     QtMessageService boxes(nullptr, QStringLiteral("Dexil v1.1"));
     Session shared{{boxes, files, help, clock, printer}, folder.path()};
-    shared.DBBaseName = QStringLiteral("terms");
+    shared.dbBaseName = QStringLiteral("terms");
     frmPublish own(shared, window.get());
     boxes.setParent(&own);
     own.show();

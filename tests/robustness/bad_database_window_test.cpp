@@ -36,7 +36,7 @@ protected:
         expectTheFaultTold(path);
         EXPECT_EQ(text("lblreccount"), "0 records");
         EXPECT_EQ(shownTerm(), "");
-        EXPECT_FALSE(app.NoteSet.isOpen());
+        EXPECT_FALSE(app.noteSet.isOpen());
     }
 
     // With nothing open the window still answers: moves do nothing, Save
@@ -81,8 +81,8 @@ TEST_P(BadDatabaseWindowTest, FileOpenReportsTheFaultKeepsTheFileAndStaysUsable)
     // The glossary that was open stays open, on the record it showed.
     EXPECT_EQ(shownTerm(), "bezel");
     EXPECT_EQ(text("lblreccount"), "2 records");
-    EXPECT_EQ(app.CurrentFile, "terms.mdb");
-    EXPECT_EQ(app.DBBaseName, "terms");
+    EXPECT_EQ(app.currentFile, "terms.mdb");
+    EXPECT_EQ(app.dbBaseName, "terms");
     type("txtNote", QStringLiteral("still saved"));
     click("cmdUpdate");
     for (const QString& message : messageTexts())
