@@ -117,7 +117,7 @@ void checkScanners(const QString& line)
 
     for (const QString& stop : {QStringLiteral("DT"), QStringLiteral("DD"), QStringLiteral("B")}) {
         qsizetype pos = 1;
-        const ScannedText scanned = GetText(pos, s, stop);
+        const ScannedText scanned = scanText(pos, s, stop);
         const QString& text = scanned.text;
         const bool done = scanned.stopMet;
         FUZZ_CHECK(madeOf(text, line), fuzz::shown(text));

@@ -342,7 +342,7 @@ void frmTPNote::connectHandlers()
     connect(mnuImportDL, &QAction::triggered, this, &frmTPNote::mnuImportDLClick);
     connect(mnuExportCSV, &QAction::triggered, this, &frmTPNote::mnuExportCSVClick);
     connect(mnuImportCSV, &QAction::triggered, this, &frmTPNote::mnuImportCSVClick);
-    connect(mnuImportWeb, &QAction::triggered, this, &frmTPNote::ImportWebPage);
+    connect(mnuImportWeb, &QAction::triggered, this, &frmTPNote::mnuImportWebClick);
     // A date box the user changes is read as typed, no longer as the date
     // the window wrote there (setText, the window's own writing, is not an edit).
     connect(txtEntryDate, &QLineEdit::textEdited, this,

@@ -97,7 +97,7 @@ public:
     // File > Import web page...: every definition list of a web page picked
     // with the Open dialog, read as a browser reads it, into new records;
     // reports in the message window and shows the first record.
-    void ImportWebPage();
+    void mnuImportWebClick();
 
     // File > Export CSV...: every record to a CSV file picked with the Save
     // dialog; File > Import CSV...: the rows of a CSV file picked with the

@@ -9,7 +9,7 @@
 
 namespace dexil {
 
-void frmTPNote::ImportWebPage()
+void frmTPNote::mnuImportWebClick()
 {
     // The Open dialog's remembered name belongs to File > Open; this import
     // leaves it alone.

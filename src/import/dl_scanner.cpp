@@ -97,7 +97,7 @@ int collectText(qsizetype& pos, QStringView s, QString& text,
     return listscan::collect<char16_t>(pos, listscan::viewOf(s), text, stops, scratch);
 }
 
-ScannedText GetText(qsizetype& pos, QStringView s, QStringView stag)
+ScannedText scanText(qsizetype& pos, QStringView s, QStringView stag)
 {
     ScannedText scanned;
     scanned.stopMet = collectText(pos, s, scanned.text, {stag}) >= 0;

@@ -22,7 +22,7 @@ struct ScannedTag {
 // is the rest of the line and `curpos` stays one past the "<".
 ScannedTag scanTag(qsizetype& curpos, QStringView s);
 
-// Text read by GetText, and whether its stop tag was met.
+// Text read by scanText, and whether its stop tag was met.
 struct ScannedText {
     QString text;
     bool stopMet = false;
@@ -34,9 +34,9 @@ struct ScannedText {
 // "<" with no ">" after it on the line starts no tag, whatever follows it:
 // it and the rest of the line are taken into the text once, as written. The
 // scan is linear in the length of the line.
-ScannedText GetText(qsizetype& pos, QStringView s, QStringView stag);
+ScannedText scanText(qsizetype& pos, QStringView s, QStringView stag);
 
-// GetText with several stop tags: the index in `stops` of the one met, or
+// scanText with several stop tags: the index in `stops` of the one met, or
 // -1 when the line ended first.
 int collectText(qsizetype& pos, QStringView s, QString& text,
                 std::initializer_list<QStringView> stops);

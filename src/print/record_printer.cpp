@@ -158,7 +158,7 @@ RecordPrinter::~RecordPrinter()
 
 void RecordPrinter::initGlobals()
 {
-    WrapBuf.clear();
+    wrapBuf_.clear();
 }
 
 bool RecordPrinter::openPrintFile()
@@ -295,7 +295,7 @@ void RecordPrinter::abortJob()
 void RecordPrinter::printLine(QString& line)
 {
     if (pageIsFull()) {
-        // The header is built in LineBuf, which may be this very line: the
+        // The header is built in lineBuf_, which may be this very line: the
         // line waits aside until the header is out.
         QString waiting;
         waiting.swap(line);
@@ -305,53 +305,53 @@ void RecordPrinter::printLine(QString& line)
     flushAsciiBlock(); // the fast way's lines come first
     if (Printer* target = jobTarget())
         target->printLine(line);
-    ++LineCount;
+    ++lineCount_;
     line.resize(0); // emptied, its capacity kept for the next line
 }
 
 void RecordPrinter::printHeader()
 {
-    LineCount = 0;
+    lineCount_ = 0;
     const bool small = settings_.PrintSmall == 1;
-    LineWidth = small ? SmallWidth : NormalWidth;
+    lineWidth_ = small ? SmallWidth : NormalWidth;
     if (Printer* target = jobTarget()) {
         target->setFontName(QString::fromLatin1(FontName));
         target->setFontSize(fontSize());
     }
     setBold(false);
-    const int width = LineWidth;
+    const int width = lineWidth_;
 
-    LineBuf.resize(0);
+    lineBuf_.resize(0);
     for (int i = 0; i < 3; ++i) {
-        LineBuf.append(u' ');
-        printLine(LineBuf);
+        lineBuf_.append(u' ');
+        printLine(lineBuf_);
     }
 
     const Printer* target = jobTarget();
     const int page = target ? target->page() : 1;
-    appendBlanks(LineBuf, MarginBlanks);
-    LineBuf.append(appTitle_ ? appTitle_() : QString());
-    appendBlanks(LineBuf, width - 7 - characterCount(LineBuf));
-    LineBuf.append(u"Page ");
-    LineBuf.append(QString::number(page));
-    printLine(LineBuf);
+    appendBlanks(lineBuf_, MarginBlanks);
+    lineBuf_.append(appTitle_ ? appTitle_() : QString());
+    appendBlanks(lineBuf_, width - 7 - characterCount(lineBuf_));
+    lineBuf_.append(u"Page ");
+    lineBuf_.append(QString::number(page));
+    printLine(lineBuf_);
 
     readClock();
     const int gap = std::max(
         1, qRound((width - MarginBlanks - characterCount(timeText_) - characterCount(dateText_)) /
                   2.0));
-    appendBlanks(LineBuf, MarginBlanks);
-    LineBuf.append(timeText_);
-    appendBlanks(LineBuf, 2 * gap);
-    LineBuf.append(dateText_);
-    printLine(LineBuf);
+    appendBlanks(lineBuf_, MarginBlanks);
+    lineBuf_.append(timeText_);
+    appendBlanks(lineBuf_, 2 * gap);
+    lineBuf_.append(dateText_);
+    printLine(lineBuf_);
 
-    appendBlanks(LineBuf, MarginBlanks);
-    LineBuf.append(currentFile_ ? currentFile_() : QString());
-    printLine(LineBuf);
+    appendBlanks(lineBuf_, MarginBlanks);
+    lineBuf_.append(currentFile_ ? currentFile_() : QString());
+    printLine(lineBuf_);
 
     for (int i = 0; i < 3; ++i)
-        printLine(LineBuf);
+        printLine(lineBuf_);
 }
 
 void RecordPrinter::readClock()
@@ -495,26 +495,26 @@ template <class Record> void RecordPrinter::printRecordOf(const Record& noteSet)
 {
     if (Printer* target = jobTarget())
         target->setFontSize(fontSize());
-    const int width = LineWidth;
+    const int width = lineWidth_;
 
-    LineBuf.resize(0);
-    printLine(LineBuf);
+    lineBuf_.resize(0);
+    printLine(lineBuf_);
 
-    appendBlanks(LineBuf, MarginBlanks);
-    LineBuf.append(u"Term: ");
-    appendMasked(LineBuf, noteSet.value(Field::ShortDesc).toString(), TermMask);
-    printLine(LineBuf);
+    appendBlanks(lineBuf_, MarginBlanks);
+    lineBuf_.append(u"Term: ");
+    appendMasked(lineBuf_, noteSet.value(Field::ShortDesc).toString(), TermMask);
+    printLine(lineBuf_);
 
-    appendBlanks(LineBuf, MarginBlanks);
-    appendMasked(LineBuf, noteSet.value(Field::Category).toString(), CategoryMask);
-    LineBuf.append(u' ');
-    appendMasked(LineBuf, noteSet.value(Field::Subcategory).toString(), CategoryMask);
-    printLine(LineBuf);
+    appendBlanks(lineBuf_, MarginBlanks);
+    appendMasked(lineBuf_, noteSet.value(Field::Category).toString(), CategoryMask);
+    lineBuf_.append(u' ');
+    appendMasked(lineBuf_, noteSet.value(Field::Subcategory).toString(), CategoryMask);
+    printLine(lineBuf_);
 
     if (dontPublish(noteSet)) {
-        appendBlanks(LineBuf, MarginBlanks);
-        LineBuf.append(u"DON'T PUBLISH");
-        printLine(LineBuf);
+        appendBlanks(lineBuf_, MarginBlanks);
+        lineBuf_.append(u"DON'T PUBLISH");
+        printLine(lineBuf_);
     }
 
     const auto printText = [&](Field field, QStringView label) {
@@ -522,9 +522,9 @@ template <class Record> void RecordPrinter::printRecordOf(const Record& noteSet)
         if (value.isNull())
             return;
         setBold(true);
-        appendBlanks(LineBuf, MarginBlanks);
-        LineBuf.append(label);
-        printLine(LineBuf);
+        appendBlanks(lineBuf_, MarginBlanks);
+        lineBuf_.append(label);
+        printLine(lineBuf_);
         setBold(false);
         printWrapped(value.toString(), MarginBlanks, width - MarginBlanks);
     };
@@ -577,7 +577,7 @@ void RecordPrinter::printAsciiRecord(const ReadRecord& record)
 
     Printer* const target = printFile_.get();
     target->setFontSize(fontSize());
-    const int width = LineWidth;
+    const int width = lineWidth_;
     std::string& block = asciiBlock_;
     startFileLine();
     endFileLine();
@@ -625,12 +625,12 @@ void RecordPrinter::startFileLine()
 {
     if (pageIsFull())
         breakPage();
-    ++LineCount;
+    ++lineCount_;
 }
 
 bool RecordPrinter::pageIsFull() const
 {
-    return LineCount >= PageLines && settings_.PageBreak == 1;
+    return lineCount_ >= PageLines && settings_.PageBreak == 1;
 }
 
 void RecordPrinter::breakPage()
@@ -751,10 +751,10 @@ void RecordPrinter::printWrapped(const QString& text, int indent, qint32 width)
         while (lineEnd > from && text.at(lineEnd - 1) == u'\r')
             --lineEnd;
 
-        WrapBuf.resize(0);
-        appendBlanks(WrapBuf, lead);
-        WrapBuf.append(QStringView(text).sliced(from, lineEnd - from));
-        printLine(WrapBuf);
+        wrapBuf_.resize(0);
+        appendBlanks(wrapBuf_, lead);
+        wrapBuf_.append(QStringView(text).sliced(from, lineEnd - from));
+        printLine(wrapBuf_);
 
         position = next;
         allowed = wrapWidth;

@@ -70,7 +70,7 @@ public:
     // when the job is refused, the reason in failure().
     bool startJob();
 
-    // The nine-line page header; sets LineWidth and restarts LineCount.
+    // The nine-line page header; sets lineWidth_ and restarts lineCount_.
     void printHeader();
     // The block of the current record of noteSet, from its stored values.
     void printRecord(const RecordSet& noteSet);
@@ -99,9 +99,9 @@ public:
     // a printer or into the print file.
     const QString& endedInFile() const { return endedInFile_; }
 
-    int lineWidth() const { return LineWidth; }
-    qint64 lineCount() const { return LineCount; }
-    const QString& wrapBuffer() const { return WrapBuf; }
+    int lineWidth() const { return lineWidth_; }
+    qint64 lineCount() const { return lineCount_; }
+    const QString& wrapBuffer() const { return wrapBuf_; }
 
 private:
     enum class Job { None, Printer, File, Refused };
@@ -166,12 +166,12 @@ private:
     QElapsedTimer sinceClockRead_;
     qint64 clockTextValidMs_ = 0;
 
-    int LineWidth = NormalWidth;
+    int lineWidth_ = NormalWidth;
     // 64 bits wide: a report without page breaks can run to many more lines
     // than a 16-bit count holds.
-    qint64 LineCount = 0;
-    QString LineBuf;
-    QString WrapBuf;
+    qint64 lineCount_ = 0;
+    QString lineBuf_;
+    QString wrapBuf_;
     // The fast way's record texts and lines, kept from record to record.
     ReadRecord single_;
     std::string asciiBlock_;

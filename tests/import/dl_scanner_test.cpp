@@ -29,7 +29,7 @@ TEST(ScanTag, ReadsTheNameUpToTheClosingBracketAndMovesPastIt)
     }
 }
 
-TEST(GetText, CollectsUpToTheStopTagAndKeepsOtherTagsAsTheRulesSay)
+TEST(ScanText, CollectsUpToTheStopTagAndKeepsOtherTagsAsTheRulesSay)
 {
     const struct {
         QString line;
@@ -62,17 +62,17 @@ TEST(GetText, CollectsUpToTheStopTagAndKeepsOtherTagsAsTheRulesSay)
     };
     for (const auto& c : cases) {
         qsizetype pos = c.from;
-        const ScannedText scanned = GetText(pos, c.line, c.stop);
+        const ScannedText scanned = scanText(pos, c.line, c.stop);
         EXPECT_EQ(scanned.text, c.text) << c.line.toStdString();
         EXPECT_EQ(scanned.stopMet, c.met) << c.line.toStdString();
         EXPECT_EQ(pos, c.after) << c.line.toStdString();
     }
 }
 
-TEST(GetText, TakesTheWholeLineWhenTheStopTagIsMissing)
+TEST(ScanText, TakesTheWholeLineWhenTheStopTagIsMissing)
 {
     qsizetype pos = 1;
-    const ScannedText scanned = GetText(pos, u"plain", u"DD");
+    const ScannedText scanned = scanText(pos, u"plain", u"DD");
     EXPECT_FALSE(scanned.stopMet);
     EXPECT_EQ(scanned.text, "plain");
     EXPECT_EQ(pos, 1);
