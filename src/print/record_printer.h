@@ -63,7 +63,7 @@ public:
     // prints into it. With an empty name, or a file that cannot be created,
     // it opens nothing and refuses the job: false, the reason in failure().
     bool openPrintFile();
-    // As openPrintFile, for a path given by the caller (dexil-cli --out).
+    // As openPrintFile(), for a path given by the caller (dexil-cli --out).
     bool openPrintFile(const QString& path);
     // Begins a job on the target the settings choose: the print file
     // (openPrintFile) when PrintToFile is 1, otherwise the printer. False

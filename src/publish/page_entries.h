@@ -20,7 +20,7 @@
 namespace dexil {
 
 class LineSink;
-class PublishReport;
+struct PublishReport;
 struct WallClock;
 
 using PageVisit = std::function<void(const StoredRecord& record, bool isListed)>;

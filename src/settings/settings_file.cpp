@@ -108,6 +108,8 @@ const Key Keys[] = {
 template <class... Kinds> struct Overloaded : Kinds... {
     using Kinds::operator()...;
 };
+// Spelled out for compilers without deduction from an aggregate's bases.
+template <class... Kinds> Overloaded(Kinds...) -> Overloaded<Kinds...>;
 
 // A temporary of a save that was killed before its rename: the settings
 // file's name, a dot and the six letters that make a temporary's name
