@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <sstream>
 
 namespace dexil::layers {
@@ -171,11 +170,47 @@ LayerTable readLayerTable(const std::filesystem::path& path)
     return table;
 }
 
+namespace {
+
+// The header an #include line names and whether it is quoted ("x") rather
+// than angled (<x>); nothing for any other line.
+struct IncludeLine {
+    bool quoted = false;
+    std::string header;
+};
+
+std::optional<IncludeLine> includeOf(const std::string& line)
+{
+    std::size_t at = 0;
+    const auto skipBlanks = [&] {
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+            ++at;
+    };
+    skipBlanks();
+    if (at >= line.size() || line[at] != '#')
+        return std::nullopt;
+    ++at;
+    skipBlanks();
+    static const std::string keyword = "include";
+    if (line.compare(at, keyword.size(), keyword) != 0)
+        return std::nullopt;
+    at += keyword.size();
+    skipBlanks();
+    if (at >= line.size() || (line[at] != '"' && line[at] != '<'))
+        return std::nullopt;
+    const bool quoted = line[at] == '"';
+    const std::size_t end = line.find_first_of("\">", at + 1);
+    if (end == std::string::npos || end == at + 1)
+        return std::nullopt;
+    return IncludeLine{quoted, line.substr(at + 1, end - at - 1)};
+}
+
+} // namespace
+
 std::vector<std::string> checkTree(const LayerTable& table, const std::filesystem::path& sourceRoot,
                                    const QtHeaderFolders& qtHeaders)
 {
     namespace fs = std::filesystem;
-    static const std::regex include(R"(^\s*#\s*include\s*(["<])([^">]+)[">])");
     const std::string rootName = sourceRoot.filename().string();
 
     std::vector<fs::path> files;
@@ -199,11 +234,11 @@ std::vector<std::string> checkTree(const LayerTable& table, const std::filesyste
         int number = 0;
         for (std::string line; std::getline(in, line);) {
             ++number;
-            std::smatch match;
-            if (!std::regex_search(line, match, include))
+            const std::optional<IncludeLine> include = includeOf(line);
+            if (!include)
                 continue;
-            const bool quoted = match[1] == "\"";
-            const std::string header = match[2];
+            const bool quoted = include->quoted;
+            const std::string& header = include->header;
             const Library* included = nullptr;
             std::string what;
             if (quoted) {
