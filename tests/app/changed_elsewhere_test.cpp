@@ -72,9 +72,7 @@ TEST_F(ChangedElsewhereTest, SaveOverARecordThatTookAFreedRowNumberAsksAndEachAn
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        window.reset();
-        closeDb(app.noteSet, app.noteTable, app.currentDb);
-        messages = FakeMessageService();
+        closeWindow();
         startOnCherry();
         replaceCherryByDamson();
         type("txtNote", "typed over cherry");
@@ -134,9 +132,7 @@ TEST_F(ChangedElsewhereTest, SaveOfARecordAnotherProgramDeletedOffersToStoreItAs
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        window.reset();
-        closeDb(app.noteSet, app.noteTable, app.currentDb);
-        messages = FakeMessageService();
+        closeWindow();
         startOnCherry();
         click("cmdPrevious");
         execSql(folder.file("terms.mdb"), "DELETE FROM TPNote WHERE ShortDesc = 'banana'");

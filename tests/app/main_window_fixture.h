@@ -8,6 +8,7 @@
 #include "fake_printer.h"
 #include "glossary_fixture.h"
 #include "qt_printers.h"
+#include "records/record_model.h"
 #include "session/session.h"
 #include "temp_folder.h"
 
@@ -66,6 +67,16 @@ protected:
             EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
         }
         return running;
+    }
+    // Ends the window and closes its glossary, with fresh fake message boxes
+    // and file dialog: the next case of a table starts as the first did.
+    void closeWindow()
+    {
+        window.reset();
+        closeDb(app.noteSet, app.noteTable, app.currentDb);
+        messages = FakeMessageService();
+        files = FakeFileDialog();
+        ended = false;
     }
     // Opens `terms` as the glossary named by the settings and starts.
     void startWith(const std::vector<QString>& terms)

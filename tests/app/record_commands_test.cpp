@@ -778,9 +778,7 @@ TEST_F(DeleteTest, DeleteOrCancelDuringNewDropsOnlyTheNewRecord)
 {
     for (const char* command : {"cmdDelete", "cmdCancel"}) {
         SCOPED_TRACE(command);
-        window.reset();
-        closeDb(app.noteSet, app.noteTable, app.currentDb);
-        messages = FakeMessageService();
+        closeWindow();
         startWith({"a", "b", "c"});
         click("cmdNext");
         click("cmdNew");

@@ -81,10 +81,7 @@ TEST_F(UnsavedChangesTest, EveryWayOfLeavingAnEditedRecordAsksAndFollowsTheAnswe
                          (a.answer == Answer::Yes  ? "Yes"
                           : a.answer == Answer::No ? "No"
                                                    : "Cancel"));
-            window.reset();
-            closeDb(app.noteSet, app.noteTable, app.currentDb);
-            messages = FakeMessageService();
-            files = FakeFileDialog();
+            closeWindow();
             startWith({"a", "b", "c"});
             typeKeys("txtSDesc", "a");
             type("txtNote", "typed");
@@ -119,9 +116,7 @@ TEST_F(UnsavedChangesTest, ANewRecordBeingTypedIsSavedOrDroppedOrKeptAsAnswered)
         {Answer::Cancel, "a=|b=", "fresh"},
     };
     for (const Case& c : cases) {
-        window.reset();
-        closeDb(app.noteSet, app.noteTable, app.currentDb);
-        messages = FakeMessageService();
+        closeWindow();
         startWith({"a", "b"});
         click("cmdNew");
         typeKeys("txtSDesc", "fresh");
@@ -170,10 +165,7 @@ TEST_F(UnsavedChangesTest, ExitAndTheCloseBoxAskAfterTheExitQuestion)
     for (bool byCloseBox : {false, true}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (byCloseBox ? " by the close box" : " by Exit"));
-            window.reset();
-            closeDb(app.noteSet, app.noteTable, app.currentDb);
-            messages = FakeMessageService();
-            ended = false;
+            closeWindow();
             startWith({"a"});
             type("txtNote", "typed");
             messages.queueAnswer(Answer::Yes); // Do you really want to exit?
@@ -302,9 +294,7 @@ TEST_F(FailedDeleteTest, AGlossaryReplacedOrRemovedUnderTheWindowIsToldSo)
 {
     for (const char* how : {"replaced", "renamed", "deleted"}) {
         SCOPED_TRACE(how);
-        window.reset();
-        closeDb(app.noteSet, app.noteTable, app.currentDb);
-        messages = FakeMessageService();
+        closeWindow();
         startWith({"a", "b", "c"});
         click("cmdNext");
         const QString path = folder.file("terms.mdb");

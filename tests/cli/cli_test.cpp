@@ -29,6 +29,17 @@ const QString PublishSummary = "dexil-cli: Records published: 2 of 3\n"
 
 class CliTest : public test::CliFixture {
 protected:
+    // Starts the built dexil-cli as a process of its own in the test's
+    // folder, under the C locale.
+    void startInC(QProcess& cli, const QStringList& arguments) const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("LC_ALL", "C");
+        environment.insert("LANG", "C");
+        cli.setProcessEnvironment(environment);
+        cli.setWorkingDirectory(folder.path());
+        cli.start(QStringLiteral(DEXIL_PROGRAM_DIR "/dexil-cli"), arguments);
+    }
     CliTest()
     {
         QLocale::setDefault(QLocale::c());
@@ -399,14 +410,8 @@ TEST_F(CliTest, TheTitleIsCutAsThePublishDialogsTitleBoxCutsIt)
 TEST_F(CliTest, TheProgramWritesTheSameBytesAsThePublishingCode)
 {
     QProcess cli;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("LC_ALL", "C");
-    environment.insert("LANG", "C");
-    cli.setProcessEnvironment(environment);
-    cli.setWorkingDirectory(folder.path());
     const QDate today = QDate::currentDate();
-    cli.start(QStringLiteral(DEXIL_PROGRAM_DIR "/dexil-cli"),
-              {"publish", "--db", db, "--out", page, "--title", "Über & <more>"});
+    startInC(cli, {"publish", "--db", db, "--out", page, "--title", "Über & <more>"});
     ASSERT_TRUE(cli.waitForFinished(30000));
     EXPECT_EQ(cli.exitCode(), ExitSuccess) << cli.readAllStandardError().toStdString();
     ASSERT_EQ(QDate::currentDate(), today) << "the day changed while the page was written";
@@ -451,13 +456,7 @@ TEST_F(CliTest, APageByTermFromAFreshProgramIsSortedByTerm)
     };
     for (const auto& c : cases) {
         QProcess cli;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("LC_ALL", "C");
-        environment.insert("LANG", "C");
-        cli.setProcessEnvironment(environment);
-        cli.setWorkingDirectory(folder.path());
-        cli.start(QStringLiteral(DEXIL_PROGRAM_DIR "/dexil-cli"),
-                  {"publish", "--db", unsorted, "--out", page, "--style", c.style});
+        startInC(cli, {"publish", "--db", unsorted, "--out", page, "--style", c.style});
         ASSERT_TRUE(cli.waitForFinished(30000));
         ASSERT_EQ(cli.exitCode(), ExitSuccess) << cli.readAllStandardError().toStdString();
         QStringList notes;
